@@ -1,0 +1,142 @@
+#include "board/board.h"
+
+#include <cstring>
+
+#include "movegen/attacks.h"
+
+void InitBoard(CDiagrama& board) {
+  std::memcpy(board.pieceLetters, " PCATDR", 8);
+  BuildAttackTables();
+}
+
+int KindOn(const CDiagrama& board, int square) {
+  const u64 bit = squareBit[square];
+  if (!((board.occupied[0] | board.occupied[1]) & bit)) return NO_KIND;
+  for (int k = PAWN; k <= KING; ++k)
+    if ((board.pieces[k][0] | board.pieces[k][1]) & bit) return k;
+  return NO_KIND;
+}
+
+int ColourOn(const CDiagrama& board, int square) {
+  const u64 bit = squareBit[square];
+  for (int c = 0; c < 2; ++c)
+    for (int k = PAWN; k <= KING; ++k)
+      if (board.pieces[k][c] & bit) return c;
+  return 2;
+}
+
+void PutPiece(CDiagrama& board, int kind, int colour, int square) {
+  board.pieces[kind][colour] |= squareBit[square];
+  board.occupied[colour] |= squareBit[square];
+  board.score += board.pieceSquare[kind][colour][square];
+}
+
+void RemovePiece(CDiagrama& board, int kind, int colour, int square) {
+  board.pieces[kind][colour] &= squareClear[square];
+  board.occupied[colour] &= squareClear[square];
+  board.score -= board.pieceSquare[kind][colour][square];
+}
+
+namespace {
+
+// The rook of a castling king move: from-corner and castled square, or false.
+inline bool CastlingRook(int from, int to, int& rookFrom, int& rookTo, int& colour) {
+  if (from == 4 && to == 6) { rookFrom = 7; rookTo = 5; colour = WHITE; return true; }
+  if (from == 4 && to == 2) { rookFrom = 0; rookTo = 3; colour = WHITE; return true; }
+  if (from == 60 && to == 62) { rookFrom = 63; rookTo = 61; colour = BLACK; return true; }
+  if (from == 60 && to == 58) { rookFrom = 56; rookTo = 59; colour = BLACK; return true; }
+  return false;
+}
+
+}  // namespace
+
+int MakeMove(CDiagrama& b, const CJugada& move) {
+  const int cap = move.Captured();
+  if (cap == KING) return 0;
+  const int s = b.side, o = s ^ 1, from = move.From(), to = move.To();
+  const int kind = move.Kind(), promo = move.Promo();
+
+  b.pieces[kind][s] &= squareClear[from];
+  b.occupied[s] &= squareClear[from];
+  b.score -= b.pieceSquare[kind][s][from];
+
+  if (cap) {
+    if (!move.EnPassant()) {
+      b.pieces[cap][o] &= squareClear[to];
+      b.occupied[o] &= squareClear[to];
+      b.score -= b.pieceSquare[cap][o][to];
+    } else {
+      RemovePiece(b, PAWN, o, s == WHITE ? to - 8 : to + 8);
+    }
+  } else if (kind == KING) {
+    int rf, rt, rc;
+    if (CastlingRook(from, to, rf, rt, rc)) {
+      RemovePiece(b, ROOK, rc, rf);
+      PutPiece(b, ROOK, rc, rt);
+    }
+  }
+
+  const int arriving = promo ? promo : kind;
+  b.occupied[s] |= squareBit[to];
+  b.pieces[arriving][s] |= squareBit[to];
+  b.score += b.pieceSquare[arriving][s][to];
+
+  switch (kind) {
+    case KING:
+      b.epSquare = 0;
+      b.kingSquare[s] = to;
+      b.castleFlags |= s == WHITE ? CASTLE_WHITE_KING : CASTLE_BLACK_KING;
+      break;
+    case ROOK:
+      b.epSquare = 0;
+      if (from == 0) b.castleFlags |= CASTLE_WHITE_A_ROOK;
+      else if (from == 7) b.castleFlags |= CASTLE_WHITE_H_ROOK;
+      else if (from == 56) b.castleFlags |= CASTLE_BLACK_A_ROOK;
+      else if (from == 63) b.castleFlags |= CASTLE_BLACK_H_ROOK;
+      break;
+    case PAWN:
+      if (to - from == 16) b.epSquare = from + 8;
+      else if (from - to == 16) b.epSquare = from - 8;
+      else b.epSquare = 0;
+      break;
+    default:
+      b.epSquare = 0;
+      break;
+  }
+  b.side = o;
+  return 1;
+}
+
+void UnmakeMove(CDiagrama& b, const CJugada& move) {
+  const int cap = move.Captured();
+  if (cap == KING) return;
+  const int o = b.side, s = o ^ 1, from = move.From(), to = move.To();
+  const int kind = move.Kind(), promo = move.Promo();
+
+  const int arriving = promo ? promo : kind;
+  b.pieces[arriving][s] &= squareClear[to];
+  b.occupied[s] &= squareClear[to];
+  b.score -= b.pieceSquare[arriving][s][to];
+
+  if (cap) {
+    if (!move.EnPassant()) {
+      b.occupied[o] |= squareBit[to];
+      b.pieces[cap][o] |= squareBit[to];
+      b.score += b.pieceSquare[cap][o][to];
+    } else {
+      PutPiece(b, PAWN, o, s == WHITE ? to - 8 : to + 8);
+    }
+  } else if (kind == KING) {
+    int rf, rt, rc;
+    if (CastlingRook(from, to, rf, rt, rc)) {
+      PutPiece(b, ROOK, rc, rf);
+      RemovePiece(b, ROOK, rc, rt);
+    }
+  }
+
+  b.occupied[s] |= squareBit[from];
+  b.pieces[kind][s] |= squareBit[from];
+  b.score += b.pieceSquare[kind][s][from];
+  b.side = s;
+  if (kind == KING) b.kingSquare[s] = from;
+}

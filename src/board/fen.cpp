@@ -1,0 +1,123 @@
+#include <cstring>
+
+#include "board/board.h"
+#include "movegen/attacks.h"
+
+namespace {
+
+int KindOfLetter(char c) {
+  switch (c) {
+    case 'P': case 'p': return PAWN;
+    case 'N': case 'n': return KNIGHT;
+    case 'B': case 'b': return BISHOP;
+    case 'R': case 'r': return ROOK;
+    case 'Q': case 'q': return QUEEN;
+    case 'K': case 'k': return KING;
+    default: return NO_KIND;
+  }
+}
+
+}  // namespace
+
+// Reads placement, side, castling and en passant; everything after them (counters, EPD
+// operations) is ignored. Reading stops at the end of the text whatever is missing.
+void ReadFen(CDiagrama& b, const char* text, int mirror) {
+  b.lastMove.word = 0;
+  b.epSquare = 0;
+  b.castleFlags = 0;
+  for (auto& k : b.pieces) k[0] = k[1] = 0;
+  b.occupied[0] = b.occupied[1] = 0;
+  b.score = 0;
+  b.moveCount = 0;
+
+  const char* p = text;
+  // Step 1: piece placement from a8.
+  int sq = 56;
+  for (; *p && *p != ' '; ++p) {
+    const char c = *p;
+    if (c >= '1' && c <= '8') {
+      sq += c - '0';
+    } else if (c == '/') {
+      sq -= 9;
+      if (sq >= 0) sq &= ~7;
+    } else if (const int kind = KindOfLetter(c)) {
+      int colour = (c >= 'a') ? BLACK : WHITE;
+      int at = sq;
+      if (mirror) { colour ^= 1; at ^= 56; }
+      if (sq < 64) {  // a piece beyond h8 has no square
+        PutPiece(b, kind, colour, at);
+        if (kind == KING) b.kingSquare[colour] = at;
+      }
+      ++sq;
+    }
+    if (sq < 0) sq = 0;
+    if (sq > 64) sq = 64;
+  }
+  if (!*p) return;
+  // Step 2: side to move, the character after the space.
+  ++p;
+  if (!*p) return;
+  if (*p == 'w') b.side = mirror ? BLACK : WHITE;
+  else if (*p == 'b') b.side = mirror ? WHITE : BLACK;
+  // Step 3: castling, two characters after the side letter.
+  if (!p[1] || !p[2]) return;
+  p += 2;
+  b.castleFlags = CASTLE_NONE;
+  if (*p == '-') {
+    ++p;
+  } else {
+    for (; *p && *p != ' '; ++p) {
+      const bool k = *p == 'K', q = *p == 'Q', bk = *p == 'k', bq = *p == 'q';
+      if (!(k || q || bk || bq)) continue;
+      const bool white = (k || q) != bool(mirror);
+      const bool shortSide = k || bk;
+      if (white) b.castleFlags &= ~(CASTLE_WHITE_KING | (shortSide ? CASTLE_WHITE_H_ROOK : CASTLE_WHITE_A_ROOK));
+      else b.castleFlags &= ~(CASTLE_BLACK_KING | (shortSide ? CASTLE_BLACK_H_ROOK : CASTLE_BLACK_A_ROOK));
+    }
+  }
+  // Step 4: en passant after the spaces.
+  while (*p == ' ') ++p;
+  if (!*p || *p == '-' || !p[1]) return;
+  b.epSquare = (p[0] - 'a') + 8 * (p[1] - '1');
+  if (mirror) b.epSquare ^= 56;
+}
+
+void WriteFen(const CDiagrama& b, char* out) {
+  static const char letters[2][7] = {{' ', 'P', 'N', 'B', 'R', 'Q', 'K'}, {' ', 'p', 'n', 'b', 'r', 'q', 'k'}};
+  char* o = out;
+  for (int rank = 7; rank >= 0; --rank) {
+    int empty = 0;
+    for (int file = 0; file < 8; ++file) {
+      const u64 bit = squareBit[MakeSquare(file, rank)];
+      char letter = 0;
+      for (int k = PAWN; k <= KING && !letter; ++k) {
+        if (b.pieces[k][WHITE] & bit) letter = letters[WHITE][k];
+        else if (b.pieces[k][BLACK] & bit) letter = letters[BLACK][k];
+      }
+      if (!letter) { ++empty; continue; }
+      if (empty) { *o++ = char('0' + empty); empty = 0; }
+      *o++ = letter;
+    }
+    if (empty) *o++ = char('0' + empty);
+    if (rank) *o++ = '/';
+  }
+  *o++ = ' ';
+  *o++ = b.side == WHITE ? 'w' : 'b';
+  *o++ = ' ';
+  const char* start = o;
+  const int f = b.castleFlags;
+  if (!(f & (CASTLE_WHITE_KING | CASTLE_WHITE_H_ROOK)) && (b.pieces[ROOK][WHITE] & squareBit[7])) *o++ = 'K';
+  if (!(f & (CASTLE_WHITE_KING | CASTLE_WHITE_A_ROOK)) && (b.pieces[ROOK][WHITE] & squareBit[0])) *o++ = 'Q';
+  if (!(f & (CASTLE_BLACK_KING | CASTLE_BLACK_H_ROOK)) && (b.pieces[ROOK][BLACK] & squareBit[63])) *o++ = 'k';
+  if (!(f & (CASTLE_BLACK_KING | CASTLE_BLACK_A_ROOK)) && (b.pieces[ROOK][BLACK] & squareBit[56])) *o++ = 'q';
+  if (o == start) *o++ = '-';
+  *o++ = ' ';
+  if (b.epSquare) {
+    *o++ = char('a' + b.epSquare % 8);
+    *o++ = char('1' + b.epSquare / 8);
+  } else {
+    *o++ = '-';
+  }
+  *o++ = ' ';
+  *o = 0;
+}

@@ -1,0 +1,95 @@
+// B* tree search: the static node pool with its free list, node expansion with leaf bounds
+// from probes, backup of values, the two-phase driver, the search run with tree reuse and
+// its info lines.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "board/board.h"
+
+constexpr int NODE_POOL_SIZE = 700000;
+constexpr int MAX_EXPANSIONS = 8000;
+
+// One position of the tree, reached from its parent by Move. Values are centipawns from
+// White's point of view; 999999 marks an unset Opt or Pess.
+struct BStarNode {
+  BStarNode* Parent;
+  BStarNode* FirstChild;
+  BStarNode* Next;        // next sibling; on the free list, the next free node
+  int32_t Side;           // side to move in the node's position
+  int32_t Opt;
+  int32_t Real;
+  int32_t Pess;
+  double Prb;             // probability of reaching the current target
+  int32_t ProbeReal;      // the node's own probe value; 999999 until probed
+  int32_t Children;       // legal moves found by the expansion; -1 for a repetition
+  CJugada Move;
+  char Fen[92];
+  char MoveText[8];
+  int32_t SubtreeSize;    // expanded nodes below and including this one; 0 until expanded
+};
+
+extern BStarNode NodePool[NODE_POOL_SIZE];
+extern BStarNode* freeList;
+extern BStarNode* treeRoot;
+extern int freeCount;     // nodes on the free list (all of them before the first allocation)
+
+void InitNodePool();
+void BuildFreeList();
+BStarNode* AllocNode();
+void FreeSubtree(BStarNode* n);
+BStarNode* FindByFen(BStarNode* n, const char* text);
+
+// The state of one search run; its board part is the expansion's working board.
+struct BStarSearch : CDiagrama {
+  int32_t bestFoundAt;
+  int32_t expansions;
+  intptr_t startMs;
+  int32_t creditBudget;
+  int32_t childBudget;
+  double threshold;
+  int32_t target;
+  BStarNode* best;
+  int32_t limitMs;
+  int32_t rootSide;
+  int32_t phaseExpansions;
+  int32_t explorePhaseCap;
+  int32_t bestLinePhaseCap;
+  bool outOfNodes;        // the pool could not supply an expansion: the run ends as on time
+
+  BStarSearch();
+};
+
+// Options and settings the search reads.
+extern std::atomic<int> creditNps;      // "credit_nps"
+extern std::atomic<int> fixedDepth;     // probe budget after a "go depth"; also the info depth
+extern std::atomic<int> fixedDepthSet;
+extern std::atomic<bool> stopRequested; // "stop": the run ends as on its time limit
+
+void SetFixedDepth(int depth);
+
+// Expansion and backup.
+void Expand(BStarSearch& search, BStarNode* n);
+bool IsRepetition(const BStarSearch& search, const BStarNode* n);
+BStarNode* BestByReal(const BStarNode* n, int* value = nullptr);
+BStarNode* BestByOpt(const BStarNode* n, int* value = nullptr);
+BStarNode* BestByPess(const BStarNode* n, int* value = nullptr);
+int MateStep(int v);
+void BackUp(BStarNode* a);
+void BackUpPath(BStarNode* n);
+void LeafProbability(const BStarSearch& search, BStarNode* n);
+
+// The driver.
+void RunBStar(BStarSearch& search);
+void TreeProbability(const BStarSearch& search, BStarNode* n);
+BStarNode* FavouriteChild(const BStarNode* n);
+BStarNode* Descend(BStarNode* n, bool byReal);
+int RunnerUpReal(const BStarSearch& search);
+void RefillOpt(BStarSearch& search, BStarNode* n);
+int64_t ElapsedMs(const BStarSearch& search);
+bool LimitReached(const BStarSearch& search);
+
+// Reporting and the search run.
+void Report(const BStarSearch& search);
+void SearchRun(BStarSearch& search, const char* fenText);

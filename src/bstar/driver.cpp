@@ -1,0 +1,250 @@
+#include <cmath>
+
+#include "bstar/bstar.h"
+#include "engine/io.h"
+#include "search/slots.h"
+
+namespace {
+
+// Prb over the square root of the work spent below the node.
+inline double Weight(const BStarNode* n) { return n->SubtreeSize == 0 ? n->Prb : n->Prb / std::sqrt(double(n->SubtreeSize)); }
+
+// The child of largest weight, the running best starting at `start`; null if none beats it.
+BStarNode* HeaviestChild(const BStarNode* n, double start) {
+  double best = start;
+  BStarNode* chosen = nullptr;
+  for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) {
+    const double w = Weight(ch);
+    if (w > best) {
+      best = w;
+      chosen = ch;
+    }
+  }
+  return chosen;
+}
+
+inline bool Better(int rootSide, int a, int b) { return rootSide == WHITE ? a > b : a < b; }
+
+// The root child other than b with the best Real (ties broken by the better Opt).
+BStarNode* RunnerUp(const BStarSearch& search, const BStarNode* b) {
+  int best = search.rootSide == WHITE ? -INF : INF;
+  BStarNode* chosen = nullptr;
+  for (BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next) {
+    if (ch == b) continue;
+    if (Better(search.rootSide, ch->Real, best) ||
+        (chosen && ch->Real == best && Better(search.rootSide, ch->Opt, chosen->Opt))) {
+      best = ch->Real;
+      chosen = ch;
+    }
+  }
+  return chosen;
+}
+
+int BestLineTarget(const BStarSearch& search) {
+  return search.rootSide == WHITE ? RunnerUpReal(search) - 1 : RunnerUpReal(search) + 1;
+}
+
+// Exploration step 12: the reserve handed to the best-line phase before the limit.
+int64_t Reserve(const BStarSearch& search) {
+  const int nps = creditNps.load();
+  if (nps == 0) return 0;
+  return int64_t(search.creditBudget) * 10000 / nps;
+}
+
+// A new best root child is reported (and remembered) at the top of both phases.
+void NoteBest(BStarSearch& search, BStarNode*& prevBest) {
+  BStarNode* b = BestByReal(treeRoot);
+  search.best = b;
+  if (b != prevBest) {
+    prevBest = b;
+    search.bestFoundAt = search.expansions;
+    Report(search);
+  }
+}
+
+}  // namespace
+
+int64_t ElapsedMs(const BStarSearch& search) { return ActiveMs() - search.startMs; }
+
+bool LimitReached(const BStarSearch& search) {
+  return ElapsedMs(search) >= search.limitMs || search.outOfNodes || stopRequested.load(std::memory_order_relaxed);
+}
+
+void TreeProbability(const BStarSearch& search, BStarNode* n) {
+  if (!n->FirstChild) {
+    LeafProbability(search, n);
+    return;
+  }
+  for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) TreeProbability(search, ch);
+  if (n->Side == search.rootSide) {
+    double best = -1.0;
+    for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) best = ch->Prb > best ? ch->Prb : best;
+    n->Prb = best;
+  } else {
+    double product = 1.0;
+    for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) product *= ch->Prb;
+    n->Prb = product;
+  }
+}
+
+BStarNode* FavouriteChild(const BStarNode* n) { return HeaviestChild(n, -1.0); }
+
+BStarNode* Descend(BStarNode* n, bool byReal) {
+  for (;;) {
+    BStarNode* next = byReal ? BestByReal(n) : HeaviestChild(n, 0.0);
+    byReal = !byReal;
+    if (!next) return n;
+    n = next;
+  }
+}
+
+int RunnerUpReal(const BStarSearch& search) {
+  int best = search.rootSide == WHITE ? -INF : INF;
+  for (BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next)
+    if (ch != search.best && Better(search.rootSide, ch->Real, best)) best = ch->Real;
+  return best;
+}
+
+void RefillOpt(BStarSearch& search, BStarNode* n) {
+  // Step 1: the node's children first.
+  for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) {
+    if (LimitReached(search)) break;
+    if (ch->Opt == INF) slotManager.LeafBounds(ch, true, fixedDepth.load());
+  }
+  // Step 2.
+  slotManager.WaitAllIdle();
+  // Step 3: then their subtrees.
+  for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) RefillOpt(search, ch);
+}
+
+void RunBStar(BStarSearch& search) {
+  BStarNode* prevBest = nullptr;
+  search.rootSide = treeRoot->Side;
+
+  enum { EXPLORE, BEST_LINE_ENTRY, BEST_LINE } phase = EXPLORE;
+  for (;;) {
+    if (phase == EXPLORE) {
+      // Exploration steps 1 and 2.
+      NoteBest(search, prevBest);
+      BStarNode* b = search.best;
+      if (treeRoot->Real > MATE_BOUND || treeRoot->Real < -MATE_BOUND) {
+        Report(search);
+        return;
+      }
+      // Steps 3 and 4: the target between the best Real and the runner-up's Opt.
+      const BStarNode* runnerUp = RunnerUp(search, b);
+      const int o = runnerUp ? runnerUp->Opt : 0;
+      search.target = (o + b->Real) / 2;
+      // Steps 5 to 7.
+      TreeProbability(search, treeRoot);
+      BStarNode* r = HeaviestChild(treeRoot, 0.0);
+      if (!r) {
+        phase = BEST_LINE_ENTRY;
+        continue;
+      }
+      BStarNode* e = Descend(r, true);
+      // Step 8: give up when no other root move is likely enough to overtake.
+      double p = 0.0;
+      for (BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next)
+        if (ch != b && ch->Prb > p) p = ch->Prb;
+      if (search.threshold > p || e->Children != 0) {  // step 9: nothing to expand there
+        phase = BEST_LINE_ENTRY;
+        continue;
+      }
+      // Step 10.
+      Expand(search, e);
+      BackUpPath(e->Parent);
+      // Step 11.
+      if (search.expansions > MAX_EXPANSIONS) {
+        Report(search);
+        return;
+      }
+      // Step 12: hand over to the best-line phase with the reserve left.
+      if (stopRequested.load(std::memory_order_relaxed) || search.outOfNodes) {
+        Report(search);
+        return;
+      }
+      if (ElapsedMs(search) >= search.limitMs - Reserve(search)) {
+        phase = BEST_LINE_ENTRY;
+        continue;
+      }
+      // Steps 13 and 14.
+      if (!LimitReached(search) && search.phaseExpansions <= search.explorePhaseCap) continue;
+      search.phaseExpansions = 0;
+      if (LimitReached(search)) {
+        Report(search);
+        return;
+      }
+      phase = BEST_LINE_ENTRY;
+      continue;
+    }
+
+    if (phase == BEST_LINE_ENTRY) {
+      // Best-line steps 1 to 5.
+      search.target = BestLineTarget(search);
+      if (LimitReached(search)) {
+        Report(search);
+        return;
+      }
+      RefillOpt(search, treeRoot);
+      if (LimitReached(search)) {
+        Report(search);
+        return;
+      }
+      search.phaseExpansions = 0;
+      phase = BEST_LINE;
+      continue;
+    }
+
+    // Best-line steps 6 to 8.
+    NoteBest(search, prevBest);
+    BStarNode* b = search.best;
+    search.target = BestLineTarget(search);
+    double product = 1.0;
+    for (BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next) {
+      TreeProbability(search, ch);
+      product *= ch->Prb;
+    }
+    treeRoot->Prb = product;
+    // Step 9: down the best line.
+    BStarNode* g = b;
+    while (g->FirstChild) {
+      BStarNode* next = g->Side == search.rootSide ? FavouriteChild(g) : BestByReal(g);
+      if (!next) break;
+      g = next;
+    }
+    // Step 10.
+    if (g->Real == 0 && g->Opt == 0) {
+      phase = EXPLORE;
+      continue;
+    }
+    // Steps 11 and 12.
+    Expand(search, g);
+    if (g->Children >= 1) {
+      BackUpPath(g->Parent);
+    } else if (g->Children == -1 && g->Real == 0 && g->Opt == 0) {
+      phase = EXPLORE;
+      continue;
+    }
+    // Step 13.
+    if (search.expansions > MAX_EXPANSIONS) {
+      Report(search);
+      return;
+    }
+    // Step 14: a stop request or an exhausted pool ends the run at once.
+    if (stopRequested.load(std::memory_order_relaxed) || search.outOfNodes) {
+      Report(search);
+      return;
+    }
+    const bool limit = LimitReached(search);
+    if ((!limit && search.phaseExpansions <= search.bestLinePhaseCap) || (limit && search.phaseExpansions <= 3))
+      continue;
+    // Step 15.
+    search.phaseExpansions = 0;
+    if (LimitReached(search)) {
+      Report(search);
+      return;
+    }
+    phase = EXPLORE;
+  }
+}

@@ -1,0 +1,194 @@
+#include <cmath>
+#include <cstring>
+
+#include "bstar/bstar.h"
+#include "engine/history.h"
+#include "movegen/movegen.h"
+#include "search/search.h"
+#include "search/slots.h"
+
+std::atomic<int> creditNps{2800000};
+std::atomic<int> fixedDepth{4};
+std::atomic<int> fixedDepthSet{0};
+std::atomic<bool> stopRequested{false};
+
+void SetFixedDepth(int depth) {
+  fixedDepthSet = 1;
+  fixedDepth = depth;
+}
+
+BStarSearch::BStarSearch()
+    : CDiagrama{}, bestFoundAt(0), expansions(0), startMs(0), creditBudget(0), childBudget(0), threshold(0.01),
+      target(0), best(nullptr), limitMs(0), rootSide(0), phaseExpansions(0), explorePhaseCap(72),
+      bestLinePhaseCap(40), outOfNodes(false) {
+  InitBoard(*this);
+}
+
+namespace {
+
+// The child with the best value of one field for the node's side to move; `skipUnset` passes
+// over children holding exactly 999999.
+BStarNode* BestBy(const BStarNode* n, int32_t BStarNode::*field, bool skipUnset, int* value) {
+  const bool white = n->Side == WHITE;
+  int best = white ? -INF : INF;
+  BStarNode* chosen = nullptr;
+  for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) {
+    const int v = ch->*field;
+    if (skipUnset && v == INF) continue;
+    if (white ? v > best : v < best) {
+      best = v;
+      chosen = ch;
+    }
+  }
+  if (value) *value = best;
+  return chosen;
+}
+
+inline bool InRange(int v) { return v >= -MATE && v <= MATE; }
+
+void MakeRepetition(BStarNode* n) {
+  n->Real = n->Opt = n->Pess = 0;
+  n->Children = -1;
+}
+
+}  // namespace
+
+BStarNode* BestByReal(const BStarNode* n, int* value) { return BestBy(n, &BStarNode::Real, false, value); }
+BStarNode* BestByOpt(const BStarNode* n, int* value) { return BestBy(n, &BStarNode::Opt, true, value); }
+BStarNode* BestByPess(const BStarNode* n, int* value) { return BestBy(n, &BStarNode::Pess, true, value); }
+
+int MateStep(int v) {
+  if (v > MATE_BOUND) return v - 1;
+  if (v < -MATE_BOUND) return v + 1;
+  return v;
+}
+
+void BackUp(BStarNode* a) {
+  if (BStarNode* b = BestByReal(a)) a->Real = MateStep(b->Real);
+  if (BStarNode* b = BestByOpt(a); b && InRange(b->Opt)) a->Pess = MateStep(b->Opt);
+  if (BStarNode* b = BestByPess(a); b && InRange(b->Pess)) a->Opt = MateStep(b->Pess);
+}
+
+void BackUpPath(BStarNode* n) {
+  for (; n; n = n->Parent) BackUp(n);
+}
+
+bool IsRepetition(const BStarSearch&, const BStarNode* n) {
+  for (const BStarNode* a = n->Parent; a; a = a->Parent)
+    if (std::strcmp(a->Fen, n->Fen) == 0) return true;
+  for (int i = gameHistoryCount - 1; i >= 0; --i)
+    if (std::strcmp(gameHistory[i], n->Fen) == 0) return true;
+  return false;
+}
+
+void LeafProbability(const BStarSearch& search, BStarNode* n) {
+  const bool white = search.rootSide == WHITE;
+  const int t = search.target;
+  const int f = (n->Side == search.rootSide && n->Opt >= INF) ? n->Pess : n->Opt;
+  double p;
+  if (white ? n->Real > t : n->Real < t) p = 1.0;
+  else if (white ? f < t : f > t) p = 0.0;
+  else if (f != n->Real) p = double(f - t) / double(f - n->Real);
+  else p = 1.0;
+  n->Prb = p < 0.0 ? 0.0 : (p > 1.0 ? 1.0 : p);
+}
+
+void Expand(BStarSearch& search, BStarNode* n) {
+  // Step 1: a sorter of row 0, given back on every path.
+  PLY ply;
+  ply.level = sorterLevel[0]++;
+  ply.row = 0;
+  ply.sorter = &sorterPool[0][ply.level];
+  // Step 2.
+  ++search.phaseExpansions;
+  ++search.expansions;
+  // Step 3: a repeated position is a draw.
+  if (n != treeRoot && IsRepetition(search, n)) {
+    MakeRepetition(n);
+    LeafProbability(search, n);
+    ReleaseSorter(ply);
+    return;
+  }
+  // Not enough free nodes for every possible child: the run ends as on its time limit.
+  if (freeCount < MAX_MOVES) {
+    search.outOfNodes = true;
+    ReleaseSorter(ply);
+    return;
+  }
+  // Steps 4 to 6.
+  ReadFen(search, n->Fen, 0);
+  if (n == treeRoot) {
+    n->Side = search.side;
+    n->Opt = search.side == WHITE ? INF : -INF;
+    n->Pess = search.side == WHITE ? -INF : INF;
+  }
+  n->SubtreeSize = 1;
+  n->Side = search.side;
+  // Steps 7 and 8.
+  ply.Setup(search, 0);
+  const int castle = search.castleFlags, ep = search.epSquare;
+  const bool ourNode = n->Side == treeRoot->Side;
+  // Steps 9 and 10: one child per legal move, in picker order.
+  BStarNode* tail = nullptr;
+  int children = 0;
+  for (CJugada m = ply.NextMove(); !m.IsEmpty(); m = ply.NextMove()) {
+    const int mover = search.side;
+    MakeMove(search, m);
+    if (!SquareAttacked(search, search.kingSquare[mover], mover)) {
+      BStarNode* ch = AllocNode();
+      ch->Side = search.side;
+      ch->Move = m;
+      std::strcpy(ch->MoveText, MoveToText(m));
+      WriteFen(search, ch->Fen);
+      ch->Parent = n;
+      if (tail) tail->Next = ch;
+      else n->FirstChild = ch;
+      tail = ch;
+      ++children;
+    }
+    UnmakeMove(search, m);
+    search.castleFlags = castle;
+    search.epSquare = ep;
+  }
+  n->Children = children;
+  // Step 11: leaf bounds of every child.
+  if (children) {
+    search.childBudget = search.creditBudget / (2 * children);
+    const int budget = fixedDepthSet ? fixedDepth.load() : search.childBudget;
+    for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) {
+      if (IsRepetition(search, ch)) {
+        MakeRepetition(ch);
+        continue;
+      }
+      ch->Opt = n->Pess;
+      ch->Pess = n->Opt;
+      ch->ProbeReal = INF;
+      ch->Real = ch->Side == WHITE ? -MATE : MATE;
+      slotManager.LeafBounds(ch, ourNode, budget);
+    }
+  }
+  // Step 12.
+  slotManager.WaitAllIdle();
+  // Step 13.
+  for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) LeafProbability(search, ch);
+  // Step 14: the node's own values.
+  if (children) {
+    int v;
+    BestByReal(n, &v);
+    n->Real = v;
+    if (ourNode) {
+      if (BestByOpt(n, &v)) n->Opt = v;
+    }
+  } else {
+    const int value = SnapshotInCheck(*ply.sorter) ? (n->Side == WHITE ? -MATE : MATE) : 0;
+    n->Real = n->Opt = n->Pess = value;
+  }
+  // Step 15: subtree sizes up to the root.
+  for (BStarNode* a = n->Parent; a; a = a->Parent) {
+    int size = 1;
+    for (BStarNode* ch = a->FirstChild; ch; ch = ch->Next) size += ch->SubtreeSize;
+    a->SubtreeSize = size;
+  }
+  // Step 16.
+  ReleaseSorter(ply);
+}

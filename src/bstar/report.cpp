@@ -1,0 +1,47 @@
+#include <cinttypes>
+#include <cstring>
+
+#include "bstar/bstar.h"
+#include "engine/io.h"
+
+namespace {
+
+constexpr int PV_BUFFER = 1032;
+
+}  // namespace
+
+void Report(const BStarSearch& search) {
+  // Step 1: the principal variation by Real, each move followed by a space.
+  char pv[PV_BUFFER];
+  int length = 0, count = 0;
+  pv[0] = 0;
+  for (BStarNode* n = BestByReal(treeRoot); n; n = BestByReal(n)) {
+    const int len = int(std::strlen(n->MoveText));
+    if (length + len + 1 >= PV_BUFFER) break;
+    std::memcpy(pv + length, n->MoveText, size_t(len));
+    length += len;
+    pv[length++] = ' ';
+    pv[length] = 0;
+    ++count;
+  }
+  // Step 2.
+  int64_t elapsed = int32_t(ElapsedMs(search));
+  if (elapsed <= 0) elapsed = 1;
+  const int64_t nodes = int64_t(search.expansions) * elapsed;
+  const int64_t nps = int64_t(search.expansions) * 10000000 / elapsed;
+  // Step 3: the score from the root side's point of view.
+  int v = search.best->Real;
+  if (search.best->Side == WHITE) v = -v;
+  // Steps 4 and 5: mates count moves, rounded up.
+  const int depth = fixedDepth.load();
+  if (v >= MATE_BOUND || v <= -MATE_BOUND) {
+    int plies = MATE - (v < 0 ? -v : v);
+    if (plies < 1) plies = 1;
+    const int moves = (plies + 1) / 2;
+    Print("info depth %d seldepth %d pv %s score mate %d nodes %" PRId64 " nps %" PRId64 " hashfull %d time %" PRId64 "\n",
+          depth, count, pv, v < 0 ? -moves : moves, nodes, nps, 0, elapsed);
+  } else {
+    Print("info depth %d seldepth %d pv %s score cp %d nodes %" PRId64 " nps %" PRId64 " hashfull %d time %" PRId64 "\n",
+          depth, count, pv, v, nodes, nps, 0, elapsed);
+  }
+}

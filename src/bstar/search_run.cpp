@@ -1,0 +1,68 @@
+#include <cmath>
+#include <cstring>
+
+#include "bstar/bstar.h"
+#include "engine/io.h"
+#include "movegen/attacks.h"
+#include "search/search.h"
+
+namespace {
+
+constexpr int DEFAULT_BUDGET_MS = 60000;
+constexpr int LIMIT_MARGIN_MS = 15;
+constexpr int FALLBACK_LIMIT_MS = 59985;
+constexpr double CREDIT_DIVISOR = 225000.0;
+
+// A root without legal moves: the mate or the stalemate, and the protocol's null move.
+void ReportNoMoves(BStarSearch& search) {
+  ReadFen(search, treeRoot->Fen, 0);
+  Print(InCheck(search) ? "info depth 0 score mate 0\n" : "info depth 0 score cp 0\n");
+  game.bestText[0] = 0;
+  Print("bestmove 0000\n");
+}
+
+}  // namespace
+
+void SearchRun(BStarSearch& search, const char* fenText) {
+  // Steps 1 to 4.
+  search.startMs = intptr_t(ActiveMs());
+  game.depth = fixedDepth.load();
+  int budget = game.timeLimit;
+  game.timeLimit = 0;
+  if (budget == 0) budget = DEFAULT_BUDGET_MS;
+  search.explorePhaseCap = 72;
+  search.bestLinePhaseCap = 40;
+  search.target = -INF;
+  search.best = nullptr;
+  search.rootSide = search.phaseExpansions = search.expansions = 0;
+  search.outOfNodes = false;
+  // Steps 5 and 6: the probe budget and the time limit.
+  search.creditBudget = int32_t(std::fabs(std::trunc(double(budget) * double(creditNps.load()) / CREDIT_DIVISOR)));
+  search.limitMs = budget - LIMIT_MARGIN_MS > 0 ? budget - LIMIT_MARGIN_MS : FALLBACK_LIMIT_MS;
+  // Step 7.
+  game.abortFlag.store(0, std::memory_order_relaxed);
+  // Step 8: keep the subtree of the old tree that belongs to this position.
+  BStarNode* old = treeRoot;
+  BStarNode* r = FindByFen(old, fenText);
+  if (r && r->SubtreeSize != 0) {
+    treeRoot = r;
+    FreeSubtree(old);
+  } else {
+    if (old) FreeSubtree(old);
+    treeRoot = AllocNode();
+    std::strncpy(treeRoot->Fen, fenText, sizeof treeRoot->Fen - 1);
+    treeRoot->Fen[sizeof treeRoot->Fen - 1] = 0;
+    Expand(search, treeRoot);
+  }
+  // Steps 9 and 10.
+  if (treeRoot->Children <= 0) {
+    ReportNoMoves(search);
+  } else {
+    RunBStar(search);
+    const BStarNode* b = BestByReal(treeRoot);
+    std::strcpy(game.bestText, MoveToText(b->Move));
+    Print("bestmove %s\n", game.bestText);
+  }
+  // Step 11.
+  game.timeLimit = budget;
+}

@@ -1,0 +1,59 @@
+// Engine front end: the UCI command loop and its tokenizer, the position and go commands,
+// the options, and the search thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "board/board.h"
+
+struct CPartida;
+
+constexpr int LINE_BUFFER = 32768;
+constexpr int TOKEN_BUFFER = 1024;
+
+class CUci {
+ public:
+  int restartTokens = 0;
+  int readyAnswered = 0;
+  int ready = 1;
+  char lineBuffer[LINE_BUFFER];
+
+  CUci();
+  virtual ~CUci();
+
+  // Reads standard input line by line until it ends.
+  void Loop();
+  // Runs the commands of one line (the loop's step 5); returns false after "quit".
+  void HandleLine(const char* line);
+  // The next token of the current line; "" for an empty token, null when the line is used up.
+  const char* NextToken();
+
+  void Position();
+  void Go();
+  void SetOption();
+  void Debug();
+  void NewGame();
+};
+
+// Puts the standard start position on a game's board.
+void ResetGame(CPartida& g);
+void SetGameFromFen(CPartida& g, const char* text);
+// Plays a coordinate move (or a castling form) of the board's move list; 0, or -1 if none fits.
+int FindAndPlay(CDiagrama& board, const char* text);
+int PlayTextMove(CPartida& g, const char* text);
+
+// The search thread of "go". One search runs at a time; commands that would change what it
+// reads wait for it with WaitForSearch.
+extern char goFen[128];
+void StartSearchThread();
+bool SearchBusy();
+void WaitForSearch();
+
+// Decimal conversion of a token: leading blanks, an optional sign, digits; 0 otherwise.
+int TokenToInt(const char* token);
+// Case-insensitive comparison of a token with a word.
+bool TokenIs(const char* token, const char* word);
+
+// Program exit: ask the worker slots to quit and wait until none is alive.
+void ShutdownWorkers();

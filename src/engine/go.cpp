@@ -1,0 +1,89 @@
+#include <cstring>
+#include <thread>
+
+#include "bstar/bstar.h"
+#include "engine/engine.h"
+#include "engine/io.h"
+#include "search/search.h"
+#include "search/slots.h"
+
+char goFen[128];
+
+namespace {
+
+std::atomic<bool> searchBusy{false};
+
+// Start routine of the search thread: one search run of the text, then the thread ends.
+void SearchThreadMain(const char* text) {
+  {
+    BStarSearch search;
+    SearchRun(search, text);
+  }
+  searchBusy.store(false, std::memory_order_release);
+}
+
+}  // namespace
+
+bool SearchBusy() { return searchBusy.load(std::memory_order_acquire); }
+
+void WaitForSearch() {
+  while (SearchBusy()) YieldProcessor();
+}
+
+void StartSearchThread() {
+  stopRequested = false;
+  searchBusy.store(true, std::memory_order_release);
+  std::thread(SearchThreadMain, goFen).detach();
+}
+
+void CUci::Go() {
+  // Step 1.
+  game.depthLimit = game.timeLeft = game.increment = 0;
+  int wtime = 0, btime = 0, winc = 0, binc = 0, movestogo = 0, depth = 0, mate = 0, movetime = 0;
+  // Step 2: the parameters, up to the end of the line or an empty token.
+  for (const char* t = NextToken(); t && *t; t = NextToken()) {
+    if (TokenIs(t, "searchmoves")) {
+      for (const char* m = NextToken(); m && *m; m = NextToken()) {
+      }
+      break;
+    }
+    int* value = TokenIs(t, "wtime") ? &wtime : TokenIs(t, "btime") ? &btime : TokenIs(t, "winc") ? &winc
+               : TokenIs(t, "binc") ? &binc : TokenIs(t, "movestogo") ? &movestogo : TokenIs(t, "depth") ? &depth
+               : TokenIs(t, "mate") ? &mate : TokenIs(t, "movetime") ? &movetime : nullptr;
+    if (value) {
+      const char* v = NextToken();
+      if (!v || !*v) break;  // a parameter word without its value ends the list
+      *value = TokenToInt(v);
+    } else if (TokenIs(t, "nodes")) {
+      const char* v = NextToken();
+      if (!v || !*v) break;
+    }
+  }
+  // Step 3.
+  if (depth > 0) {
+    game.depthLimit = depth;
+    SetFixedDepth(depth);
+  } else if (mate > 0) {
+    game.depthLimit = 2 * mate - 1;
+  }
+  // Step 4.
+  const bool white = game.board.side == WHITE;
+  game.timeLeft = white ? wtime : btime;
+  const int inc = white ? winc : binc;
+  game.increment = inc < 0 ? 0 : inc;
+  // Steps 5 to 7: the budget.
+  if (movestogo < 1 || movestogo > 30) movestogo = 30;
+  int budget;
+  if (movetime > 0) {
+    budget = movetime;
+  } else {
+    double w = double(game.timeLeft) * 0.95 - 1.0;
+    if (w < 0) w = 0;
+    const double a = (double(game.increment) * (movestogo - 1) + w) / movestogo;
+    budget = int(w < a ? w : a);
+  }
+  game.timeLimit = budget;
+  // Steps 8 and 9.
+  WriteFen(game.board, goFen);
+  StartSearchThread();
+}

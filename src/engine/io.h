@@ -1,0 +1,23 @@
+// Output and time: Print (standard output, flushed, with a copy in the debug log), LogPrint
+// (debug log only), the debug log switch, and the engine's millisecond clocks.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// Switch of the debug log "log.txt"; off from the first command on, on only while perft runs.
+extern std::atomic<int> logEnabled;
+
+// One formatted write and one flush per call, so lines of two threads never mix.
+void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void LogPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Process CPU time in milliseconds (64-bit, never wraps).
+int64_t CpuMs();
+// Monotonic wall-clock time in milliseconds.
+int64_t WallMs();
+
+// The clock of a search's time limits and info lines: process CPU time, or the monotonic wall
+// clock while worker threads run (their CPU time would make the process clock run faster).
+extern std::atomic<bool> wallClockSearch;
+inline int64_t ActiveMs() { return wallClockSearch.load(std::memory_order_relaxed) ? WallMs() : CpuMs(); }

@@ -1,0 +1,121 @@
+#include <cstring>
+
+#include "engine/engine.h"
+#include "engine/history.h"
+#include "engine/io.h"
+#include "movegen/movegen.h"
+#include "search/search.h"
+
+char gameHistory[HISTORY_SIZE][HISTORY_TEXT];
+int gameHistoryCount = 0;
+
+namespace {
+
+constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
+int PromotionKindOf(char c) {
+  switch (c) {
+    case 'q': return QUEEN;
+    case 'r': return ROOK;
+    case 'b': return BISHOP;
+    case 'n': return KNIGHT;
+    default: return -1;
+  }
+}
+
+// Appends a token to the FEN text being assembled, never past its 87 characters.
+void AppendFenToken(char* fen, const char* token) {
+  size_t n = std::strlen(fen);
+  if (n && n < FEN_BUFFER - 1) fen[n++] = ' ';
+  for (const char* p = token; *p && n < FEN_BUFFER - 1; ++p) fen[n++] = *p;
+  fen[n] = 0;
+}
+
+}  // namespace
+
+void AppendHistory(const char* text) {
+  if (gameHistoryCount >= HISTORY_SIZE) {
+    std::memmove(gameHistory[0], gameHistory[1], size_t(HISTORY_SIZE - 1) * HISTORY_TEXT);
+    gameHistoryCount = HISTORY_SIZE - 1;
+  }
+  std::strncpy(gameHistory[gameHistoryCount], text, HISTORY_TEXT - 1);
+  gameHistory[gameHistoryCount][HISTORY_TEXT - 1] = 0;
+  ++gameHistoryCount;
+}
+
+void ResetGame(CPartida& g) {
+  g.board.side = WHITE;
+  ReadFen(g.board, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm 1;id 1;", 0);
+  BuildMoveList(g.board);
+}
+
+void SetGameFromFen(CPartida& g, const char* text) { ReadFen(g.board, text, 0); }
+
+int FindAndPlay(CDiagrama& board, const char* text) {
+  if (std::strlen(text) < 4) return -1;
+  const int from = (text[0] - 'a') + 8 * (text[1] - '1');
+  const int to = (text[2] - 'a') + 8 * (text[3] - '1');
+  // A fifth letter q, r, b or n asks for that promotion; any other fifth character is ignored.
+  const int promo = text[4] ? PromotionKindOf(text[4]) : -1;
+  for (int i = 0; i < board.moveCount; ++i) {
+    const CJugada m = board.moves[i];
+    if (m.From() != from || m.To() != to) continue;
+    if (promo > 0 && m.Promo() != promo) continue;
+    MakeMove(board, m);
+    BuildMoveList(board);
+    return 0;
+  }
+  return -1;
+}
+
+int PlayTextMove(CPartida& g, const char* text) {
+  BuildMoveList(g.board);
+  const bool white = g.board.side == WHITE;
+  const char* move = text;
+  if (!std::strcmp(text, "0-0") || !std::strcmp(text, "O-O") || !std::strcmp(text, "00") || !std::strcmp(text, "OO"))
+    move = white ? "e1g1" : "e8g8";
+  else if (!std::strcmp(text, "0-0-0") || !std::strcmp(text, "O-O-O") || !std::strcmp(text, "000") ||
+           !std::strcmp(text, "OOO"))
+    move = white ? "e1c1" : "e8c8";
+  return FindAndPlay(g.board, move);
+}
+
+void CUci::Position() {
+  char fen[FEN_BUFFER] = "";
+  bool movesSeen = false;
+  // Step 1: the position.
+  const char* t = NextToken();
+  if (TokenIs(t, "fen")) {
+    for (int i = 0; i < 6; ++i) {
+      const char* f = NextToken();
+      if (!f || !*f) break;
+      if (TokenIs(f, "moves")) {
+        movesSeen = true;
+        break;
+      }
+      AppendFenToken(fen, f);
+    }
+  } else {
+    // "startpos", and anything else: the start position (a "moves" word here still counts).
+    std::strcpy(fen, START_FEN);
+    if (TokenIs(t, "moves")) movesSeen = true;
+    if (!t || !*t) t = nullptr;  // the line (or an empty token) ends the command
+  }
+  // Steps 2 and 3.
+  ResetGame(game);
+  SetGameFromFen(game, fen);
+  gameHistoryCount = 0;
+  // Step 4.
+  if (!t) return;
+  if (!movesSeen) {
+    t = NextToken();
+    if (!t || !*t || !TokenIs(t, "moves")) return;
+  }
+  // Step 5: the moves, each recorded in the history.
+  char text[FEN_BUFFER];
+  for (t = NextToken(); t && *t; t = NextToken()) {
+    if (PlayTextMove(game, t) == -1) LogPrint("Error en Movimiento %s\n", t);
+    WriteFen(game.board, text);
+    AppendHistory(text);
+  }
+}

@@ -1,0 +1,133 @@
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "bstar/bstar.h"
+#include "engine/engine.h"
+#include "engine/io.h"
+#include "search/search.h"
+#include "search/slots.h"
+
+namespace {
+
+// The one tokenizer state of the program (main thread only).
+const char* cursor = nullptr;
+char tokenBuffer[TOKEN_BUFFER];
+
+inline bool IsDelimiter(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Reads one line into the buffer without its line end; the rest of an over-long line is
+// dropped. Returns false at the end of input.
+bool ReadLine(char* buffer, int size) {
+  std::memset(buffer, 0, size_t(size));
+  if (!std::fgets(buffer, size, stdin)) return false;
+  const size_t n = std::strlen(buffer);
+  if (n > 0 && buffer[n - 1] == '\n') {
+    buffer[n - 1] = 0;
+  } else if (n == size_t(size) - 1) {
+    int c;
+    while ((c = std::fgetc(stdin)) != EOF && c != '\n') {
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TokenIs(const char* token, const char* word) { return token && strcasecmp(token, word) == 0; }
+
+int TokenToInt(const char* token) {
+  if (!token) return 0;
+  const long v = std::strtol(token, nullptr, 10);
+  return v > 2147483647L ? 2147483647 : v < -2147483647L - 1 ? -2147483647 - 1 : int(v);
+}
+
+CUci::CUci() { lineBuffer[0] = 0; }
+CUci::~CUci() = default;
+
+const char* CUci::NextToken() {
+  if (!cursor) cursor = lineBuffer;
+  if (restartTokens) {
+    restartTokens = 0;
+    cursor = lineBuffer;
+  }
+  if (!*cursor) return nullptr;
+  int n = 0;
+  while (*cursor && !IsDelimiter(*cursor)) {
+    if (n < TOKEN_BUFFER - 1) tokenBuffer[n++] = *cursor;  // a longer token is cut
+    ++cursor;
+  }
+  if (*cursor) ++cursor;  // past exactly one delimiter
+  tokenBuffer[n] = 0;
+  return tokenBuffer;
+}
+
+void CUci::NewGame() {
+  ready = 0;
+  ResetGame(game);
+  ready = 1;
+}
+
+void CUci::HandleLine(const char* line) {
+  if (line != lineBuffer) {
+    std::strncpy(lineBuffer, line, LINE_BUFFER - 1);
+    lineBuffer[LINE_BUFFER - 1] = 0;
+  }
+  restartTokens = 1;
+  for (const char* t = NextToken(); t && *t; t = NextToken()) {
+    if (TokenIs(t, "uci")) {
+      Print("id name Quorvane 1.01 ZX\nid author Ovelmar\n");
+      Print("option name credit_nps type spin default 700000 min 0 max 4000000\n");
+      Print("option name ufo_eval type check default true\n");
+      Print("option name cpus type spin default 1 min 0 max 256\n");
+      Print("option name Threads type spin default 1 min 0 max 256\n");
+      Print("uciok\n");
+    } else if (TokenIs(t, "quit")) {
+      game.Abort();
+      std::fflush(stdout);
+      std::_Exit(0);
+    } else if (TokenIs(t, "debug")) {
+      Debug();
+    } else if (TokenIs(t, "isready")) {
+      if (!readyAnswered) {
+        readyAnswered = 1;
+        Print("readyok\n");
+      } else if (ready) {
+        Print("readyok\n");
+      }
+    } else if (TokenIs(t, "setoption")) {
+      WaitForSearch();
+      SetOption();
+    } else if (TokenIs(t, "ucinewgame")) {
+      WaitForSearch();
+      NewGame();
+    } else if (TokenIs(t, "position")) {
+      WaitForSearch();
+      Position();
+    } else if (TokenIs(t, "go")) {
+      WaitForSearch();
+      Go();
+    } else if (TokenIs(t, "stop")) {
+      game.Abort();
+      if (SearchBusy()) stopRequested = true;
+    } else if (TokenIs(t, "ponderhit")) {
+      // nothing: the engine does not ponder
+    } else {
+      Print("info string token <%s>\n", t);
+    }
+  }
+}
+
+void CUci::Loop() {
+  logEnabled = 0;
+  while (ReadLine(lineBuffer, LINE_BUFFER)) {
+    LogPrint("%s\n", lineBuffer);
+    HandleLine(lineBuffer);
+  }
+}
+
+void ShutdownWorkers() {
+  slotManager.QuitAll();
+  while (!slotManager.NoneAlive()) YieldProcessor();
+}

@@ -1,0 +1,65 @@
+#include "movegen/attacks.h"
+
+u64 pieceAttacks[8][64];
+
+namespace {
+
+bool attackTablesBuilt = false;
+
+u64 Steps(int s, const int (*d)[2], int n, bool slide) {
+  u64 set = 0;
+  for (int i = 0; i < n; ++i) {
+    int f = FileOf(s) + d[i][0], r = RankOf(s) + d[i][1];
+    while (f >= 0 && f < 8 && r >= 0 && r < 8) {
+      set |= u64(1) << MakeSquare(f, r);
+      if (!slide) break;
+      f += d[i][0];
+      r += d[i][1];
+    }
+  }
+  return set;
+}
+
+}  // namespace
+
+// Fills pieceAttacks the first time it is called; later calls leave it alone.
+void BuildAttackTables() {
+  if (attackTablesBuilt) return;
+  static const int knight[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+  static const int king[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+  static const int rook[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  static const int bishop[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+  static const int blackPawn[2][2] = {{-1, -1}, {1, -1}};
+  static const int whitePawn[2][2] = {{-1, 1}, {1, 1}};
+  for (auto& row : pieceAttacks)
+    for (u64& e : row) e = 0;
+  for (int s = 0; s < 64; ++s) {
+    pieceAttacks[1][s] = Steps(s, blackPawn, 2, false);
+    pieceAttacks[7][s] = Steps(s, whitePawn, 2, false);
+    pieceAttacks[2][s] = Steps(s, knight, 8, false);
+    pieceAttacks[4][s] = Steps(s, rook, 4, true);
+    pieceAttacks[3][s] = Steps(s, bishop, 4, true);
+    pieceAttacks[6][s] = Steps(s, king, 8, false);
+  }
+  attackTablesBuilt = true;
+}
+
+// Sliders first (with the line rows as a cheap filter), then pawns, knights and the king.
+bool SquareAttacked(const CDiagrama& b, int s, int side) {
+  const int a = side ^ 1;
+  const u64 occ = b.occupied[0] | b.occupied[1];
+  const u64 rq = b.pieces[ROOK][a] | b.pieces[QUEEN][a];
+  if (rq & pieceAttacks[4][s]) {
+    if (rq & RankAttacks(s, occ)) return true;
+    if (rq & FileAttacks(s, occ)) return true;
+  }
+  const u64 bq = b.pieces[BISHOP][a] | b.pieces[QUEEN][a];
+  if (bq & pieceAttacks[3][s]) {
+    if (bq & DiagonalAttacks(s, occ)) return true;
+    if (bq & AntiDiagonalAttacks(s, occ)) return true;
+  }
+  if (side == WHITE ? (pieceAttacks[7][s] & b.pieces[PAWN][BLACK]) : (pieceAttacks[1][s] & b.pieces[PAWN][WHITE]))
+    return true;
+  if (pieceAttacks[2][s] & b.pieces[KNIGHT][a]) return true;
+  return (pieceAttacks[6][s] & b.pieces[KING][a]) != 0;
+}

@@ -1,0 +1,178 @@
+#include "movegen/movegen.h"
+
+namespace {
+
+// Appends a move word, keeping room for the terminating empty entry.
+inline void Push(CSort& s, int& n, u32 w) {
+  if (n < MAX_MOVES - 1) s.moves[n++].word = w;
+}
+
+inline int CapturedKind(const CSort& s, int sq) {
+  const u64 bit = squareBit[sq];
+  for (int k = PAWN; k <= KING; ++k)
+    if ((s.pieces[k - 1][0] | s.pieces[k - 1][1]) & bit) return k;
+  return NO_KIND;
+}
+
+// Direct check by a piece of `kind` arriving on t (pawns: not promoting).
+inline bool Checks(const CSort& s, int kind, int t) {
+  const u64 bit = squareBit[t];
+  switch (kind) {
+    case KNIGHT: return (pieceAttacks[2][t] & s.Pieces(KING, s.side ^ 1)) != 0;
+    case BISHOP: return (s.bishopRaysToKing & bit) != 0;
+    case ROOK: return (s.rookRaysToKing & bit) != 0;
+    case QUEEN: return ((s.rookRaysToKing | s.bishopRaysToKing) & bit) != 0;
+    case PAWN: return (pieceAttacks[s.side == WHITE ? 7 : 1][t] & s.Pieces(KING, s.side ^ 1)) != 0;
+    default: return false;
+  }
+}
+
+// Moves of every piece of one kind to the squares of its attack set inside `targets`.
+inline void PieceMoves(CSort& s, int& n, int kind, int pieceCount, u64 targets, bool captures) {
+  const int c = s.side;
+  for (int i = 0; i < pieceCount; ++i) {
+    const int from = s.squares[c][SlotBase(kind) + i];
+    u64 set = s.attacks[c][SlotBase(kind) + i] & targets;
+    while (set) {
+      const int to = PopLowestSquare(set);
+      Push(s, n, CJugada::Encode(from, to, kind, captures ? CapturedKind(s, to) : 0, 0, false, Checks(s, kind, to)));
+    }
+  }
+}
+
+// The four promotions of a pawn move, queen first.
+inline void Promotions(CSort& s, int& n, int from, int to, int captured) {
+  for (int promo = QUEEN; promo >= KNIGHT; --promo)
+    Push(s, n, CJugada::Encode(from, to, PAWN, captured, promo, false, Checks(s, promo, to)));
+}
+
+}  // namespace
+
+int GenerateCaptures(CSort& s) {
+  int n = s.current;
+  const int c = s.side, e = c ^ 1;
+  const u64 enemy = s.occupied[e];
+  const u64 occ = s.occupied[0] | s.occupied[1];
+
+  // Step 1: knights.
+  PieceMoves(s, n, KNIGHT, s.knightCount[c], enemy, true);
+  // Step 2: the king, not onto squares the enemy's pieces attack.
+  if (s.Pieces(KING, c)) {
+    const int from = s.squares[c][SLOT_KING];
+    u64 set = s.attacks[c][SLOT_KING] & enemy & ~s.attacks[e][SLOT_UNION];
+    while (set) {
+      const int to = PopLowestSquare(set);
+      Push(s, n, CJugada::Encode(from, to, KING, CapturedKind(s, to), 0, false, false));
+    }
+  }
+  // Steps 3 and 4: pawns.
+  const u64 pawns = s.Pieces(PAWN, c);
+  const int captureRow = c == WHITE ? 7 : 1;
+  const int lastRank = c == WHITE ? 7 : 0;
+  u64 set = pawns;
+  while (set) {
+    const int from = PopLowestSquare(set);
+    u64 targets = pieceAttacks[captureRow][from] & enemy;
+    while (targets) {
+      const int to = PopLowestSquare(targets);
+      const int cap = CapturedKind(s, to);
+      if (RankOf(to) == lastRank) Promotions(s, n, from, to, cap);
+      else Push(s, n, CJugada::Encode(from, to, PAWN, cap, 0, false, Checks(s, PAWN, to)));
+    }
+  }
+  const int ep = s.epSquare;
+  if (c == WHITE) {
+    if (ep >= 40 && ep <= 47) {
+      if (FileOf(ep) != 0 && (pawns & squareBit[ep - 9]))
+        Push(s, n, CJugada::Encode(ep - 9, ep, PAWN, PAWN, 0, true, Checks(s, PAWN, ep)));
+      if (FileOf(ep) != 7 && (pawns & squareBit[ep - 7]))
+        Push(s, n, CJugada::Encode(ep - 7, ep, PAWN, PAWN, 0, true, Checks(s, PAWN, ep)));
+    }
+    u64 seventh = pawns & 0x00FF000000000000ull;
+    while (seventh) {
+      const int from = PopLowestSquare(seventh);
+      if (!(occ & squareBit[from + 8])) Promotions(s, n, from, from + 8, 0);
+    }
+  } else {
+    if (ep >= 16 && ep <= 23) {
+      if (FileOf(ep) != 0 && (pawns & squareBit[ep + 7]))
+        Push(s, n, CJugada::Encode(ep + 7, ep, PAWN, PAWN, 0, true, Checks(s, PAWN, ep)));
+      if (FileOf(ep) != 7 && (pawns & squareBit[ep + 9]))
+        Push(s, n, CJugada::Encode(ep + 9, ep, PAWN, PAWN, 0, true, Checks(s, PAWN, ep)));
+    }
+    u64 second = pawns & 0x000000000000FF00ull;
+    while (second) {
+      const int from = PopLowestSquare(second);
+      if (!(occ & squareBit[from - 8])) Promotions(s, n, from, from - 8, 0);
+    }
+  }
+  // Steps 5 to 7: queens, rooks, bishops.
+  PieceMoves(s, n, QUEEN, s.queenCount[c], enemy, true);
+  PieceMoves(s, n, ROOK, s.rookCount[c], enemy, true);
+  PieceMoves(s, n, BISHOP, s.bishopCount[c], enemy, true);
+  return n;
+}
+
+void GenerateQuiets(CSort& s) {
+  int n = s.count;
+  const int c = s.side, e = c ^ 1;
+  const u64 occ = s.occupied[0] | s.occupied[1];
+  const u64 empty = ~occ;
+  const u64 attacked = s.attacks[e][SLOT_UNION] | s.pawnAttacks[e];
+
+  // Step 1: castling, never out of, through or into an attacked square.
+  if (!(attacked & squareBit[s.kingSquare[c]])) {
+    const int f = s.castleFlags;
+    if (c == WHITE && !(f & CASTLE_WHITE_KING)) {
+      const u64 rooks = s.Pieces(ROOK, WHITE);
+      if (!(f & CASTLE_WHITE_H_ROOK) && !(occ & 0x60ull) && (rooks & squareBit[7]) && !(attacked & 0x60ull))
+        Push(s, n, CJugada::Encode(4, 6, KING, 0, 0, false, false));
+      if (!(f & CASTLE_WHITE_A_ROOK) && !(occ & 0x0Eull) && (rooks & squareBit[0]) && !(attacked & 0x0Cull))
+        Push(s, n, CJugada::Encode(4, 2, KING, 0, 0, false, false));
+    } else if (c == BLACK && !(f & CASTLE_BLACK_KING)) {
+      const u64 rooks = s.Pieces(ROOK, BLACK);
+      if (!(f & CASTLE_BLACK_H_ROOK) && !(occ & (0x60ull << 56)) && (rooks & squareBit[63]) &&
+          !(attacked & (0x60ull << 56)))
+        Push(s, n, CJugada::Encode(60, 62, KING, 0, 0, false, false));
+      if (!(f & CASTLE_BLACK_A_ROOK) && !(occ & (0x0Eull << 56)) && (rooks & squareBit[56]) &&
+          !(attacked & (0x0Cull << 56)))
+        Push(s, n, CJugada::Encode(60, 58, KING, 0, 0, false, false));
+    }
+  }
+  // Steps 2 to 5: knights, bishops, rooks, queens.
+  PieceMoves(s, n, KNIGHT, s.knightCount[c], empty, false);
+  PieceMoves(s, n, BISHOP, s.bishopCount[c], empty, false);
+  PieceMoves(s, n, ROOK, s.rookCount[c], empty, false);
+  PieceMoves(s, n, QUEEN, s.queenCount[c], empty, false);
+  // Step 6: pawn steps.
+  const u64 pawns = s.Pieces(PAWN, c);
+  if (c == WHITE) {
+    u64 set = pawns & 0x0000FFFFFFFFFF00ull;  // ranks 2 to 6
+    while (set) {
+      const int from = PopLowestSquare(set);
+      if (occ & squareBit[from + 8]) continue;
+      Push(s, n, CJugada::Encode(from, from + 8, PAWN, 0, 0, false, Checks(s, PAWN, from + 8)));
+      if (RankOf(from) == 1 && !(occ & squareBit[from + 16]))
+        Push(s, n, CJugada::Encode(from, from + 16, PAWN, 0, 0, false, Checks(s, PAWN, from + 16)));
+    }
+  } else {
+    u64 set = pawns & 0x00FFFFFFFFFF0000ull;  // ranks 3 to 7
+    while (set) {
+      const int from = PopLowestSquare(set);
+      if (occ & squareBit[from - 8]) continue;
+      Push(s, n, CJugada::Encode(from, from - 8, PAWN, 0, 0, false, Checks(s, PAWN, from - 8)));
+      if (RankOf(from) == 6 && !(occ & squareBit[from - 16]))
+        Push(s, n, CJugada::Encode(from, from - 16, PAWN, 0, 0, false, Checks(s, PAWN, from - 16)));
+    }
+  }
+  // Step 7: king steps, not onto squares the enemy's pieces attack.
+  if (s.Pieces(KING, c)) {
+    const int from = s.squares[c][SLOT_KING];
+    u64 set = s.attacks[c][SLOT_KING] & empty & ~s.attacks[e][SLOT_UNION];
+    while (set) {
+      const int to = PopLowestSquare(set);
+      Push(s, n, CJugada::Encode(from, to, KING, 0, 0, false, false));
+    }
+  }
+  s.count = n;
+}

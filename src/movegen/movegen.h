@@ -1,0 +1,100 @@
+// Move generation: the per-node move sorter CSort (a snapshot of the position's attack sets),
+// staged pseudo-legal generation with check bits, ordering keys and best-first selection with
+// killer moves, the board's move list and perft.
+#pragma once
+
+#include "board/board.h"
+#include "movegen/attacks.h"
+
+// Generation stages of a sorter.
+enum SortStage : int {
+  STAGE_START = 0,          // nothing generated yet
+  STAGE_CAPTURES = 1,       // generating the captures
+  STAGE_GOOD_CAPTURES = 2,  // handing out the captures and promotions with a key above 256
+  STAGE_REST = 3,           // handing out everything else
+  STAGE_CAPTURE_MODE = 4,   // capture generation during a capture-mode setup
+};
+
+// Slots of CSort::attacks and CSort::squares, per colour.
+constexpr int SLOT_UNION = 0;
+constexpr int SLOT_KING = 48;
+constexpr int SlotBase(int kind) { return 8 * kind; }
+constexpr int MAX_PIECES_OF_KIND = 8;
+
+// The move sorter of one node. Setup takes a snapshot of the board (piece sets, the attack set
+// of every piece, the rays from the enemy king), so the node's moves can be generated while the
+// board below it is changed by make and unmake. The killer slots belong to the object and
+// survive setups: a sorter reused at the same depth carries its killers from node to node.
+struct CSort {
+  CDiagrama* board;
+  int stage;
+  int count;                 // index one past the last move
+  int current;               // index of the next move to hand out
+  u32 killers[2];            // low 23 bits of killer move words; 0 = empty
+  int killerSlot;            // slot written last
+  int side;
+  int castleFlags;           // the board's values at setup, restored by PlyUnmake
+  int epSquare;
+  int kingSquare[2];
+  int queenCount[2];
+  int rookCount[2];
+  int knightCount[2];
+  int bishopCount[2];
+  u64 pieces[6][2];          // [kind - 1][colour]
+  u64 attacks[2][64];        // see SLOT_UNION, SlotBase, SLOT_KING
+  int squares[2][64];
+  u64 rookRaysToKing;        // a rook or queen landing here gives check
+  u64 bishopRaysToKing;      // a bishop or queen landing here gives check
+  u64 occupied[2];
+  u64 pawnAttacks[2];
+  CJugada moves[MAX_MOVES];
+
+  // A new sorter (not one of the pool) starts with no killers.
+  void ClearKillers() { killers[0] = killers[1] = 0; killerSlot = 0; }
+  void Setup(CDiagrama& b, int captureMode);
+  u64 Pieces(int kind, int colour) const { return pieces[kind - 1][colour]; }
+};
+
+// Holder through which a search node uses one sorter of the sorter pool.
+struct PLY {
+  int level;      // index of the sorter in its row
+  int row;        // row of the pool
+  CSort* sorter;
+
+  void Setup(CDiagrama& b, int captureMode) { sorter->Setup(b, captureMode); }
+  CJugada NextMove();
+};
+
+// True when `colour` would find the square attacked, as the position stood at setup.
+inline bool SnapshotAttacked(const CSort& s, int square, int colour) {
+  return ((s.attacks[colour ^ 1][SLOT_UNION] | s.pawnAttacks[colour ^ 1]) & squareBit[square]) != 0;
+}
+inline bool SnapshotInCheck(const CSort& s) { return SnapshotAttacked(s, s.kingSquare[s.side], s.side); }
+
+// Tactical moves (captures, en passant, every promotion) written from `current`; returns the
+// index one past the last. Quiet moves (castling, the rest) appended at `count`.
+int GenerateCaptures(CSort& s);
+void GenerateQuiets(CSort& s);
+
+// Staged picker: the next move best key first, or the empty move when the node is done.
+CJugada NextMove(CSort& s);
+void KeyMoves(CSort& s, int first, int n);
+void SelectBest(CSort& s);
+void StoreKiller(CSort& s, CJugada move);
+// Keys of the two orderings (staged, and capture mode for quiescence).
+int StagedKey(const CSort& s, CJugada move);
+int CaptureModeKey(CJugada move);
+
+inline CJugada PLY::NextMove() { return ::NextMove(*sorter); }
+
+// Make and unmake of the probe searches, on the board the ply's sorter was set up from;
+// PlyUnmake restores castleFlags and epSquare from the sorter's copies.
+void PlyMake(PLY& ply, CJugada move);
+void PlyUnmake(PLY& ply, CJugada move);
+
+// The board's own move list, in picker order, pseudo-legal.
+void BuildMoveList(CDiagrama& board);
+// Perft on a board: prints "Total Jugadas %ld en %ld nps=%ld" with the legal leaf count.
+void Perft(CDiagrama& board, int depth);
+// The recursive counter behind Perft; returns the leaves added.
+int64_t PerftCount(CDiagrama& board, int depth);

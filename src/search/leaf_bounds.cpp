@@ -1,0 +1,93 @@
+#include "bstar/bstar.h"
+#include "eval/eval.h"
+#include "search/slots.h"
+
+namespace {
+
+// Sets the context's board from the text of the slot's board.
+void CopySlotBoard(WorkerSlot& slot) {
+  char fen[FEN_BUFFER];
+  WriteFen(slot.board, fen);
+  ReadFen(slot.context.board, fen, 0);
+}
+
+// Mate scores of the optimistic probe mapped to a large but finite advantage.
+int MapOptimistic(int v) {
+  if (v > MATE_BOUND) return 5000 - 70 * (v - 30001);
+  if (v < -MATE_BOUND) return 70 * (v + 29999) - 5000;
+  return v;
+}
+
+}  // namespace
+
+void ComputeLeafBounds(WorkerSlot& slot, BStarNode* node, bool wantOpt, int budget) {
+  // Steps 1 and 2.
+  slot.node = node;
+  slot.wantOpt.store(wantOpt, std::memory_order_relaxed);
+  slot.budget.store(budget, std::memory_order_relaxed);
+  ReadFen(slot.board, node->Fen, 0);
+  // Step 3: the realistic value, once per node.
+  if (node->ProbeReal == INF) {
+    CopySlotBoard(slot);
+    CPartida& c = slot.context;
+    c.sorterRow = slot.number;
+    c.nodeLimit = budget;
+    c.depthLimit = 0;
+    c.timeLimit = 0;
+    Probe(c);
+    const int v = c.board.side == WHITE ? c.result : -c.result;
+    node->Real = v;
+    node->ProbeReal = v;
+  }
+  // Step 4: the optimistic value, unless the realistic one is a mate.
+  if (wantOpt) node->Opt = (node->Real >= -MATE_BOUND && node->Real <= MATE_BOUND) ? OptimisticBound(slot) : node->Real;
+}
+
+int OptimisticBound(WorkerSlot& slot) {
+  CopySlotBoard(slot);
+  CPartida& c = slot.context;
+  c.sorterRow = slot.number;
+  if (InCheck(c.board)) return CheckOptimisticBound(slot);
+  FlipSide(c.board);
+  c.nodeLimit = slot.budget.load(std::memory_order_relaxed);
+  c.depthLimit = 0;
+  c.timeLimit = 0;
+  Probe(c);
+  FlipSide(c.board);
+  const int v = c.board.side == BLACK ? c.result : -c.result;
+  return MapOptimistic(v);
+}
+
+int CheckOptimisticBound(WorkerSlot& slot) {
+  CDiagrama& b = slot.context.board;
+  // Steps 1 and 2: count the legal replies and whether any is not a king move.
+  CSort sort;
+  sort.ClearKillers();
+  sort.Setup(b, 0);
+  const int castle = b.castleFlags, ep = b.epSquare;
+  int legal = 0;
+  bool otherPiece = false;
+  for (CJugada m = NextMove(sort); !m.IsEmpty(); m = NextMove(sort)) {
+    const int mover = b.side;
+    MakeMove(b, m);
+    if (!SquareAttacked(b, b.kingSquare[mover], mover)) {
+      ++legal;
+      if (m.Kind() != KING) otherPiece = true;
+    }
+    UnmakeMove(b, m);
+    b.castleFlags = castle;
+    b.epSquare = ep;
+  }
+  // Steps 3 and 4.
+  int o;
+  if (legal == 0) {
+    o = MATE;
+  } else {
+    PrepareEval(b);
+    const int m = b.side == BLACK ? b.score : -b.score;
+    o = m + ((!otherPiece && legal < 3) ? 2600 : 2000);
+    if (o < 0) o = 0;
+  }
+  // Step 5: White's point of view.
+  return b.side == BLACK ? o : -o;
+}

@@ -1,0 +1,227 @@
+#include <cstring>
+
+#include "engine/io.h"
+#include "eval/eval.h"
+#include "search/search.h"
+
+namespace {
+
+inline bool KingAttacked(const CDiagrama& b, int colour) {
+  return SquareAttacked(b, b.kingSquare[colour], colour);
+}
+
+inline bool IsMateScore(int r) { return (r > -MATE && r < -MATE_BOUND) || (r > MATE_BOUND && r < MATE); }
+
+// Root move generation: every legal move in the staged order, with a node count of 0.
+void GenerateRootMoves(CPartida& c) {
+  CDiagrama& b = c.board;
+  PLY ply;
+  TakeSorter(c, ply);
+  ply.Setup(b, 0);
+  const int castle = b.castleFlags, ep = b.epSquare;
+  for (CJugada m = ply.NextMove(); !m.IsEmpty(); m = ply.NextMove()) {
+    const int mover = b.side;
+    MakeMove(b, m);  // refuses a king capture, which only an illegal root offers
+    if (!KingAttacked(b, mover)) {
+      c.rootMoves[c.rootCount] = m;
+      c.rootNodes[c.rootCount++] = 0;
+    }
+    UnmakeMove(b, m);
+    b.castleFlags = castle;
+    b.epSquare = ep;
+  }
+  ReleaseSorter(ply);
+}
+
+}  // namespace
+
+void Probe(CPartida& c) {
+  // Step 1.
+  c.result = c.nodes = c.lastCheckNodes = c.seldepth = 0;
+  c.abortFlag.store(0, std::memory_order_relaxed);
+  c.startMs = CpuMs();
+  c.bestText[0] = 0;
+  c.rootCount = 0;
+  // Steps 2 and 3.
+  PrepareEval(c.board);
+  game.abortFlag.store(0, std::memory_order_relaxed);
+  if (&c == &game) game.ply = 0;
+  ResetPly(c);
+  // Step 4: the first iteration.
+  c.depth = 1;
+  int r = SearchRoot(c, 1);
+  c.depth = 2;
+  // Step 5: deepen until a limit holds.
+  int mateIterations = 0;
+  for (;;) {
+    if (c.Aborted()) break;
+    if (c.nodeLimit != 0 && c.nodes > c.nodeLimit) break;
+    if (c.timeLimit != 0 && CpuMs() - c.startMs > c.timeLimit) break;
+    if ((c.depthLimit != 0 && c.depth > c.depthLimit) || c.depth > MAX_PROBE_DEPTH) break;
+    c.seldepth = 0;
+    ResetPly(c);
+    r = SearchRoot(c, c.depth);
+    if (c.Aborted()) break;
+    if (r == MATE || r == -MATE) {
+      std::strcpy(c.bestText, "resign");
+      break;
+    }
+    if (IsMateScore(r) && ++mateIterations >= 2 && c.timeLimit != 0) break;
+    ++c.depth;
+  }
+  // Step 6.
+  c.result = r;
+}
+
+int SearchRoot(CPartida& c, int depth) {
+  CDiagrama& b = c.board;
+  // Step 1: the root moves, generated once per probe.
+  if (c.rootCount == 0) {
+    GenerateRootMoves(c);
+    if (c.rootCount == 0) return InCheck(b) ? -MATE : 0;
+  }
+  // Steps 2 and 3.
+  CountNode(c, true);
+  EnterPly(c);
+  int best = -INF, bestIndex = 0, legal = 0;
+  bool raised = false;
+  const int castle = b.castleFlags, ep = b.epSquare;
+  // Step 4.
+  for (int i = 0; i < c.rootCount && !c.Aborted(); ++i) {
+    const CJugada m = c.rootMoves[i];
+    if (m.Captured() == KING) {
+      std::strcpy(c.bestText, MoveToText(m));
+      LeavePly(c);
+      return MateScore(c, 1);
+    }
+    const int mover = b.side;
+    MakeMove(b, m);
+    if (KingAttacked(b, mover)) {
+      UnmakeMove(b, m);
+      b.castleFlags = castle;
+      b.epSquare = ep;
+      continue;
+    }
+    ++legal;
+    intptr_t before = c.nodes;
+    int score;
+    if (!raised) {
+      score = -Search(c, depth - 1, -INF, -best);
+    } else {
+      score = -Search(c, depth - 1, -best - 1, -best);
+      if (best < score && score < INF) {
+        before = c.nodes;
+        score = -Search(c, depth - 1, -INF, -best);
+      }
+    }
+    c.rootNodes[i] = c.nodes - before;
+    UnmakeMove(b, m);
+    b.castleFlags = castle;
+    b.epSquare = ep;
+    if (score > best) {
+      raised = true;
+      bestIndex = i;
+      best = score;
+    }
+  }
+  // Step 5.
+  if (legal == 0) best = 0;
+  // Step 6: the best move goes first.
+  if (bestIndex != 0) {
+    const CJugada t = c.rootMoves[0];
+    c.rootMoves[0] = c.rootMoves[bestIndex];
+    c.rootMoves[bestIndex] = t;
+    c.rootNodes[bestIndex] = c.rootNodes[0];
+    c.rootNodes[0] = 999999999;
+  }
+  // Step 7.
+  std::strcpy(c.bestText, MoveToText(c.rootMoves[0]));
+  // Step 8: the others by the size of their subtrees.
+  for (int i = 1; i <= c.rootCount - 2; ++i) {
+    int j = i;
+    for (int k = i + 1; k < c.rootCount; ++k)
+      if (c.rootNodes[k] > c.rootNodes[j]) j = k;
+    const CJugada t = c.rootMoves[i];
+    c.rootMoves[i] = c.rootMoves[j];
+    c.rootMoves[j] = t;
+    c.rootNodes[j] = c.rootNodes[i];
+    c.rootNodes[i] = 0;
+  }
+  // Step 9.
+  LeavePly(c);
+  return best;
+}
+
+int Search(CPartida& c, int depth, int alpha, int beta) {
+  CDiagrama& b = c.board;
+  // Step 1: mate-distance bounds.
+  if (c.ply - MATE > alpha) alpha = c.ply - MATE;
+  if (MATE - c.ply < beta) beta = MATE - c.ply;
+  // Step 2.
+  if (c.Aborted()) return alpha;
+  if (!SorterAvailable(c)) return StaticScore(b);  // nesting deeper than the sorter row
+  // Step 3.
+  PLY ply;
+  TakeSorter(c, ply);
+  CountNode(c, true);
+  // Step 4: check extension.
+  const bool inCheck = KingAttacked(b, b.side);
+  if (inCheck) ++depth;
+  // Step 5: the horizon.
+  if (depth <= 0 || c.ply > MAX_PROBE_DEPTH) {
+    --c.nodes;
+    const int r = Quiesce(c, alpha, beta);
+    ReleaseSorter(ply);
+    return r;
+  }
+  // Step 6: null move, whenever not in check.
+  if (!inCheck) {
+    FlipSide(b);
+    const int score = -Search(c, depth - 2 > 0 ? depth - 2 : 0, -beta, -beta + 1);
+    FlipSide(b);
+    if (score < MATE_BOUND && score >= beta) {
+      ReleaseSorter(ply);
+      return beta;
+    }
+  }
+  // Steps 7 and 8.
+  EnterPly(c);
+  ply.Setup(b, 0);
+  // Step 9.
+  bool raised = false;
+  int legal = 0;
+  for (CJugada m = ply.NextMove(); !m.IsEmpty(); m = ply.NextMove()) {
+    if (c.Aborted()) break;
+    const int mover = b.side;
+    PlyMake(ply, m);
+    if (KingAttacked(b, mover)) {
+      PlyUnmake(ply, m);
+      continue;
+    }
+    ++legal;
+    int score;
+    if (!raised) {
+      score = -Search(c, depth - 1, -beta, -alpha);
+    } else {
+      score = -Search(c, depth - 1, -alpha - 1, -alpha);
+      if (alpha < score && score < beta) score = -Search(c, depth - 1, -beta, -alpha);
+    }
+    PlyUnmake(ply, m);
+    if (score >= beta) {
+      if (m.IsQuiet() && !m.GivesCheck()) StoreKiller(*ply.sorter, m);
+      LeavePly(c);
+      ReleaseSorter(ply);
+      return score;
+    }
+    if (score > alpha) {
+      raised = true;
+      alpha = score;
+    }
+  }
+  // Step 10: no legal move.
+  if (legal == 0) alpha = inCheck ? MateScore(c, -1) : 0;
+  // Step 11.
+  LeavePly(c);
+  ReleaseSorter(ply);
+  return alpha;
+}

@@ -1,0 +1,76 @@
+// Probe search: the search context CPartida with its sorter pool, the node-limited alpha-beta
+// probe with null move, check extension and quiescence, and the leaf bounds of the B* tree,
+// computed on worker slots.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "board/board.h"
+#include "movegen/movegen.h"
+
+constexpr int SORTER_ROWS = 256;
+constexpr int SORTERS_PER_ROW = 70;
+constexpr int MAX_PROBE_DEPTH = 65;
+
+// The context of one probe search: its own board, limits, counters, root move list and result.
+// `game` is the process-wide one that holds the current game.
+struct CPartida {
+  int depth;                   // iteration being searched
+  int seldepth;                // largest ply reached in the iteration
+  int nodes;
+  int lastCheckNodes;
+  int nodeLimit;               // 0 = none; tested only between iterations and at time checks
+  int64_t startMs;
+  std::atomic<int> abortFlag;  // "stop"/"quit" raise it on `game` from the command thread
+  int depthLimit;              // 0 = none
+  int timeLeft;
+  int increment;
+  int timeLimit;               // ms, 0 = none
+  int ply;
+  CDiagrama board;
+  int sorterRow;
+  CJugada rootMoves[MAX_MOVES];
+  intptr_t rootNodes[MAX_MOVES];
+  int rootCount;
+  char bestText[12];
+  int result;
+
+  CPartida();
+
+  bool Aborted() const { return abortFlag.load(std::memory_order_relaxed) != 0; }
+  void Abort() { abortFlag.store(1, std::memory_order_relaxed); }
+};
+
+extern CPartida game;
+
+// The sorter pool: one row per thread of search work, used as a stack.
+extern CSort sorterPool[SORTER_ROWS][SORTERS_PER_ROW];
+extern int sorterLevel[SORTER_ROWS];
+
+inline void ResetPly(CPartida& c) { c.ply = 0; }
+inline void EnterPly(CPartida& c) {
+  if (!c.Aborted()) {
+    ++c.ply;
+    if (c.ply > c.seldepth) c.seldepth = c.ply;
+  }
+}
+inline void LeavePly(CPartida& c) { c.ply = c.ply > 0 ? c.ply - 1 : 0; }
+inline int MateScore(const CPartida& c, int sign) { return sign > 0 ? MATE - c.ply : c.ply - MATE; }
+// Node counting with the time check every 5000 nodes; the node budget is tested only there,
+// and only when testBudget is set (root and alpha-beta search, not quiescence).
+void CountNode(CPartida& c, bool testBudget);
+inline bool SorterAvailable(const CPartida& c) { return sorterLevel[c.sorterRow] < SORTERS_PER_ROW; }
+inline void TakeSorter(CPartida& c, PLY& ply) {
+  ply.level = sorterLevel[c.sorterRow]++;
+  ply.row = c.sorterRow;
+  ply.sorter = &sorterPool[c.sorterRow][ply.level];
+}
+inline void ReleaseSorter(PLY& ply) { --sorterLevel[ply.row]; }
+
+// The probe: iterative deepening on the context's board. Afterwards `result` holds the score
+// (side to move's view) and `bestText` the best root move, or "resign".
+void Probe(CPartida& c);
+int SearchRoot(CPartida& c, int depth);
+int Search(CPartida& c, int depth, int alpha, int beta);
+int Quiesce(CPartida& c, int alpha, int beta);

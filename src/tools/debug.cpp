@@ -1,0 +1,61 @@
+#include <cstring>
+
+#include "bstar/bstar.h"
+#include "engine/engine.h"
+#include "engine/io.h"
+#include "eval/eval.h"
+#include "movegen/movegen.h"
+#include "search/search.h"
+#include "tools/tools.h"
+
+namespace {
+
+constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1 ";
+constexpr const char* BSTAR_TEST = "r3kb1r/1pp3p1/p3bp1p/5q2/3QN3/1P6/PBP3P1/3RR1K1 w kq - bm Qd7+;";
+
+inline bool Present(const char* t) { return t && *t; }
+
+}  // namespace
+
+void PrintSizes() {
+  Print("CSort %d\n", int(sizeof(CSort)));
+  Print("CJugada %d\n", int(sizeof(CJugada)));
+  Print("CDiagrama %d\n", int(sizeof(CDiagrama)));
+  Print("CPartida %d\n", int(sizeof(CPartida)));
+  Print("PLY %d\n", int(sizeof(PLY)));
+}
+
+void CUci::Debug() {
+  const char* w = NextToken();
+  if (!w) return;
+  // Every tool but the two acknowledgements works on the game or the tree: no search may run.
+  if (!TokenIs(w, "on") && !TokenIs(w, "off")) WaitForSearch();
+  stopRequested = false;
+  if (TokenIs(w, "on")) {
+    Print("info string debug mode on\n");
+  } else if (TokenIs(w, "off")) {
+    Print("info string debug mode off\n");
+  } else if (TokenIs(w, "test")) {
+    Print("info string debug test on\n");
+    PrintSizes();
+    Print("info string debug test off\n");
+  } else if (TokenIs(w, "kiwipete")) {
+    SetGameFromFen(game, KIWIPETE);
+    Print("info string kiwipete position loaded\n");
+  } else if (TokenIs(w, "perft")) {
+    const char* n = NextToken();
+    if (Present(n)) Perft(game.board, TokenToInt(n));
+    else Print("info string Sintax: debug perft depth\n");
+  } else if (TokenIs(w, "score")) {
+    char text[FEN_BUFFER];
+    PrepareEval(game.board);
+    RecomputeScore(game.board);
+    WriteFen(game.board, text);
+    Print("%s;%d\n", text, StaticScore(game.board));
+  } else if (TokenIs(w, "reset")) {
+    // nothing
+  } else if (TokenIs(w, "bstar")) {
+    BStarSearch search;
+    SearchRun(search, BSTAR_TEST);
+  }
+}
