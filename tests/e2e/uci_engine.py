@@ -1,0 +1,80 @@
+"""A small driver for end-to-end tests: starts the real engine binary and talks UCI to it
+through pipes, with timeouts so that a hanging engine fails the test instead of blocking it."""
+import os
+import queue
+import subprocess
+import sys
+import threading
+import time
+
+DATA = os.environ.get("QUORVANE_TEST_DATA", os.path.join(os.path.dirname(__file__), "..", "data"))
+
+
+class Engine:
+    def __init__(self, binary, cwd=None):
+        self.proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True, bufsize=1, cwd=cwd)
+        self.lines = queue.Queue()
+        threading.Thread(target=self._reader, daemon=True).start()
+
+    def _reader(self):
+        for line in self.proc.stdout:
+            self.lines.put(line.rstrip("\n"))
+        self.lines.put(None)
+
+    def send(self, text):
+        self.proc.stdin.write(text + "\n")
+        self.proc.stdin.flush()
+
+    def read_line(self, timeout=10.0):
+        try:
+            return self.lines.get(timeout=timeout)
+        except queue.Empty:
+            raise AssertionError("engine gave no line within %.1f s" % timeout)
+
+    def read_until(self, predicate, timeout=30.0):
+        """Lines up to and including the first one that satisfies the predicate."""
+        out = []
+        deadline = time.time() + timeout
+        while True:
+            left = deadline - time.time()
+            if left <= 0:
+                raise AssertionError("timed out; last lines: %r" % out[-5:])
+            line = self.read_line(left)
+            if line is None:
+                raise AssertionError("engine ended; last lines: %r" % out[-5:])
+            out.append(line)
+            if predicate(line):
+                return out
+
+    def close(self, timeout=10.0):
+        try:
+            self.proc.stdin.close()
+        except BrokenPipeError:
+            pass
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            raise AssertionError("engine did not exit at the end of its input")
+
+
+def run_session(binary, text, timeout=60, cwd=None):
+    """Feeds the whole text as standard input; returns (exit status, stdout lines)."""
+    p = subprocess.run([binary], input=text, capture_output=True, text=True, timeout=timeout, cwd=cwd)
+    return p.returncode, p.stdout.splitlines()
+
+
+def main(tests):
+    """Runs every test function with the binary path from the command line."""
+    binary = os.path.abspath(sys.argv[1])
+    failed = 0
+    for t in tests:
+        try:
+            t(binary)
+            print("ok   ", t.__name__)
+        except Exception as e:  # noqa: BLE001 - report every failure and go on
+            failed += 1
+            print("FAIL ", t.__name__, "-", e)
+    print("%d passed, %d failed" % (len(tests) - failed, failed))
+    sys.exit(1 if failed else 0)
