@@ -26,8 +26,9 @@ void SearchThreadMain(const char* text) {
 
 bool SearchBusy() { return searchBusy.load(std::memory_order_acquire); }
 
+// Sleeps between looks: a spinning wait would count as process CPU time, the search's clock.
 void WaitForSearch() {
-  while (SearchBusy()) YieldProcessor();
+  while (SearchBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void StartSearchThread() {

@@ -5,6 +5,7 @@
 
 #include "bstar/bstar.h"
 #include "engine/engine.h"
+#include "engine/input.h"
 #include "engine/io.h"
 #include "search/search.h"
 #include "search/slots.h"
@@ -16,22 +17,6 @@ const char* cursor = nullptr;
 char tokenBuffer[TOKEN_BUFFER];
 
 inline bool IsDelimiter(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// Reads one line into the buffer without its line end; the rest of an over-long line is
-// dropped. Returns false at the end of input.
-bool ReadLine(char* buffer, int size) {
-  std::memset(buffer, 0, size_t(size));
-  if (!std::fgets(buffer, size, stdin)) return false;
-  const size_t n = std::strlen(buffer);
-  if (n > 0 && buffer[n - 1] == '\n') {
-    buffer[n - 1] = 0;
-  } else if (n == size_t(size) - 1) {
-    int c;
-    while ((c = std::fgetc(stdin)) != EOF && c != '\n') {
-    }
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -121,7 +106,7 @@ void CUci::HandleLine(const char* line) {
 
 void CUci::Loop() {
   logEnabled = 0;
-  while (ReadLine(lineBuffer, LINE_BUFFER)) {
+  while (NextInputLine(lineBuffer, LINE_BUFFER)) {
     LogPrint("%s\n", lineBuffer);
     HandleLine(lineBuffer);
   }
