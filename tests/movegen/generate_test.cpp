@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../board/test_positions.h"
+#include "movegen/movegen.h"
+
+namespace {
+
+using test_positions::Board;
+
+struct Generated {
+  std::vector<CJugada> captures, quiets;
+};
+
+// The raw output of the two generators for a position, in generation order.
+Generated Generate(const std::string& fen) {
+  CDiagrama b = Board(fen);
+  CSort s;
+  s.ClearKillers();
+  s.Setup(b, 0);
+  Generated g;
+  s.count = GenerateCaptures(s);
+  for (int i = 0; i < s.count; ++i) g.captures.push_back(s.moves[i]);
+  const int first = s.count;
+  GenerateQuiets(s);
+  for (int i = first; i < s.count; ++i) g.quiets.push_back(s.moves[i]);
+  return g;
+}
+
+std::string Texts(const std::vector<CJugada>& moves) {
+  std::string out;
+  for (const CJugada m : moves) out += std::string(out.empty() ? "" : " ") + MoveToText(m);
+  return out;
+}
+
+const CJugada* FindText(const std::vector<CJugada>& moves, const char* text) {
+  for (const CJugada& m : moves)
+    if (std::string(MoveToText(m)) == text) return &m;
+  return nullptr;
+}
+
+TEST(Generate, StartPositionOrder) {
+  const Generated g = Generate("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+  EXPECT_TRUE(g.captures.empty());
+  EXPECT_EQ(Texts(g.quiets),
+            "b1a3 b1c3 g1f3 g1h3 a2a3 a2a4 b2b3 b2b4 c2c3 c2c4 d2d3 d2d4 e2e3 e2e4 f2f3 f2f4 g2g3 g2g4 "
+            "h2h3 h2h4");
+  for (const CJugada m : g.quiets) {
+    EXPECT_FALSE(m.GivesCheck());
+    EXPECT_EQ(m.Key(), 0);
+    EXPECT_EQ(m.Captured(), 0);
+  }
+  EXPECT_EQ(g.quiets[0].Kind(), KNIGHT);
+  EXPECT_EQ(g.quiets[5].Kind(), PAWN);
+  // Black's replies after 1. e4, squares in ascending order.
+  EXPECT_EQ(Texts(Generate("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3").quiets),
+            "b8a6 b8c6 g8f6 g8h6 a7a6 a7a5 b7b6 b7b5 c7c6 c7c5 d7d6 d7d5 e7e6 e7e5 f7f6 f7f5 g7g6 g7g5 "
+            "h7h6 h7h5");
+}
+
+// Generation order over every perft-suite position: captures by knights, the king, pawns,
+// queens, rooks, bishops; quiet moves castling first, then knights, bishops, rooks, queens,
+// pawns, the king. Pieces of one kind in ascending square order.
+TEST(Generate, KindOrderOfBothStages) {
+  const int captureRank[7] = {0, 2, 0, 5, 4, 3, 1};  // by kind: N K P Q R B
+  const int quietRank[7] = {0, 5, 1, 2, 3, 4, 6};    // by kind: castling N B R Q P K
+  for (const auto& pc : test_positions::PerftSuite()) {
+    const Generated g = Generate(pc.fen);
+    int last = -1, lastFrom = -1;
+    for (const CJugada m : g.captures) {
+      const int r = captureRank[m.Kind()];
+      EXPECT_GE(r, last) << pc.fen << " " << MoveToText(m);
+      if (r == last && m.Kind() != PAWN) {
+        EXPECT_GE(m.From(), lastFrom) << pc.fen << " " << MoveToText(m);
+      }
+      EXPECT_NE(m.Captured() | m.Promo(), 0) << pc.fen << " " << MoveToText(m);
+      last = r;
+      lastFrom = m.From();
+    }
+    last = -1;
+    lastFrom = -1;
+    for (const CJugada m : g.quiets) {
+      const bool castling = m.Kind() == KING && (m.To() - m.From() == 2 || m.From() - m.To() == 2);
+      const int r = castling ? 0 : quietRank[m.Kind()];
+      EXPECT_GE(r, last) << pc.fen << " " << MoveToText(m);
+      if (r == last) {
+        EXPECT_GE(m.From(), lastFrom) << pc.fen << " " << MoveToText(m);
+      }
+      EXPECT_TRUE(m.IsQuiet()) << pc.fen << " " << MoveToText(m);
+      last = r;
+      lastFrom = m.From();
+    }
+  }
+}
+
+TEST(Generate, CheckBits) {
+  struct Case {
+    const char* fen;
+    const char* move;
+    bool check;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/4N3/8/8/4K3 w - -", "e4d6", true},
+      {"4k3/8/8/8/4N3/8/8/4K3 w - -", "e4c5", false},
+      {"8/8/4k3/8/3P4/8/8/4K3 w - -", "d4d5", true},
+      {"8/8/8/8/3Pk3/8/8/4K3 w - -", "d4d5", false},
+      {"4k3/8/8/8/8/8/4R3/K7 w - -", "e2e5", true},
+      {"4k3/8/8/8/4R3/8/8/K7 w - -", "e4e3", false},  // away along the shared line
+      {"4k3/8/8/8/8/8/8/K3R3 w - -", "e1d1", false},
+      {"4k3/8/8/8/8/8/8/KB6 w - -", "b1a2", false},
+      {"4k3/8/8/8/8/8/8/KB6 w - -", "b1g6", true},
+      {"4k3/8/8/8/8/8/8/K2Q4 w - -", "d1d7", true},
+      {"4k3/8/8/8/8/8/8/K2Q4 w - -", "d1h5", true},
+      {"4k3/8/8/8/8/8/8/K2Q4 w - -", "d1d2", false},
+      {"2r5/1P6/8/8/8/8/8/K2k4 w - -", "b7c8n", false},
+      {"2r5/1P2k3/8/8/8/8/8/K7 w - -", "b7c8n", true},   // a promoted knight checks from c8
+      {"2r5/1P2k3/8/8/8/8/8/K7 w - -", "b7c8q", false},
+      {"6k1/1P6/8/8/8/8/8/K7 w - -", "b7b8q", true},     // the queen along the eighth rank
+      {"6k1/1P6/8/8/8/8/8/K7 w - -", "b7b8r", true},
+      {"6k1/1P6/8/8/8/8/8/K7 w - -", "b7b8b", false},
+      {"k7/8/8/8/8/8/3pK3/8 b - -", "d2d1n", false},
+      {"k7/8/8/8/8/8/3pK3/8 b - -", "d2d1r", false},
+      {"k7/8/8/8/8/8/3pK3/8 b - -", "d2d1q", true},     // the queen on the king's diagonal
+      {"k7/8/8/8/8/4K3/3p4/8 b - -", "d2d1n", true},
+      {"8/8/8/8/3p4/8/4K3/k7 b - -", "d4d3", true},       // a Black pawn checks downward
+      {"8/3k4/8/2pP4/8/8/8/K7 w - c6", "d5c6", true},     // the en-passant pawn checks d7
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "e1g1", false},
+  };
+  for (const Case& c : cases) {
+    const Generated g = Generate(c.fen);
+    std::vector<CJugada> all = g.captures;
+    all.insert(all.end(), g.quiets.begin(), g.quiets.end());
+    const CJugada* m = FindText(all, c.move);
+    ASSERT_NE(m, nullptr) << c.fen << " " << c.move;
+    EXPECT_EQ(m->GivesCheck(), c.check) << c.fen << " " << c.move;
+  }
+}
+
+TEST(Generate, Castling) {
+  struct Case {
+    const char* fen;
+    const char* castlings;  // the castling moves generated, in order
+  };
+  const Case cases[] = {
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "e1g1 e1c1"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq -", "e8g8 e8c8"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w - -", ""},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w Qk -", "e1c1"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b Qk -", "e8g8"},
+      {"r3k2r/8/8/8/8/2b5/8/R3K2R w KQkq -", ""},       // bishop c3 checks e1
+      {"r3k2r/8/8/8/8/7b/8/R3K2R w KQkq -", "e1c1"},    // bishop h3 attacks f1
+      {"r3k2r/8/8/8/8/8/7b/R3K2R w KQkq -", "e1c1"},    // bishop h2 attacks g1
+      {"r3k2r/8/8/8/8/8/8/R3K1NR w KQkq -", "e1c1"},    // g1 occupied
+      {"r3k2r/8/8/8/8/3n4/8/R3K2R w KQkq -", ""},       // knight d3 checks e1
+      {"r3k2r/8/8/8/8/8/8/RN2K2R w KQkq -", "e1g1"},    // b1 occupied
+      {"r3k2r/8/8/8/8/8/1q6/R3K2R w KQkq -", "e1g1"},   // queen b2 attacks c1
+      {"r3k2r/8/8/8/8/8/8/4K2R w KQkq -", "e1g1"},      // no rook on a1
+      {"3rk2r/8/8/8/8/8/8/R3K2R w KQk -", "e1g1"},      // rook d8 attacks d1
+      {"r3k2r/8/8/8/8/8/8/R3K2B w KQkq -", "e1c1"},     // a bishop, not a rook, on h1
+      {"r3k2r/8/8/8/8/8/6p1/R3K2R w KQkq -", "e1c1"},   // pawn g2 attacks f1
+      {"r3k2r/8/8/8/8/8/p7/R3K2R w KQkq -", "e1g1 e1c1"}, // pawn a2 attacks b1 only
+      {"rr2k2r/8/8/8/8/8/8/R3K2R w KQkq -", "e1g1 e1c1"}, // b1 may be attacked
+      {"1r2k2r/8/8/8/8/8/8/R3K2R b KQkq -", "e8g8"},
+  };
+  for (const Case& c : cases) {
+    const Generated g = Generate(c.fen);
+    std::vector<CJugada> castlings;
+    for (const CJugada m : g.quiets)
+      if (m.Kind() == KING && (m.To() - m.From() == 2 || m.From() - m.To() == 2)) castlings.push_back(m);
+    EXPECT_EQ(Texts(castlings), c.castlings) << c.fen;
+    // Castling comes first among the quiet moves.
+    if (!castlings.empty()) {
+      EXPECT_EQ(g.quiets[0].word, castlings[0].word) << c.fen;
+    }
+  }
+}
+
+TEST(Generate, EnPassant) {
+  struct Case {
+    const char* fen;
+    const char* enPassant;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/2PpP3/8/8/8/4K3 w - d6", "c5d6 e5d6"},
+      {"4k3/8/8/pP6/8/8/8/4K3 w - a6", "b5a6"},
+      {"4k3/8/8/6Pp/8/8/8/4K3 w - h6", "g5h6"},
+      {"4k3/8/8/2PpP3/8/8/8/4K3 w - -", ""},
+      {"4k3/8/8/8/2pPp3/8/8/4K3 b - d3", "c4d3 e4d3"},
+      {"4k3/8/8/8/Pp6/8/8/4K3 b - a3", "b4a3"},
+      {"4k3/8/8/8/6pP/8/8/4K3 b - h3", "g4h3"},
+      // A square on the wrong rank for the side to move gives nothing.
+      {"4k3/8/8/8/2pPp3/8/8/4K3 w - d3", ""},
+  };
+  for (const Case& c : cases) {
+    const Generated g = Generate(c.fen);
+    std::vector<CJugada> ep;
+    for (const CJugada m : g.captures)
+      if (m.EnPassant()) {
+        EXPECT_EQ(m.Captured(), PAWN);
+        EXPECT_EQ(m.Kind(), PAWN);
+        ep.push_back(m);
+      }
+    EXPECT_EQ(Texts(ep), c.enPassant) << c.fen;
+  }
+}
+
+TEST(Generate, PromotionsInGenerationOrder) {
+  Generated g = Generate("4k3/4P3/8/8/8/8/8/K7 w - -");
+  EXPECT_EQ(Texts(g.captures), "");  // e8 is taken by the king: no push
+  g = Generate("3rk3/4P3/8/8/8/8/8/K7 w - -");
+  EXPECT_EQ(Texts(g.captures), "e7d8q e7d8r e7d8b e7d8n");
+  g = Generate("2r1kn2/1P2P3/8/8/8/8/8/K7 w - -");
+  // Pawn captures of every pawn first, then the quiet promotions of every pawn.
+  EXPECT_EQ(Texts(g.captures),
+            "b7c8q b7c8r b7c8b b7c8n e7f8q e7f8r e7f8b e7f8n b7b8q b7b8r b7b8b b7b8n");
+  for (const CJugada m : g.captures) EXPECT_EQ(m.Kind(), PAWN);
+  EXPECT_EQ(g.captures[0].Captured(), ROOK);
+  EXPECT_EQ(g.captures[4].Captured(), KNIGHT);
+  EXPECT_EQ(g.captures[8].Captured(), 0);
+  for (const CJugada m : g.quiets) EXPECT_NE(m.Kind(), PAWN) << MoveToText(m);
+  g = Generate("k7/8/8/8/8/8/1p6/R1N4K b - -");
+  EXPECT_EQ(Texts(g.captures), "b2a1q b2a1r b2a1b b2a1n b2c1q b2c1r b2c1b b2c1n b2b1q b2b1r b2b1b b2b1n");
+}
+
+TEST(Generate, KingStepsAvoidPieceAttacksButNotPawnAttacks) {
+  // The pawn on d3 attacks e2 but the king may still be offered e2; the rook's file f is barred.
+  const Generated g = Generate("4k3/8/8/8/8/3p4/8/4K1r1 w - -");
+  EXPECT_EQ(Texts(g.quiets), "e1d1 e1d2 e1e2 e1f2");
+  EXPECT_EQ(Texts(g.captures), "");
+  // A king capture of a piece guarded by a pawn is generated, one guarded by a knight is not.
+  EXPECT_EQ(Texts(Generate("4k3/8/8/8/8/2p5/3p4/4K3 w - -").captures), "e1d2");
+  EXPECT_EQ(Texts(Generate("4k3/8/8/8/8/5n2/3p4/4K3 w - -").captures), "");
+}
+
+TEST(Generate, SideInCheckGetsEveryPseudoLegalMove) {
+  CDiagrama b = Board("4k3/8/8/8/8/8/3P4/r3K3 w - -");
+  BuildMoveList(b);
+  // d2d3 d2d4 e1f1 e1e2 e1f2: only the last two do not leave the king attacked.
+  EXPECT_EQ(b.moveCount, 5);
+  EXPECT_EQ(PerftCount(b, 1), 2);
+}
+
+// An absurd position with more moves than a list holds stops at 199 moves plus the end marker.
+TEST(Generate, ListsNeverOverflow) {
+  CDiagrama b = Board("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1B4/kBNN1K2 w - -");  // 206 legal moves
+  BuildMoveList(b);
+  EXPECT_EQ(b.moveCount, MAX_MOVES - 1);
+  b = Board("QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/8/8/8/8/k6K w - -");
+  CSort s;
+  s.ClearKillers();
+  s.Setup(b, 0);
+  EXPECT_EQ(s.queenCount[WHITE], 8);  // the other sixteen queens have no slots
+  BuildMoveList(b);
+  EXPECT_LT(b.moveCount, MAX_MOVES);
+  s.Setup(b, 1);
+  EXPECT_LE(s.count, MAX_MOVES - 1);
+  EXPECT_EQ(s.moves[s.count].word, 0u);
+}
+
+}  // namespace
