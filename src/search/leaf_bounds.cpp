@@ -11,14 +11,13 @@ void CopySlotBoard(WorkerSlot& slot) {
   ReadFen(slot.context.board, fen, 0);
 }
 
-// Mate scores of the optimistic probe mapped to a large but finite advantage.
+}  // namespace
+
 int MapOptimistic(int v) {
   if (v > MATE_BOUND) return 5000 - 70 * (v - 30001);
   if (v < -MATE_BOUND) return 70 * (v + 29999) - 5000;
   return v;
 }
-
-}  // namespace
 
 void ComputeLeafBounds(WorkerSlot& slot, BStarNode* node, bool wantOpt, int budget) {
   // Steps 1 and 2.

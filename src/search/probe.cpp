@@ -90,9 +90,11 @@ int SearchRoot(CPartida& c, int depth) {
   for (int i = 0; i < c.rootCount && !c.Aborted(); ++i) {
     const CJugada m = c.rootMoves[i];
     if (m.Captured() == KING) {
+      // A mate given, scored at the ply of the move: 29999.
       std::strcpy(c.bestText, MoveToText(m));
+      const int mate = MateScore(c, 1);
       LeavePly(c);
-      return MateScore(c, 1);
+      return mate;
     }
     const int mover = b.side;
     MakeMove(b, m);

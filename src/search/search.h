@@ -74,3 +74,8 @@ void Probe(CPartida& c);
 int SearchRoot(CPartida& c, int depth);
 int Search(CPartida& c, int depth, int alpha, int beta);
 int Quiesce(CPartida& c, int alpha, int beta);
+
+// Leaf bounds: a mate score of the optimistic probe (White's view) mapped to a large but finite
+// advantage; other scores pass unchanged. White's mapped value grows as the mate gets farther,
+// Black's shrinks.
+int MapOptimistic(int v);

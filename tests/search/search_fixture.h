@@ -1,0 +1,29 @@
+// Small helpers of the probe search tests: a context set up from FEN text with no limits, and
+// clearing a sorter row's killers so that a test does not depend on the tests run before it.
+#pragma once
+
+#include <memory>
+
+#include "eval/eval.h"
+#include "search/search.h"
+
+// Sorter rows of the search tests, apart from the rows the engine itself uses.
+constexpr int TEST_ROW = 201;
+constexpr int TEST_ROW_B = 202;
+
+inline void ClearRowKillers(int row) {
+  for (CSort& s : sorterPool[row]) s.ClearKillers();
+}
+
+// A context on its own board, row TEST_ROW with cleared killers, no node, depth or time limit.
+inline std::unique_ptr<CPartida> ContextFor(const char* fen, int row = TEST_ROW) {
+  auto c = std::make_unique<CPartida>();
+  ReadFen(c->board, fen, 0);
+  PrepareEval(c->board);
+  c->sorterRow = row;
+  c->nodeLimit = 0;
+  c->depthLimit = 0;
+  c->timeLimit = 0;
+  ClearRowKillers(row);
+  return c;
+}
