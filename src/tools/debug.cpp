@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "board/diagram.h"
 #include "bstar/bstar.h"
 #include "engine/engine.h"
 #include "engine/io.h"
@@ -12,8 +13,21 @@ namespace {
 
 constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1 ";
 constexpr const char* BSTAR_TEST = "r3kb1r/1pp3p1/p3bp1p/5q2/3QN3/1P6/PBP3P1/3RR1K1 w kq - bm Qd7+;";
+constexpr const char* BOUND_TEST_FILE = "vtest11.epd";
 
 inline bool Present(const char* t) { return t && *t; }
+
+void PrintTestEpdSyntax() {
+  Print("info string Sintax: debug testepd depth(0-50) file.pgn\n");
+  Print("info string Sintax: debug testepd time(miliseg) file.pgn\n");
+}
+
+// Copies a file argument out of the tokenizer's buffer, which the next token overwrites.
+const char* CopyArgument(const char* token, char* copy) {
+  std::strncpy(copy, token ? token : "", TOKEN_BUFFER - 1);
+  copy[TOKEN_BUFFER - 1] = 0;
+  return copy;
+}
 
 }  // namespace
 
@@ -31,6 +45,7 @@ void CUci::Debug() {
   // Every tool but the two acknowledgements works on the game or the tree: no search may run.
   if (!TokenIs(w, "on") && !TokenIs(w, "off")) WaitForSearch();
   stopRequested = false;
+  char file[TOKEN_BUFFER];
   if (TokenIs(w, "on")) {
     Print("info string debug mode on\n");
   } else if (TokenIs(w, "off")) {
@@ -42,20 +57,55 @@ void CUci::Debug() {
   } else if (TokenIs(w, "kiwipete")) {
     SetGameFromFen(game, KIWIPETE);
     Print("info string kiwipete position loaded\n");
+  } else if (TokenIs(w, "testepd")) {
+    const char* n = NextToken();
+    if (!Present(n)) {
+      PrintTestEpdSyntax();
+      return;
+    }
+    const int number = TokenToInt(n);
+    const char* f = NextToken();
+    if (Present(f)) RunEpdSuite(number, CopyArgument(f, file));
+    else PrintTestEpdSyntax();
   } else if (TokenIs(w, "perft")) {
     const char* n = NextToken();
     if (Present(n)) Perft(game.board, TokenToInt(n));
     else Print("info string Sintax: debug perft depth\n");
+  } else if (TokenIs(w, "display")) {
+    char text[FEN_BUFFER];
+    ShowBoard(game.board);
+    WriteFen(game.board, text);
+    Print("%s\n", text);
   } else if (TokenIs(w, "score")) {
     char text[FEN_BUFFER];
     PrepareEval(game.board);
     RecomputeScore(game.board);
     WriteFen(game.board, text);
     Print("%s;%d\n", text, StaticScore(game.board));
+  } else if (TokenIs(w, "split")) {
+    const char* f = NextToken();
+    if (Present(f)) SplitEpd(CopyArgument(f, file));
   } else if (TokenIs(w, "reset")) {
     // nothing
+  } else if (TokenIs(w, "suite")) {
+    RunSuiteBatch();
+  } else if (TokenIs(w, "simetria")) {
+    const char* f = NextToken();
+    if (Present(f)) RunSymmetryTest(CopyArgument(f, file));
+  } else if (TokenIs(w, "pgn2epd")) {
+    PgnToEpd(CopyArgument(NextToken(), file));
   } else if (TokenIs(w, "bstar")) {
     BStarSearch search;
     SearchRun(search, BSTAR_TEST);
+  } else if (TokenIs(w, "test1")) {
+    RunBoundStats(BOUND_TEST_FILE);
+  } else if (TokenIs(w, "eval")) {
+    const char* f = NextToken();
+    if (f) RunBoundStats(CopyArgument(f, file));
+  } else if (TokenIs(w, "dumptree")) {
+    TreeDump dump;
+    OpenDump(dump);
+    DumpTree(dump);
+    CloseDump(dump);
   }
 }

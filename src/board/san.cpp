@@ -1,0 +1,178 @@
+#include "board/san.h"
+
+#include <cstring>
+
+#include "movegen/attacks.h"
+#include "movegen/movegen.h"
+
+namespace {
+
+constexpr int NONE = -1000;    // no square, file or rank has this value
+constexpr int SAN_COPY = 56;   // the working copy: at most 55 characters of the text
+
+// Square of a file letter and a rank digit; characters off the board give squares off the
+// board, which no move reaches.
+inline int Sq(char f, char r) { return (f - 'a') + 8 * (r - '1'); }
+
+inline int PromotionLetter(char c) {
+  switch (c) {
+    case 'N': return KNIGHT;
+    case 'B': return BISHOP;
+    case 'R': return ROOK;
+    case 'Q': return QUEEN;
+    default: return NO_KIND;
+  }
+}
+
+inline int PieceLetter(char c) {
+  switch (c) {
+    case 'N': return KNIGHT;
+    case 'B': return BISHOP;
+    case 'R': return ROOK;
+    case 'Q': return QUEEN;
+    case 'K': return KING;
+    default: return NO_KIND;
+  }
+}
+
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// What the text says about the move it stands for.
+struct SanPattern {
+  int kind = NO_KIND;
+  int origin = NONE;       // origin square (coordinate forms; never compared itself)
+  int originFile = NONE;
+  int originRank = NONE;
+  int promo = NO_KIND;
+  int target = NONE;
+};
+
+void ReadPawnMove(const char* c, int n, SanPattern& p) {
+  p.kind = PAWN;
+  if (c[1] == 'x') {                      // exd5, exd8=Q
+    p.originFile = c[0] - 'a';
+    p.target = Sq(c[2], c[3]);
+    if (c[4] == '=') p.promo = PromotionLetter(c[5]);
+  } else if (n == 4) {
+    if (c[2] == '=') {                    // e8=Q
+      p.target = Sq(c[0], c[1]);
+      p.promo = PromotionLetter(c[3]);
+    } else {                              // e2e4
+      p.origin = Sq(c[0], c[1]);
+      p.target = Sq(c[2], c[3]);
+    }
+  } else if (n == 5) {
+    p.origin = Sq(c[0], c[1]);
+    if (c[2] == 'x') {                    // e4xd5
+      p.target = Sq(c[3], c[4]);
+    } else {                              // e7e8Q
+      p.target = Sq(c[2], c[3]);
+      p.promo = PromotionLetter(c[4]);
+    }
+  } else if (n == 6 && c[2] == 'x') {     // e7xd8Q
+    p.origin = Sq(c[0], c[1]);
+    p.target = Sq(c[3], c[4]);
+    p.promo = PromotionLetter(c[5]);
+  } else {                                // e4, e8=Q with a check mark left in
+    p.target = Sq(c[0], c[1]);
+    if (c[2] == '=') p.promo = PromotionLetter(c[3]);
+  }
+}
+
+void ReadCastling(const char* c, int side, SanPattern& p) {
+  p.kind = KING;
+  const bool shortForm = !std::strcmp(c, "O-O") || !std::strcmp(c, "0-0") || !std::strcmp(c, "OO") || !std::strcmp(c, "00");
+  const bool longForm =
+      !std::strcmp(c, "O-O-O") || !std::strcmp(c, "0-0-0") || !std::strcmp(c, "OOO") || !std::strcmp(c, "000");
+  const int home = side == WHITE ? 4 : 60;
+  if (shortForm) {
+    p.origin = home;
+    p.target = home + 2;
+  } else if (longForm) {
+    p.origin = home;
+    p.target = home - 2;
+  }
+}
+
+void ReadPieceMove(const char* c, int n, SanPattern& p) {
+  p.kind = PieceLetter(c[0]);
+  if (n == 3) {                           // Nf3
+    p.target = Sq(c[1], c[2]);
+  } else if (n == 4) {                    // Nxf3, N1f3, Nbd2
+    p.target = Sq(c[2], c[3]);
+    if (c[1] == 'x') {
+    } else if (IsDigit(c[1])) {
+      p.originRank = c[1] - '1';
+    } else {
+      p.originFile = c[1] - 'a';
+    }
+  } else if (n == 5) {
+    p.target = Sq(c[3], c[4]);
+    if (c[2] == 'x') {                    // Nbxd2, N1xf3
+      if (IsDigit(c[1])) p.originRank = c[1] - '1';
+      else p.originFile = c[1] - 'a';
+    } else {                              // Ng1f3
+      p.originFile = c[1] - 'a';
+      p.originRank = c[2] - '1';
+    }
+  } else if (n == 6 && c[3] == 'x') {     // Ng1xf3
+    p.target = Sq(c[4], c[5]);
+    p.originFile = c[1] - 'a';
+    p.originRank = c[2] - '1';
+  }
+}
+
+bool Fits(const CDiagrama& board, const CJugada& m, const SanPattern& p) {
+  if (m.To() != p.target) return false;
+  if (KindOn(board, m.From()) != p.kind) return false;
+  if (p.originRank != NONE) return RankOf(m.From()) == p.originRank;
+  if (p.originFile != NONE) return FileOf(m.From()) == p.originFile && m.Promo() == p.promo;
+  if (p.kind == PAWN && p.promo != NO_KIND) return m.Promo() == p.promo;
+  return true;
+}
+
+}  // namespace
+
+int MoveIsLegal(CDiagrama& board, const CJugada& move) {
+  const int ep = board.epSquare, castle = board.castleFlags, c = board.side;
+  MakeMove(board, move);
+  const bool attacked = SquareAttacked(board, board.kingSquare[c], c);
+  UnmakeMove(board, move);
+  board.epSquare = ep;
+  board.castleFlags = castle;
+  return attacked ? 0 : 1;
+}
+
+int FindSanMove(CDiagrama& board, const char* text) {
+  // Step 1: the working copy, cut before a check or mate mark in its 4th to 7th character.
+  char c[SAN_COPY] = {};
+  std::strncpy(c, text, SAN_COPY - 1);
+  for (int i = 3; i < 7 && c[i]; ++i)
+    if (c[i] == '+' || c[i] == '#') {
+      c[i] = 0;
+      break;
+    }
+  const int n = int(std::strlen(c));
+  // Step 2: classify by the first character.
+  SanPattern p;
+  if (c[0] >= 'a' && c[0] <= 'z') ReadPawnMove(c, n, p);
+  else if (c[0] == 'O' || c[0] == '0') ReadCastling(c, board.side, p);
+  else ReadPieceMove(c, n, p);
+  // Step 3: a coordinate form moves whatever stands on its origin square; an origin off the
+  // board holds no piece.
+  if (p.kind == PAWN && p.origin != NONE) p.kind = p.origin >= 0 && p.origin < 64 ? KindOn(board, p.origin) : NO_KIND;
+  // Steps 4 and 5: the first fitting legal entry.
+  for (int i = 0; i < board.moveCount; ++i)
+    if (Fits(board, board.moves[i], p) && MoveIsLegal(board, board.moves[i])) return i + 1;
+  return 0;
+}
+
+int PlaySanMove(CDiagrama& board, const char* text) {
+  const int r = FindSanMove(board, text);
+  if (r != 0) {
+    const CJugada m = board.moves[r - 1];
+    MakeMove(board, m);
+    BuildMoveList(board);
+  }
+  return r;
+}

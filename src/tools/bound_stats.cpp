@@ -1,0 +1,122 @@
+#include <cstring>
+
+#include "engine/engine.h"
+#include "engine/io.h"
+#include "eval/eval.h"
+#include "movegen/attacks.h"
+#include "search/search.h"
+#include "tools/tools.h"
+
+intptr_t boundTotal = 0;
+intptr_t boundOk = 0;
+intptr_t boundGap = 0;
+
+namespace {
+
+constexpr int RANGE_ALL = 1000000;
+constexpr int NON_MATE = 29949;
+
+inline bool NonMate(int v) { return v >= -NON_MATE && v <= NON_MATE; }
+
+}  // namespace
+
+void CEpdMudo::Run() {
+  // Steps 1 to 3.
+  rangeCount = RANGE_ALL;
+  startTime = endTime = 0;
+  expansionsTotal = 0;
+  branchSum = 0;
+  rangeStart = 0;
+  logEnabled = 0;
+  solved = failed = tested = 0;
+  if (!fileName) return;
+  startTime = time_t(CpuMs());
+  game.timeLimit = game.depthLimit = 0;
+  lineIndex = 0;
+  // Step 4: the positions of the range, up to the first empty line.
+  if (Open()) {
+    while (ReadCutLine(input, line, EPD_LINE)) {
+      if (line[0] == '\r' || line[0] == '\n') break;
+      if (line[0] == ';') {
+        LogPrint("%s", line);
+        continue;
+      }
+      if (!ReadEpdLine()) continue;
+      if (!line[0]) break;
+      if (rangeStart <= lineIndex && lineIndex < rangeStart + rangeCount) {
+        if (TestPosition()) ++solved;
+        else ++failed;
+        ++tested;
+      }
+      ++lineIndex;
+      if (lineIndex > rangeStart + rangeCount) break;
+    }
+  }
+  // Steps 5 and 6.
+  Close();
+  endTime = time_t(CpuMs());
+  Print("Percent lowerbound ok %2.2lf\n", 100.0 * double(boundOk) / double(boundTotal));
+}
+
+bool CEpdMudo::Open() {
+  input = std::fopen(fileName, "r");
+  return input != nullptr;
+}
+
+void CEpdMudo::Close() {
+  solvedResult = solved;
+  nodesResult = expansionsTotal;
+  if (input) {
+    std::fclose(input);
+    input = nullptr;
+  }
+}
+
+bool CEpdMudo::TestPosition() {
+  CDiagrama& b = game.board;
+  // Step 1: is the null-move bound (the opponent probed at depth 1 after a pass) below the
+  // depth-3 score?
+  game.nodeLimit = 0;
+  game.depthLimit = 3;
+  Probe(game);
+  const int a = game.result;
+  FlipSide(b);
+  game.depthLimit = 1;
+  Probe(game);
+  const int bound = -game.result;
+  FlipSide(b);
+  if (NonMate(a) && NonMate(bound) && !InCheck(b)) {
+    ++boundTotal;
+    if (a >= bound) {
+      ++boundOk;
+      boundGap += a - bound;
+    }
+  }
+  if (boundTotal % 1000 == 0)
+    Print("after %ld position Percent lowerbound ok %2.2lf dif %lf\n", long(boundTotal),
+          100.0 * double(boundOk) / double(boundTotal), double(boundGap) / double(boundOk));
+  // Step 2: a depth-2 root search of the whole line for the move.
+  ReadFen(b, line, 0);
+  game.bestText[0] = 0;
+  PrepareEval(b);
+  RecomputeScore(b);
+  game.timeLimit = 0;
+  game.abortFlag.store(0, std::memory_order_relaxed);
+  ResetPly(game);
+  game.rootCount = 0;
+  SearchRoot(game, 1);
+  ResetPly(game);
+  game.abortFlag.store(0, std::memory_order_relaxed);
+  const int s = SearchRoot(game, 2);
+  if (s == MATE || s == -MATE) std::strcpy(game.bestText, "resign");
+  // Steps 3 and 4.
+  expansionsTotal += game.nodes;
+  if (char* plus = std::strchr(game.bestText, '+')) *plus = 0;
+  return MatchesExpected(game.bestText);
+}
+
+void RunBoundStats(const char* file) {
+  CEpdMudo run;
+  run.fileName = file;
+  run.Run();
+}

@@ -1,0 +1,95 @@
+// EPD suite runs: the test runner CEpd (a B* search per position, solved and failed files,
+// a summary), the probe-bound statistics CEpdMudo and the evaluation symmetry test
+// CTestSimetria, which reuse its reading loop.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+constexpr int EPD_LINE = 768;   // a suite line: at most 767 characters
+constexpr int EPD_MOVES = 48;   // the move part of a line: at most 47 characters
+
+// Runs an EPD test suite: for every position a full B* search whose move is compared with
+// the "bm" moves (solved when it is one of them) or the "am" moves (solved when it is none of
+// them). Writes "./testepd.txt" (header and summary), "./si.txt" (solved lines) and
+// "./no.txt" (failed lines). The creator sets searchDepth, timeMs and fileName.
+class CEpd {
+ public:
+  int32_t solvedResult = 0;
+  intptr_t nodesResult = 0;
+  int32_t searchDepth = 0;      // probe depth when 1..24
+  int32_t timeMs = 0;           // budget of each search, 0 for none
+  const char* fileName = nullptr;
+  time_t startTime = 0;
+  time_t endTime = 0;
+  intptr_t expansionsTotal = 0;
+  char line[EPD_LINE] = {};
+  char fen[EPD_LINE] = {};
+  char moveList[EPD_MOVES] = {};
+  char move1[EPD_MOVES] = {};
+  char move2[EPD_MOVES] = {};
+  char move3[EPD_MOVES] = {};
+  const char* cursor = nullptr;
+  double branchSum = 0;
+  int32_t bestMode = 0;         // 1 for "bm", 0 for "am"
+  int32_t moveIndex = 0;
+  int32_t solved = 0;
+  int32_t failed = 0;
+  FILE* input = nullptr;
+  FILE* logFile = nullptr;
+  FILE* solvedFile = nullptr;
+  FILE* failedFile = nullptr;
+  int32_t lastFoundAt = 0;      // expansion at which the last search's move came on top
+  int32_t suiteScore = 0;       // sum of 500 - lastFoundAt over the solved positions
+
+  virtual ~CEpd() = default;
+  virtual void Run();
+  virtual bool Open();
+  virtual void Close();
+  virtual bool TestPosition();
+
+  // Splits `line` into `fen` and the expected moves move1..move3 (coordinate text, "a1a1"
+  // for a move that fits no legal move) and puts the position on the game board. Returns
+  // false, touching nothing else, for a line with neither "bm" nor "am".
+  bool ReadEpdLine();
+
+ protected:
+  // The engine's move, already cut at a check mark, against the expected moves.
+  bool MatchesExpected(const char* played) const;
+};
+
+// Counters of the lower-bound test, kept for the whole process.
+extern intptr_t boundTotal;
+extern intptr_t boundOk;
+extern intptr_t boundGap;
+
+// How often the null-move bound of the B* leaves is a lower bound of a depth-3 probe, with a
+// depth-2 root search per position for the move. Prints a progress line every 1000 counted
+// positions and a final percentage.
+class CEpdMudo : public CEpd {
+ public:
+  int32_t tested = 0;
+  int32_t rangeStart = 0;
+  int32_t rangeCount = 0;
+  int32_t lineIndex = 0;
+
+  void Run() override;
+  bool Open() override;
+  void Close() override;
+  bool TestPosition() override;
+};
+
+// Colour symmetry of the static evaluation: a position is solved when it and its mirror
+// image score the same; the boards of a failed one go to "c:/test/log.txt".
+class CTestSimetria : public CEpd {
+ public:
+  bool TestPosition() override;
+};
+
+// A suite run: n of 24 or less is the probe depth, n of 25 or more the time budget in ms.
+void RunEpdSuite(int n, const char* file);
+// The bound statistics over a file at depth 1 without a time budget.
+void RunBoundStats(const char* file);
+// The symmetry test over a file.
+void RunSymmetryTest(const char* file);

@@ -1,0 +1,207 @@
+#include <cstring>
+
+#include "board/san.h"
+#include "bstar/bstar.h"
+#include "engine/engine.h"
+#include "engine/io.h"
+#include "movegen/movegen.h"
+#include "search/search.h"
+#include "tools/tools.h"
+
+namespace {
+
+constexpr int MAX_DEPTH_ARGUMENT = 24;  // numbers above this are time budgets in ms
+
+// The expected move of one piece of the move part: coordinate text of the fitting legal move,
+// "a1a1" (the empty move) when none fits, cut at its first check mark.
+void ExpectedMove(CDiagrama& board, const char* piece, char* out, int32_t& moveIndex) {
+  moveIndex = FindSanMove(board, piece);
+  const CJugada m = moveIndex ? board.moves[moveIndex - 1] : CJugada{0};
+  std::strncpy(out, MoveToText(m), EPD_MOVES - 1);
+  out[EPD_MOVES - 1] = 0;
+  if (char* plus = std::strchr(out, '+')) *plus = 0;
+}
+
+// The next piece of the move part: the characters up to a space or semicolon, after any of
+// them. Returns null when the text is used up.
+const char* NextPiece(char*& p) {
+  while (*p == ' ' || *p == ';') ++p;
+  if (!*p) return nullptr;
+  const char* start = p;
+  while (*p && *p != ' ' && *p != ';') ++p;
+  if (*p) *p++ = 0;
+  return start;
+}
+
+// Local time in the fixed form Www Mmm dd hh:mm:ss yyyy and a line feed.
+const char* TimeText(time_t t, char* buffer) {
+  const char* s = ctime_r(&t, buffer);
+  return s ? s : "\n";
+}
+
+}  // namespace
+
+bool CEpd::ReadEpdLine() {
+  // Steps 1 and 2.
+  const char* p = std::strstr(line, "bm");
+  const int mode = p ? 1 : 0;
+  if (!p) p = std::strstr(line, "am");
+  if (!p) return false;  // nothing to split at
+  fen[0] = moveList[0] = 0;
+  cursor = line;
+  bestMode = mode;
+  // Step 3: the position part.
+  const size_t n = size_t(p - line);
+  std::memcpy(fen, line, n);
+  fen[n] = 0;
+  // Step 4: past the operation name, its separator and any spaces.
+  moveIndex = 0;
+  for (int i = 0; i < 3 && *p; ++i) ++p;
+  while (*p == ' ') ++p;
+  // Step 5: the move part, without "-" (O-O reads as OO); cut at 47 characters.
+  for (; *p && *p != ';' && *p != '\r' && *p != '\n' && moveIndex < EPD_MOVES - 1; ++p)
+    if (*p != '-') moveList[moveIndex++] = *p;
+  moveList[moveIndex] = 0;
+  // Step 6: the line loses its last character, normally the line feed.
+  if (const size_t len = std::strlen(line)) line[len - 1] = 0;
+  // Step 7.
+  ResetGame(game);
+  ReadFen(game.board, fen, 0);
+  LogPrint("%s", line);
+  BuildMoveList(game.board);
+  // Steps 8 and 9: up to three expected moves.
+  char pieces[EPD_MOVES];
+  std::memcpy(pieces, moveList, sizeof pieces);
+  char* q = pieces;
+  const char* first = NextPiece(q);
+  ExpectedMove(game.board, first ? first : "", move1, moveIndex);
+  move2[0] = move3[0] = 0;
+  if (const char* second = NextPiece(q)) {
+    ExpectedMove(game.board, second, move2, moveIndex);
+    if (const char* third = NextPiece(q)) ExpectedMove(game.board, third, move3, moveIndex);
+  }
+  return true;
+}
+
+bool CEpd::MatchesExpected(const char* played) const {
+  const bool listed = !std::strcmp(played, move1) || !std::strcmp(played, move2) || !std::strcmp(played, move3);
+  return bestMode == 1 ? listed : !listed;
+}
+
+void CEpd::Run() {
+  // Steps 1 to 4.
+  startTime = endTime = 0;
+  expansionsTotal = 0;
+  branchSum = 0;
+  solved = failed = 0;
+  logEnabled = 0;
+  if (!fileName) return;
+  game.timeLimit = game.depthLimit = 0;
+  if (searchDepth >= 1 && searchDepth <= MAX_DEPTH_ARGUMENT) game.depthLimit = searchDepth;
+  if (timeMs != 0) game.timeLimit = timeMs;
+  suiteScore = 0;
+  // Steps 5 and 6: the positions, up to the first empty line.
+  if (Open()) {
+    while (ReadCutLine(input, line, EPD_LINE)) {
+      if (line[0] == '\r' || line[0] == '\n') break;
+      if (line[0] == ';') {
+        LogPrint("%s", line);
+        continue;
+      }
+      if (!ReadEpdLine()) continue;
+      Print("PARCIAL %d - %d\n", solved, failed);
+      if (!line[0]) break;
+      std::fputs(line, stdout);
+      Print("\n");
+      if (TestPosition()) {
+        if (solvedFile) {
+          std::fprintf(solvedFile, "%s\n", line);
+          std::fflush(solvedFile);
+        }
+        suiteScore += 500 - lastFoundAt;
+        ++solved;
+      } else {
+        ++failed;
+        if (failedFile) {
+          std::fprintf(failedFile, "%s\n", line);
+          std::fflush(failedFile);
+        }
+      }
+      line[0] = 0;
+    }
+  }
+  // Steps 7 and 8.
+  Close();
+  Print("Test Finalizado %d - %d %f score %d t=%d\n", solved, failed, double(solved) / double(solved + failed),
+        suiteScore, int(endTime - startTime));
+}
+
+bool CEpd::Open() {
+  input = std::fopen(fileName, "r");
+  if (!input) return false;
+  logFile = std::fopen("./testepd.txt", "w+");
+  solvedFile = std::fopen("./si.txt", "w+");
+  failedFile = std::fopen("./no.txt", "w+");
+  if (logFile) {
+    char text[64];
+    startTime = time(nullptr);
+    std::fprintf(logFile, "Test %s\n", fileName);
+    std::fprintf(logFile, "Fecha %s\n", TimeText(startTime, text));
+    std::fflush(logFile);
+  }
+  return true;
+}
+
+void CEpd::Close() {
+  if (!input) return;
+  // Steps 1 to 3: the summary.
+  char text[64];
+  endTime = time(nullptr);
+  const int total = solved + failed;
+  if (logFile) {
+    std::fprintf(logFile, "Resumen Test %s\n", fileName);
+    std::fprintf(logFile, "Fecha %s\n", TimeText(endTime, text));
+    std::fprintf(logFile, "Tiempo %ld\n", long(endTime - startTime));
+    std::fprintf(logFile, "Branch Factor %f\n", branchSum / total);
+    std::fflush(logFile);
+    if (total != 0)
+      std::fprintf(logFile, "\nTotal %d aciertos %d fallos => %2d%% \n", solved, failed, solved * 100 / total);
+  }
+  // Step 4: the expansion rate over the run's seconds.
+  if (endTime == startTime) endTime = startTime + 1;
+  const intptr_t rate = expansionsTotal / intptr_t(endTime - startTime);
+  if (logFile) std::fprintf(logFile, "\nNodes %d nps %ld\n", int(expansionsTotal), long(rate));
+  Print("\nNodes %d nps %d \n", int(expansionsTotal), int(rate));
+  // Steps 5 and 6.
+  solvedResult = solved;
+  nodesResult = expansionsTotal;
+  for (FILE** f : {&solvedFile, &failedFile, &logFile, &input})
+    if (*f) {
+      std::fclose(*f);
+      *f = nullptr;
+    }
+}
+
+bool CEpd::TestPosition() {
+  // Steps 1 to 3: a full search of the position.
+  BStarSearch search;
+  if (searchDepth >= 1 && searchDepth <= MAX_DEPTH_ARGUMENT) SetFixedDepth(searchDepth);
+  char text[FEN_BUFFER];
+  WriteFen(game.board, text);
+  SearchRun(search, text);
+  // Step 4.
+  lastFoundAt = search.bestFoundAt;
+  expansionsTotal += search.expansions;
+  // Steps 5 and 6.
+  if (char* plus = std::strchr(game.bestText, '+')) *plus = 0;
+  if (!game.bestText[0]) return false;
+  return MatchesExpected(game.bestText);
+}
+
+void RunEpdSuite(int n, const char* file) {
+  CEpd epd;
+  epd.fileName = file;
+  if (n <= MAX_DEPTH_ARGUMENT) epd.searchDepth = n;
+  else epd.timeMs = n;
+  epd.Run();
+}

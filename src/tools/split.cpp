@@ -1,0 +1,80 @@
+#include <cstring>
+
+#include "engine/engine.h"
+#include "engine/io.h"
+#include "movegen/attacks.h"
+#include "search/search.h"
+#include "tools/tools.h"
+
+namespace {
+
+constexpr int PHASES = 33;
+
+// One row of the suite batch: the suite, the number for the runner, the log's new name.
+struct SuiteRow {
+  const char* suite;
+  int number;
+  const char* result;
+};
+
+constexpr SuiteRow NAMED_SUITES[] = {
+    {"wac.epd", 5000, "c:/test/result/wac.txt"},     {"wcsac.epd", 5000, "c:/test/result/wcsac.txt"},
+    {"twgcg.epd", 5000, "c:/test/result/twgcg.txt"}, {"pet.epd", 60000, "c:/test/result/pet.txt"},
+    {"eet.epd", 60000, "c:/test/result/eet.txt"},
+};
+
+}  // namespace
+
+int MaterialPhase(const CDiagrama& board) {
+  auto both = [&](int kind) { return CountSquares(board.pieces[kind][WHITE] | board.pieces[kind][BLACK]); };
+  const int d = 32 - (6 * both(QUEEN) + 3 * both(ROOK) + both(BISHOP) + both(KNIGHT));
+  return d < 0 ? 0 : d > 32 ? 32 : d;
+}
+
+void SplitEpd(const char* name) {
+  // Step 1: the runner's three files are emptied, the phase files created.
+  FILE* emptied[3] = {std::fopen("testepd.txt", "w+"), std::fopen("si.txt", "w+"), std::fopen("no.txt", "w+")};
+  FILE* input = std::fopen(name, "r");
+  FILE* phase[PHASES];
+  for (int d = 0; d < PHASES; ++d) {
+    char fileName[32];
+    std::snprintf(fileName, sizeof fileName, "sp_%d.epd", d);
+    phase[d] = std::fopen(fileName, "w+");
+  }
+  // Step 2: every position line to the file of its phase, up to the first empty line.
+  if (input) {
+    char line[EPD_LINE];
+    while (ReadCutLine(input, line, EPD_LINE)) {
+      if (!line[0] || line[0] == '\r' || line[0] == '\n') break;
+      if (line[0] == ';') {
+        LogPrint("%s", line);
+        continue;
+      }
+      ResetGame(game);
+      ReadFen(game.board, line, 0);
+      FILE* out = phase[MaterialPhase(game.board)];
+      if (out) std::fputs(line, out);
+    }
+    std::fclose(input);
+  }
+  // Step 3.
+  for (FILE* f : emptied)
+    if (f) std::fclose(f);
+  for (FILE* f : phase)
+    if (f) std::fclose(f);
+  Print("Separacion finalizada\n");
+}
+
+void RunSuiteBatch() {
+  for (int n = 0; n < PHASES; ++n) {
+    char suite[32], result[64];
+    std::snprintf(suite, sizeof suite, "split_%d.epd", n);
+    std::snprintf(result, sizeof result, "c:/test/result/split_%d.txt", n);
+    RunEpdSuite(1000, suite);
+    std::rename("c:/test/testepd.txt", result);  // a failed rename is ignored
+  }
+  for (const SuiteRow& row : NAMED_SUITES) {
+    RunEpdSuite(row.number, row.suite);
+    std::rename("c:/test/testepd.txt", row.result);
+  }
+}

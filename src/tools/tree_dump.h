@@ -1,0 +1,23 @@
+// The tree dump: the B* tree under treeRoot written to "tree.txt", one line per node where
+// the tree branches, with the moves from the last printed ancestor and the node's values.
+#pragma once
+
+#include <cstdio>
+
+struct BStarNode;
+
+constexpr int DUMP_LINE = 4096;
+constexpr int DUMP_CHILDREN = 200;
+
+struct TreeDump {
+  FILE* file = nullptr;
+};
+
+// Opens "tree.txt" for appending and writes the root position as text and as a diagram.
+void OpenDump(TreeDump& dump);
+// The root, the selected move and the node lines of the whole tree.
+void DumpTree(TreeDump& dump);
+void CloseDump(TreeDump& dump);
+// The walk below a node and the line of one node, relative to the stop node (or none).
+void DumpSubtree(TreeDump& dump, const BStarNode* n, const BStarNode* stop);
+void DumpLine(TreeDump& dump, const BStarNode* n, const BStarNode* stop);
