@@ -123,13 +123,14 @@ void GenerateQuiets(CSort& s) {
   // Step 1: castling, never out of, through or into an attacked square.
   if (!(attacked & squareBit[s.kingSquare[c]])) {
     const int f = s.castleFlags;
-    if (c == WHITE && !(f & CASTLE_WHITE_KING)) {
+    // The king must stand on its home square too: a FEN may grant rights it has lost.
+    if (c == WHITE && !(f & CASTLE_WHITE_KING) && s.kingSquare[WHITE] == 4) {
       const u64 rooks = s.Pieces(ROOK, WHITE);
       if (!(f & CASTLE_WHITE_H_ROOK) && !(occ & 0x60ull) && (rooks & squareBit[7]) && !(attacked & 0x60ull))
         Push(s, n, CJugada::Encode(4, 6, KING, 0, 0, false, false));
       if (!(f & CASTLE_WHITE_A_ROOK) && !(occ & 0x0Eull) && (rooks & squareBit[0]) && !(attacked & 0x0Cull))
         Push(s, n, CJugada::Encode(4, 2, KING, 0, 0, false, false));
-    } else if (c == BLACK && !(f & CASTLE_BLACK_KING)) {
+    } else if (c == BLACK && !(f & CASTLE_BLACK_KING) && s.kingSquare[BLACK] == 60) {
       const u64 rooks = s.Pieces(ROOK, BLACK);
       if (!(f & CASTLE_BLACK_H_ROOK) && !(occ & (0x60ull << 56)) && (rooks & squareBit[63]) &&
           !(attacked & (0x60ull << 56)))
