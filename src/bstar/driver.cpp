@@ -62,9 +62,14 @@ void NoteBest(BStarSearch& search, BStarNode*& prevBest) {
   }
 }
 
+// Probes made by RefillOpt; one search run at a time uses it.
+int64_t refillProbes = 0;
+
 }  // namespace
 
-int64_t ElapsedMs(const BStarSearch& search) { return ActiveMs() - search.startMs; }
+int64_t (*searchClock)() = ActiveMs;
+
+int64_t ElapsedMs(const BStarSearch& search) { return searchClock() - search.startMs; }
 
 bool LimitReached(const BStarSearch& search) {
   return ElapsedMs(search) >= search.limitMs || search.outOfNodes || stopRequested.load(std::memory_order_relaxed);
@@ -109,7 +114,10 @@ void RefillOpt(BStarSearch& search, BStarNode* n) {
   // Step 1: the node's children first.
   for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) {
     if (LimitReached(search)) break;
-    if (ch->Opt == INF) slotManager.LeafBounds(ch, true, fixedDepth.load());
+    if (ch->Opt == INF) {
+      slotManager.LeafBounds(ch, true, fixedDepth.load());
+      ++refillProbes;
+    }
   }
   // Step 2.
   slotManager.WaitAllIdle();
@@ -119,6 +127,8 @@ void RefillOpt(BStarSearch& search, BStarNode* n) {
 
 void RunBStar(BStarSearch& search) {
   BStarNode* prevBest = nullptr;
+  int stationaryExpansions = -1;
+  int64_t stationaryProbes = -1;
   search.rootSide = treeRoot->Side;
 
   enum { EXPLORE, BEST_LINE_ENTRY, BEST_LINE } phase = EXPLORE;
@@ -213,8 +223,16 @@ void RunBStar(BStarSearch& search) {
       if (!next) break;
       g = next;
     }
-    // Step 10.
+    // Step 10. When the best line ends here again and nothing was expanded or probed since
+    // the last time, the tree is stationary: every further cycle would repeat this one until
+    // the time limit, so the run ends now with the answer it would give then.
     if (g->Real == 0 && g->Opt == 0) {
+      if (search.expansions == stationaryExpansions && refillProbes == stationaryProbes) {
+        Report(search);
+        return;
+      }
+      stationaryExpansions = search.expansions;
+      stationaryProbes = refillProbes;
       phase = EXPLORE;
       continue;
     }
