@@ -59,4 +59,36 @@ TEST(FuzzRegression, CastlingWithTheKingAtHomeStillGenerated) {
   EXPECT_EQ(castles, 2);
 }
 
+// An en-passant field with no pawn behind it: capturing "en passant" there would take away
+// whatever stands on that square and put a pawn back on unmake.
+TEST(FuzzRegression, EnPassantOnlyBehindAPawnThatPassed) {
+  struct Case {
+    const char* fen;
+    int epCaptures;
+  } cases[] = {
+      {"1b6/1P6/8/2KB4/pk6/8/8/8 b - b3 0 1", 0},       // the Black king stands behind b3
+      {"4k3/8/8/8/1p6/8/8/4K3 b - c3 0 1", 0},          // c4 is empty
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - e6 0 1", 0},         // e5 holds a White pawn
+      {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", 1},
+      {"4k3/8/8/8/1pP5/8/8/4K3 b - c3 0 1", 1},
+  };
+  for (const Case& c : cases) {
+    CDiagrama b = Board(c.fen);
+    const std::string before = Fen(b);
+    BuildMoveList(b);
+    const int castle = b.castleFlags, ep = b.epSquare;
+    int epCaptures = 0;
+    for (int i = 0; i < b.moveCount; ++i) {
+      const CJugada m = b.moves[i];
+      epCaptures += m.EnPassant();
+      if (!MakeMove(b, m)) continue;
+      UnmakeMove(b, m);
+      b.castleFlags = castle;
+      b.epSquare = ep;
+      EXPECT_EQ(Fen(b), before) << c.fen << " after " << MoveToText(m);
+    }
+    EXPECT_EQ(epCaptures, c.epCaptures) << c.fen;
+  }
+}
+
 }  // namespace
