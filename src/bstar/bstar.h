@@ -87,6 +87,8 @@ BStarNode* FavouriteChild(const BStarNode* n);
 BStarNode* Descend(BStarNode* n, bool byReal);
 int RunnerUpReal(const BStarSearch& search);
 void RefillOpt(BStarSearch& search, BStarNode* n);
+// The clock of a run's limits and info lines: ActiveMs unless a test puts its own clock here.
+extern int64_t (*searchClock)();
 int64_t ElapsedMs(const BStarSearch& search);
 bool LimitReached(const BStarSearch& search);
 

@@ -81,7 +81,7 @@ void FreeSubtree(BStarNode* n) {
       else FreeSubtree(n->FirstChild);
     }
     BStarNode* next = n->Next;
-    if (next == treeRoot) {
+    if (next && next == treeRoot) {
       Detach(next);
       next = nullptr;
     }

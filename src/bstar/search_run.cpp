@@ -25,7 +25,7 @@ void ReportNoMoves(BStarSearch& search) {
 
 void SearchRun(BStarSearch& search, const char* fenText) {
   // Steps 1 to 4.
-  search.startMs = intptr_t(ActiveMs());
+  search.startMs = intptr_t(searchClock());
   game.depth = fixedDepth.load();
   int budget = game.timeLimit;
   game.timeLimit = 0;

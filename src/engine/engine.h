@@ -49,6 +49,9 @@ extern char goFen[128];
 void StartSearchThread();
 bool SearchBusy();
 void WaitForSearch();
+// The time budget in ms of a "go": movetime when given, else a share of the clock (ms left,
+// increment, moves to go; 30 when not between 1 and 30); 0 without a clock.
+int GoBudget(int timeLeft, int increment, int movestogo, int movetime);
 
 // Decimal conversion of a token: leading blanks, an optional sign, digits; 0 otherwise.
 int TokenToInt(const char* token);

@@ -37,27 +37,36 @@ void StartSearchThread() {
   std::thread(SearchThreadMain, goFen).detach();
 }
 
+int GoBudget(int timeLeft, int increment, int movestogo, int movetime) {
+  if (movetime > 0) return movetime;
+  if (movestogo < 1 || movestogo > 30) movestogo = 30;
+  double w = double(timeLeft) * 0.95 - 1.0;
+  if (w < 0) w = 0;
+  const double a = (double(increment) * (movestogo - 1) + w) / movestogo;
+  return int(w < a ? w : a);
+}
+
 void CUci::Go() {
   // Step 1.
   game.depthLimit = game.timeLeft = game.increment = 0;
   int wtime = 0, btime = 0, winc = 0, binc = 0, movestogo = 0, depth = 0, mate = 0, movetime = 0;
-  // Step 2: the parameters, up to the end of the line or an empty token.
+  // Step 2: the parameters, up to the end of the line or an empty token. A value is the next
+  // token whatever it holds (an empty one reads as 0); a word at the end of the line without
+  // its value ends the list.
   for (const char* t = NextToken(); t && *t; t = NextToken()) {
     if (TokenIs(t, "searchmoves")) {
-      for (const char* m = NextToken(); m && *m; m = NextToken()) {
-      }
-      break;
+      const char* m = NextToken();
+      while (m && *m) m = NextToken();
+      if (!m) break;
+      continue;
     }
     int* value = TokenIs(t, "wtime") ? &wtime : TokenIs(t, "btime") ? &btime : TokenIs(t, "winc") ? &winc
                : TokenIs(t, "binc") ? &binc : TokenIs(t, "movestogo") ? &movestogo : TokenIs(t, "depth") ? &depth
                : TokenIs(t, "mate") ? &mate : TokenIs(t, "movetime") ? &movetime : nullptr;
-    if (value) {
+    if (value || TokenIs(t, "nodes")) {
       const char* v = NextToken();
-      if (!v || !*v) break;  // a parameter word without its value ends the list
-      *value = TokenToInt(v);
-    } else if (TokenIs(t, "nodes")) {
-      const char* v = NextToken();
-      if (!v || !*v) break;
+      if (!v) break;
+      if (value) *value = TokenToInt(v);
     }
   }
   // Step 3.
@@ -73,17 +82,7 @@ void CUci::Go() {
   const int inc = white ? winc : binc;
   game.increment = inc < 0 ? 0 : inc;
   // Steps 5 to 7: the budget.
-  if (movestogo < 1 || movestogo > 30) movestogo = 30;
-  int budget;
-  if (movetime > 0) {
-    budget = movetime;
-  } else {
-    double w = double(game.timeLeft) * 0.95 - 1.0;
-    if (w < 0) w = 0;
-    const double a = (double(game.increment) * (movestogo - 1) + w) / movestogo;
-    budget = int(w < a ? w : a);
-  }
-  game.timeLimit = budget;
+  game.timeLimit = GoBudget(game.timeLeft, game.increment, movestogo, movetime);
   // Steps 8 and 9.
   WriteFen(game.board, goFen);
   StartSearchThread();

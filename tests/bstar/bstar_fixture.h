@@ -1,0 +1,87 @@
+// Shared set-up of the B* tests: a clean node pool and game, the search settings saved and
+// put back, a clock the test controls, and a search run whose output is captured.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bstar/bstar.h"
+#include "engine/history.h"
+#include "engine/io.h"
+#include "search/search.h"
+
+namespace bstar_test {
+
+// The fake clock: a fixed time, or one that jumps far ahead once the watched search has made
+// `jumpAt` expansions.
+inline int64_t fakeNow = 0;
+inline const BStarSearch* watched = nullptr;
+inline int jumpAt = -1;
+inline int64_t FakeClock() {
+  if (watched && jumpAt >= 0 && watched->expansions >= jumpAt) return fakeNow + 10000000;
+  return fakeNow;
+}
+
+class BStarTest : public ::testing::Test {
+ protected:
+  int savedNps = 0, savedDepth = 0, savedDepthSet = 0;
+
+  void SetUp() override {
+    InitNodePool();
+    treeRoot = nullptr;
+    gameHistoryCount = 0;
+    savedNps = creditNps;
+    savedDepth = fixedDepth;
+    savedDepthSet = fixedDepthSet;
+    stopRequested = false;
+    fakeNow = 0;
+    watched = nullptr;
+    jumpAt = -1;
+  }
+  void TearDown() override {
+    InitNodePool();
+    treeRoot = nullptr;
+    gameHistoryCount = 0;
+    creditNps = savedNps;
+    fixedDepth = savedDepth;
+    fixedDepthSet = savedDepthSet;
+    stopRequested = false;
+    searchClock = ActiveMs;
+    game.timeLimit = 500000;
+  }
+
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+
+  // One search run of the text with the given time budget; the output lines.
+  static std::vector<std::string> Run(BStarSearch& search, const char* fen, int budget) {
+    game.timeLimit = budget;
+    testing::internal::CaptureStdout();
+    SearchRun(search, fen);
+    return Lines(testing::internal::GetCapturedStdout());
+  }
+
+  static int CountInfo(const std::vector<std::string>& lines) {
+    int n = 0;
+    for (const std::string& l : lines) n += l.rfind("info ", 0) == 0;
+    return n;
+  }
+
+  // The word after `key` in an info line.
+  static std::string Field(const std::string& line, const std::string& key) {
+    std::istringstream in(line);
+    for (std::string w; in >> w;)
+      if (w == key && in >> w) return w;
+    return "";
+  }
+};
+
+}  // namespace bstar_test

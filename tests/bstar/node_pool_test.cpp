@@ -1,0 +1,164 @@
+// The node pool: free list order, freeing a tree around a kept subtree, and the preorder search
+// of a tree by FEN text.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "bstar/bstar.h"
+
+namespace {
+
+class NodePoolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitNodePool();
+    treeRoot = nullptr;
+  }
+  void TearDown() override {
+    InitNodePool();
+    treeRoot = nullptr;
+  }
+
+  // A node appended as the last child of parent (or a lone root when parent is null).
+  static BStarNode* Add(BStarNode* parent, const char* fen) {
+    BStarNode* n = AllocNode();
+    std::strcpy(n->Fen, fen);
+    n->SubtreeSize = 1;
+    n->Real = 7;
+    if (!parent) return n;
+    n->Parent = parent;
+    BStarNode** link = &parent->FirstChild;
+    while (*link) link = &(*link)->Next;
+    *link = n;
+    return n;
+  }
+
+  // Nodes reachable from the free list's head.
+  static int FreeListLength() {
+    int count = 0;
+    for (BStarNode* n = freeList; n; n = n->Next) ++count;
+    return count;
+  }
+
+  static bool IsFreeNode(const BStarNode* n) {
+    return !n->Parent && !n->FirstChild && n->Opt == 999999 && n->Real == 999999 && n->Pess == 999999 &&
+           n->Prb == 0.0 && n->Children == 0 && n->Side == 0 && n->Move.word == 0 && !n->Fen[0] &&
+           !n->MoveText[0] && n->SubtreeSize == 0;
+  }
+};
+
+TEST_F(NodePoolTest, FirstAllocationLinksThePoolInIndexOrder) {
+  EXPECT_EQ(freeList, nullptr);
+  EXPECT_EQ(AllocNode(), &NodePool[0]);
+  EXPECT_EQ(AllocNode(), &NodePool[1]);
+  EXPECT_EQ(NodePool[0].Next, nullptr);
+  EXPECT_EQ(freeList, &NodePool[2]);
+  EXPECT_EQ(freeCount, NODE_POOL_SIZE - 2);
+  EXPECT_EQ(FreeListLength(), NODE_POOL_SIZE - 2);
+}
+
+TEST_F(NodePoolTest, FreedNodesComeBackLastInFirstOut) {
+  BStarNode* a = Add(nullptr, "a");
+  BStarNode* b = AllocNode();
+  FreeSubtree(a);
+  EXPECT_TRUE(IsFreeNode(a));
+  EXPECT_EQ(AllocNode(), a);
+  FreeSubtree(b);
+  EXPECT_EQ(AllocNode(), b);
+  FreeSubtree(nullptr);  // nothing to do
+  EXPECT_EQ(freeCount, NODE_POOL_SIZE - 2);
+}
+
+TEST_F(NodePoolTest, FreeingAWholeTreeReturnsEveryNode) {
+  BStarNode* root = Add(nullptr, "r");
+  for (int i = 0; i < 3; ++i) {
+    BStarNode* c = Add(root, "c");
+    for (int j = 0; j < 4; ++j) Add(c, "g");
+  }
+  ASSERT_EQ(freeCount, NODE_POOL_SIZE - 16);
+  treeRoot = nullptr;
+  FreeSubtree(root);
+  EXPECT_EQ(freeCount, NODE_POOL_SIZE);
+  EXPECT_EQ(FreeListLength(), NODE_POOL_SIZE);
+  for (int i = 0; i < 16; ++i) EXPECT_TRUE(IsFreeNode(&NodePool[i])) << i;
+}
+
+// The new root is a grandchild in the middle of its sibling list: its siblings, its parent's
+// siblings and every ancestor go, the new root and its own subtree stay as they were.
+TEST_F(NodePoolTest, FreeingAroundTheNewRootKeepsItsSubtree) {
+  BStarNode* root = Add(nullptr, "r");
+  BStarNode* c1 = Add(root, "c1");
+  BStarNode* c2 = Add(root, "c2");
+  Add(root, "c3");
+  Add(c1, "g11");
+  Add(c2, "g21");
+  BStarNode* kept = Add(c2, "g22");
+  Add(c2, "g23");
+  BStarNode* k1 = Add(kept, "k1");
+  BStarNode* k2 = Add(kept, "k2");
+  Add(k1, "kk");
+  const int live = NODE_POOL_SIZE - freeCount;
+  ASSERT_EQ(live, 11);
+
+  treeRoot = kept;
+  FreeSubtree(root);
+  EXPECT_EQ(NODE_POOL_SIZE - freeCount, 4);
+  EXPECT_EQ(FreeListLength(), freeCount);
+  EXPECT_EQ(kept->Parent, nullptr);
+  EXPECT_EQ(kept->Next, nullptr);
+  EXPECT_EQ(kept->FirstChild, k1);
+  EXPECT_EQ(k1->Next, k2);
+  EXPECT_EQ(k1->Parent, kept);
+  EXPECT_STREQ(k1->FirstChild->Fen, "kk");
+  EXPECT_STREQ(kept->Fen, "g22");
+  EXPECT_EQ(kept->Real, 7);
+  for (BStarNode* n = freeList; n; n = n->Next) {
+    ASSERT_NE(n, kept);
+    ASSERT_NE(n, k1);
+  }
+  // The kept tree is whole again once freed: nothing leaked.
+  treeRoot = nullptr;
+  FreeSubtree(kept);
+  EXPECT_EQ(freeCount, NODE_POOL_SIZE);
+}
+
+TEST_F(NodePoolTest, NewRootAsFirstChildAndSiblingsFreed) {
+  BStarNode* root = Add(nullptr, "r");
+  BStarNode* c1 = Add(root, "c1");
+  Add(root, "c2");
+  Add(c1, "g");
+  treeRoot = c1;
+  FreeSubtree(root);
+  EXPECT_EQ(NODE_POOL_SIZE - freeCount, 2);
+  EXPECT_EQ(c1->Parent, nullptr);
+  EXPECT_EQ(c1->Next, nullptr);
+  EXPECT_STREQ(c1->FirstChild->Fen, "g");
+}
+
+TEST_F(NodePoolTest, FreeingANodeFreesItsFollowingSiblings) {
+  BStarNode* root = Add(nullptr, "r");
+  Add(root, "c1");
+  BStarNode* c2 = Add(root, "c2");
+  Add(root, "c3");
+  Add(c2, "g");
+  // c2 and what follows it (c3) go; the root and c1 stay allocated.
+  root->FirstChild->Next = nullptr;
+  FreeSubtree(c2);
+  EXPECT_EQ(NODE_POOL_SIZE - freeCount, 2);
+}
+
+TEST_F(NodePoolTest, FindByFenSearchesDescendantsInPreorder) {
+  BStarNode* root = Add(nullptr, "x");
+  BStarNode* c1 = Add(root, "a");
+  BStarNode* c2 = Add(root, "x");
+  BStarNode* deep = Add(Add(c1, "b"), "x");
+  Add(c2, "x");
+  EXPECT_EQ(FindByFen(root, "x"), deep);  // a deeper node of an earlier child wins
+  EXPECT_EQ(FindByFen(c1, "a"), nullptr);  // never the start node itself
+  EXPECT_EQ(FindByFen(root, "b"), c1->FirstChild);
+  EXPECT_EQ(FindByFen(root, "zz"), nullptr);
+  EXPECT_EQ(FindByFen(nullptr, "x"), nullptr);
+  EXPECT_EQ(FindByFen(root, "x "), nullptr);  // exact text only
+}
+
+}  // namespace
