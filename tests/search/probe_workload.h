@@ -16,6 +16,7 @@ struct ProbeWorkloadResult {
   int64_t nodes = 0;   // nodes of all probes
   uint64_t hash = 0;   // FNV-1a over every probe's best move text, result and node count
   int positions = 0;
+  std::string detail;  // one line per position: best move, result, nodes
 };
 
 constexpr int WORKLOAD_DEPTH = 5;
@@ -66,6 +67,9 @@ inline ProbeWorkloadResult RunProbeWorkload(CPartida& c, const std::vector<std::
     HashInt(r.hash, c.result);
     HashInt(r.hash, c.nodes);
     ++r.positions;
+    char line[64];
+    std::snprintf(line, sizeof line, "%2d %-6s %6d %8d\n", r.positions, c.bestText, c.result, c.nodes);
+    r.detail += line;
   }
   return r;
 }
