@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../board/test_positions.h"
+#include "movegen/movegen.h"
+
+namespace {
+
+using test_positions::Board;
+
+CJugada Move(int from, int to, int kind, int captured = 0, int promo = 0, bool check = false) {
+  return CJugada::Make(CJugada::Encode(from, to, kind, captured, promo, false, check));
+}
+
+CSort NewSorter() {
+  CSort s;
+  s.ClearKillers();
+  return s;
+}
+
+// The texts NextMove hands out until the empty move.
+std::vector<std::string> Picked(CSort& s) {
+  std::vector<std::string> out;
+  for (CJugada m = NextMove(s); !m.IsEmpty(); m = NextMove(s)) out.push_back(MoveToText(m));
+  return out;
+}
+
+TEST(MoveKeys, StagedAndCaptureModeKeys) {
+  const CSort s = NewSorter();
+  struct Case {
+    CJugada move;
+    int staged, captureMode;
+  };
+  const Case cases[] = {
+      {Move(28, 35, PAWN, QUEEN), 324, 324},     // pawn takes queen
+      {Move(28, 35, QUEEN, PAWN), 252, 252},          // queen takes pawn
+      {Move(28, 35, BISHOP, KNIGHT), 320, 255},       // the bishop counts as a knight when staged
+      {Move(28, 35, KNIGHT, BISHOP), 320, 321},
+      {Move(28, 35, ROOK, BISHOP), 254, 255},
+      {Move(28, 35, KING, PAWN), 251, 251},
+      {Move(28, 35, ROOK, ROOK), 320, 320},
+      {Move(49, 56, PAWN, ROOK, QUEEN), 328, 328},  // pawn takes rook promoting to a queen
+      {Move(48, 56, PAWN, 0, KNIGHT), 321, 321},   // quiet promotion to a knight
+      {Move(48, 56, PAWN, 0, QUEEN), 324, 324},
+      {Move(48, 56, PAWN, 0, BISHOP), 322, 322},
+      {Move(12, 28, PAWN), 64, -1},
+      {Move(12, 28, PAWN, 0, 0, true), 16, -1},
+      {Move(28, 35, KNIGHT, QUEEN, 0, true), 323, 323},  // a check bit does not matter for captures
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StagedKey(s, c.move), c.staged) << MoveToText(c.move);
+    if (c.captureMode >= 0) {
+      EXPECT_EQ(CaptureModeKey(c.move), c.captureMode) << MoveToText(c.move);
+    }
+  }
+  // A killer gets 240 whatever the move is; the key bits of the move word do not count.
+  CSort k = NewSorter();
+  CJugada killer = Move(28, 35, BISHOP, KNIGHT);
+  StoreKiller(k, killer);
+  killer.SetKey(100);
+  EXPECT_EQ(StagedKey(k, killer), 240);
+  EXPECT_EQ(StagedKey(k, Move(12, 28, PAWN)), 64);
+}
+
+TEST(MoveKeys, SetKeyKeepsTheMoveBits) {
+  CJugada m = Move(52, 61, PAWN, ROOK, QUEEN, true);
+  const u32 low = m.Low23();
+  m.SetKey(511);
+  EXPECT_EQ(m.Key(), 511);
+  EXPECT_EQ(m.Low23(), low);
+  m.SetKey(64);
+  EXPECT_EQ(m.Key(), 64);
+  EXPECT_EQ(m.Low23(), low);
+  EXPECT_EQ(m.word >> 32, 0u);
+}
+
+TEST(Killers, SlotRules) {
+  CSort s = NewSorter();
+  const CJugada a = Move(12, 28, PAWN), b = Move(6, 21, KNIGHT), c = Move(1, 18, KNIGHT);
+  StoreKiller(s, a);
+  EXPECT_EQ(s.killers[1], a.Low23());  // the first killer goes into slot 1
+  EXPECT_EQ(s.killers[0], 0u);
+  EXPECT_EQ(s.killerSlot, 1);
+  StoreKiller(s, a);  // the same move again changes nothing
+  EXPECT_EQ(s.killers[0], 0u);
+  EXPECT_EQ(s.killerSlot, 1);
+  StoreKiller(s, b);
+  StoreKiller(s, c);  // replaces the older one
+  EXPECT_EQ(s.killers[0], b.Low23());
+  EXPECT_EQ(s.killers[1], c.Low23());
+  // Three different moves from a fresh sorter: the second in slot 0, the third in slot 1.
+  CSort t = NewSorter();
+  CJugada keyed = a;
+  keyed.SetKey(330);
+  StoreKiller(t, keyed);
+  StoreKiller(t, b);
+  StoreKiller(t, c);
+  EXPECT_EQ(t.killers[0], b.Low23());
+  EXPECT_EQ(t.killers[1], c.Low23());
+  // Setups keep the killers.
+  CDiagrama board = Board("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+  t.Setup(board, 0);
+  CDiagrama other = Board("4k3/8/8/8/8/8/8/4K3 b - -");
+  t.Setup(other, 1);
+  EXPECT_EQ(t.killers[0], b.Low23());
+  EXPECT_EQ(t.killers[1], c.Low23());
+  EXPECT_EQ(t.killerSlot, 1);
+}
+
+TEST(Picker, StartPositionInGenerationOrderThenEmpty) {
+  CDiagrama b = Board("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+  CSort s = NewSorter();
+  s.Setup(b, 0);
+  EXPECT_EQ(s.count, 0);
+  EXPECT_EQ(s.current, 0);
+  EXPECT_EQ(s.stage, STAGE_START);
+  const std::vector<std::string> expected = {"b1a3", "b1c3", "g1f3", "g1h3", "a2a3", "a2a4", "b2b3",
+                                             "b2b4", "c2c3", "c2c4", "d2d3", "d2d4", "e2e3", "e2e4",
+                                             "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4"};
+  std::vector<std::string> got;
+  for (int i = 0; i < 20; ++i) {
+    const CJugada m = NextMove(s);
+    EXPECT_EQ(m.Key(), 64);
+    got.push_back(MoveToText(m));
+  }
+  EXPECT_EQ(got, expected);
+  EXPECT_TRUE(NextMove(s).IsEmpty());
+  EXPECT_TRUE(NextMove(s).IsEmpty());
+  EXPECT_EQ(s.moves[s.current].word, 0u);
+
+  BuildMoveList(b);
+  ASSERT_EQ(b.moveCount, 20);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(MoveToText(b.moves[i]), expected[size_t(i)]);
+    EXPECT_EQ(b.moves[i].Key(), 64);
+  }
+}
+
+// Good captures first, then, once the quiet moves exist, the losing capture, the killer, the
+// quiet moves and last the quiet check. Selection swaps the best entry forward, so quiet moves
+// of equal key do not all keep their generation order.
+TEST(Picker, StagedOrder) {
+  CDiagrama b = Board("4k3/3q1p2/8/4N3/8/8/8/R3K3 w - -");
+  CSort s = NewSorter();
+  s.Setup(b, 0);
+  StoreKiller(s, Move(0, 8, ROOK));  // Ra1-a2
+  const std::vector<std::string> expected = {
+      "e5d7",                                                          // 323: knight takes queen
+      "e5f7",                                                          // 255: knight takes pawn
+      "a1a2",                                                          // 240: the killer
+      "e5f3", "e5c4", "e5g4", "e5c6", "e5g6", "a1b1", "a1c1", "a1d1",  // 64
+      "e5d3",                                                          // swapped away by a1a2
+      "a1a3", "a1a4", "a1a5", "a1a6", "a1a7", "e1f1", "e1e2", "e1f2",  // e1d1, e1d2: the queen
+      "a1a8"};                                                         // 16: a quiet check
+  EXPECT_EQ(Picked(s), expected);
+  // The board's list is the same walk with a fresh sorter: no killer.
+  BuildMoveList(b);
+  std::vector<std::string> list;
+  for (int i = 0; i < b.moveCount; ++i) list.push_back(MoveToText(b.moves[i]));
+  ASSERT_EQ(list.size(), expected.size());
+  EXPECT_EQ(list[2], "e5d3");
+  EXPECT_EQ(list.back(), "a1a8");
+}
+
+TEST(Picker, OneGoodCaptureThenTheQuietMoves) {
+  CDiagrama b = Board("4k3/8/8/3p4/4P3/8/8/4K3 w - -");
+  CSort s = NewSorter();
+  s.Setup(b, 0);
+  CJugada m = NextMove(s);
+  EXPECT_EQ(std::string(MoveToText(m)), "e4d5");
+  EXPECT_EQ(m.Key(), 320);
+  EXPECT_EQ(s.stage, STAGE_GOOD_CAPTURES);
+  const int before = s.count;
+  m = NextMove(s);
+  EXPECT_EQ(s.stage, STAGE_REST);
+  EXPECT_GT(s.count, before);  // the quiet moves were generated by the second call
+  EXPECT_EQ(std::string(MoveToText(m)), "e4e5");
+}
+
+TEST(Picker, CaptureModeSetup) {
+  CDiagrama b = Board("4k3/3q1p2/8/4N3/8/8/8/R3K3 w - -");
+  CSort s = NewSorter();
+  s.Setup(b, 1);
+  EXPECT_EQ(s.stage, STAGE_GOOD_CAPTURES);
+  ASSERT_EQ(s.count, 2);
+  EXPECT_EQ(s.moves[2].word, 0u);
+  EXPECT_EQ(std::string(MoveToText(s.moves[0])), "e5d7");
+  EXPECT_EQ(s.moves[0].Key(), 323);
+  EXPECT_EQ(std::string(MoveToText(s.moves[1])), "e5f7");
+  EXPECT_EQ(s.moves[1].Key(), 256 - 1);
+}
+
+}  // namespace
