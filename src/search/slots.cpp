@@ -1,23 +1,132 @@
 #include "search/slots.h"
 
+#include <pthread.h>
+
+#include <chrono>
 #include <thread>
 
 #include "bstar/bstar.h"
+#include "engine/io.h"
 
 WorkerSlot workerSlots[WORKER_SLOTS];
 CSlotManager slotManager;
+
+namespace {
+
+// A worker needs little stack: the probe keeps its move lists in the sorter pool.
+constexpr size_t WORKER_STACK_BYTES = size_t(2) << 20;
+// An idle worker polls for about this many yields before it falls back to short sleeps,
+// so that idle workers between searches do not hold a processor each.
+constexpr unsigned SPIN_POLLS = 1u << 16;
+constexpr auto IDLE_SLEEP = std::chrono::microseconds(500);
+
+// The threads of the running workers; joined when the count changes and at exit.
+struct WorkerThreads {
+  pthread_t id[WORKER_SLOTS];
+  int running = 0;
+
+  void StopAll();
+  ~WorkerThreads() { StopAll(); }
+};
+
+WorkerThreads workerThreads;
+
+// The worker of one slot: takes each posted request, computes the node's bounds on the
+// slot's own board and context, and is idle again once the values are written.
+void* WorkerMain(void* arg) {
+  WorkerSlot& s = *static_cast<WorkerSlot*>(arg);
+  s.alive.store(1, std::memory_order_release);
+  unsigned polls = 0;
+  while (!s.quit.load(std::memory_order_acquire)) {
+    if (s.posted.load(std::memory_order_acquire)) {
+      BStarNode* node = s.node;
+      const bool wantOpt = s.wantOpt.load(std::memory_order_relaxed) != 0;
+      const int budget = s.budget.load(std::memory_order_relaxed);
+      // Busy before the manager learns that the request was taken.
+      s.idle.store(0, std::memory_order_relaxed);
+      s.posted.store(0, std::memory_order_release);
+      ComputeLeafBounds(s, node, wantOpt, budget);
+      s.idle.store(1, std::memory_order_release);
+      polls = 0;
+      continue;
+    }
+    if (++polls < SPIN_POLLS) YieldProcessor();
+    else std::this_thread::sleep_for(IDLE_SLEEP);
+  }
+  s.alive.store(0, std::memory_order_release);
+  return nullptr;
+}
+
+void WorkerThreads::StopAll() {
+  for (int j = 0; j < running; ++j) workerSlots[j].quit.store(1, std::memory_order_release);
+  for (int j = 0; j < running; ++j) pthread_join(id[j], nullptr);
+  running = 0;
+}
+
+// Start-up state of a slot: what a count of 1 leaves behind.
+void ResetSlot(WorkerSlot& s) {
+  s.node = nullptr;
+  s.number = 0;
+  s.index = 0;
+  s.alive.store(0, std::memory_order_relaxed);
+  s.idle.store(0, std::memory_order_relaxed);
+  s.posted.store(0, std::memory_order_relaxed);
+  s.quit.store(0, std::memory_order_relaxed);
+}
+
+}  // namespace
 
 WorkerSlot::WorkerSlot()
     : node(nullptr), wantOpt(0), budget(0), number(0), board{}, alive(0), idle(0), posted(0), index(0), quit(0) {
   InitBoard(board);
 }
 
-void YieldProcessor() { std::this_thread::sleep_for(std::chrono::nanoseconds(0)); }
+void YieldProcessor() { std::this_thread::yield(); }
 
 void CSlotManager::SetWorkerCount(int n) {
-  // Worker threads are not started yet: every count runs on slot 0 in the caller's thread.
-  (void)n;
-  count.store(1);
+  if (n < 1) n = 1;
+  if (n > MAX_WORKER_COUNT) n = MAX_WORKER_COUNT;
+  // The old workers end first; their slots go back to the start-up state.
+  const int old = workerThreads.running > count.load() ? workerThreads.running : count.load();
+  workerThreads.StopAll();
+  for (int j = 0; j < old; ++j) ResetSlot(workerSlots[j]);
+  started.store(0, std::memory_order_release);
+  if (n == 1) {
+    // One slot: no worker, slot 0 in the caller's thread with sorter row 0, process CPU time.
+    count.store(1);
+    wallClockSearch.store(false);
+    return;
+  }
+  // Steps 1 and 2.
+  for (int j = 0; j < n; ++j) {
+    WorkerSlot& s = workerSlots[j];
+    s.node = nullptr;
+    s.number = j + 1;
+    s.index = j;
+    s.idle.store(1, std::memory_order_relaxed);
+  }
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, WORKER_STACK_BYTES);
+  int made = 0;
+  while (made < n && pthread_create(&workerThreads.id[made], &attr, WorkerMain, &workerSlots[made]) == 0) ++made;
+  pthread_attr_destroy(&attr);
+  workerThreads.running = made;
+  if (made < 2) {
+    // The system gave no second thread: one slot after all.
+    workerThreads.StopAll();
+    for (int j = 0; j < n; ++j) ResetSlot(workerSlots[j]);
+    count.store(1);
+    wallClockSearch.store(false);
+    return;
+  }
+  for (int j = made; j < n; ++j) ResetSlot(workerSlots[j]);
+  count.store(made);
+  // Step 3.
+  for (int j = 0; j < made; ++j)
+    while (!workerSlots[j].alive.load(std::memory_order_acquire)) YieldProcessor();
+  wallClockSearch.store(true);
+  started.store(1, std::memory_order_release);
 }
 
 bool CSlotManager::AllAlive() const {
@@ -52,5 +161,30 @@ void CSlotManager::WaitAllIdle() const {
 }
 
 void CSlotManager::LeafBounds(BStarNode* node, bool wantOpt, int budget) {
-  ComputeLeafBounds(workerSlots[0], node, wantOpt, budget);
+  const int n = count.load();
+  if (n == 1) {
+    ComputeLeafBounds(workerSlots[0], node, wantOpt, budget);
+    return;
+  }
+  // Step 1.
+  if (!started.load(std::memory_order_acquire)) {
+    SetWorkerCount(n);
+    while (!AllAlive()) YieldProcessor();
+  }
+  // Step 2: the lowest idle slot.
+  WorkerSlot* s = nullptr;
+  for (;;) {
+    for (int j = 0; j < n && !s; ++j)
+      if (workerSlots[j].idle.load(std::memory_order_acquire)) s = &workerSlots[j];
+    if (s) break;
+    YieldProcessor();
+  }
+  // Step 3: the request, published by `posted`.
+  s->node = node;
+  s->wantOpt.store(wantOpt, std::memory_order_relaxed);
+  s->budget.store(budget, std::memory_order_relaxed);
+  s->posted.store(1, std::memory_order_release);
+  // Step 4: until the worker has taken it. Its `idle` may already be set again when the work
+  // was short, so the wait is on `posted`, which the worker clears after clearing `idle`.
+  while (s->posted.load(std::memory_order_acquire)) YieldProcessor();
 }
