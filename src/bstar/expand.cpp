@@ -154,7 +154,9 @@ void Expand(BStarSearch& search, BStarNode* n) {
   // Step 11: leaf bounds of every child.
   if (children) {
     search.childBudget = search.creditBudget / (2 * children);
-    const int budget = fixedDepthSet ? fixedDepth.load() : search.childBudget;
+    // A probe budget of 0 would mean "no limit": a small credit (or credit_nps 0) gets the
+    // smallest probe instead of one that never ends.
+    const int budget = fixedDepthSet ? fixedDepth.load() : (search.childBudget > 0 ? search.childBudget : 1);
     for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) {
       if (IsRepetition(search, ch)) {
         MakeRepetition(ch);
