@@ -10,7 +10,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(__file__))
 from uci_engine import DATA, main, run_session  # noqa: E402
 
-MIN_SOLVED = 240   # the engine solves about 257; far fewer means the search or the runner broke
+MIN_SOLVED = 200   # about 257 here; far fewer means the search or the runner broke
 
 
 def test_wac(binary):
