@@ -14,17 +14,18 @@ int Quiesce(CPartida& c, int alpha, int beta) {
   PLY ply;
   TakeSorter(c, ply);
   EnterPly(c);
-  // Step 5: capture-mode sorter, keys already written.
-  CSort& s = *ply.sorter;
-  s.Setup(b, 1);
-  // Steps 6 and 7: stand pat, except in check.
-  const bool inCheck = SquareAttacked(b, b.kingSquare[b.side], b.side);
+  // Steps 6 and 7: stand pat, except in check. The check test matters only for a static score
+  // at or above beta, and a node that stands pat needs no moves: the capture setup of step 5
+  // comes after it, which changes nothing but the work done.
   const int eval = StaticScore(b);
-  if (eval >= beta && !inCheck) {
+  if (eval >= beta && !SquareAttacked(b, b.kingSquare[b.side], b.side)) {
     LeavePly(c);
     ReleaseSorter(ply);
     return eval;
   }
+  // Step 5: capture-mode sorter, keys already written.
+  CSort& s = *ply.sorter;
+  s.Setup(b, 1);
   // Steps 8 and 9.
   int best = eval;
   int legal = 0;
