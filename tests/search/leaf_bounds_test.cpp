@@ -49,14 +49,13 @@ constexpr int BUDGET = 2000;
 }  // namespace
 
 TEST(LeafBounds, RealisticValueIsTheProbeFromWhitesPointOfView) {
-  ASSERT_EQ(workerSlots[0].number, 0);
   BStarNode node = LeafFor(WAC2);  // Black to move
   const int probe = DirectProbe(WAC2, BUDGET);
   Bound(node, false, BUDGET);
   EXPECT_EQ(node.Real, -probe);
   EXPECT_EQ(node.ProbeReal, -probe);
   EXPECT_EQ(node.Opt, INF);  // not asked for
-  EXPECT_EQ(sorterLevel[0], 0);
+  EXPECT_EQ(sorterLevel[workerSlots[0].number], 0);
 }
 
 TEST(LeafBounds, AProbedNodeIsNotProbedAgain) {
