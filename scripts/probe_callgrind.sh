@@ -3,14 +3,19 @@
 # (30 WAC positions, depth 5 by default) and prints the instruction count per node and the top
 # of the profile.
 # Usage: scripts/probe_callgrind.sh [BUILD_DIR] [DEPTH]
-# BUILD_DIR (default build/bench) is configured with benchmarks on when it has no probe_bench.
+# BUILD_DIR (default build/bench, the bench preset's) is configured with benchmarks on if new.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/bench}
 depth=${2:-5}
 
-if [ ! -x "$build/bench/probe_bench" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BENCH=ON >/dev/null
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  if [ "$build" = build/bench ]; then
+    cmake --preset bench >/dev/null
+  else
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+      -DQUORVANE_BENCH=ON >/dev/null
+  fi
 fi
 cmake --build "$build" --target probe_bench >/dev/null
 
