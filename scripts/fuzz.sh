@@ -11,7 +11,7 @@ seconds="${1:-60}"
 shift || true
 
 CXX_FUZZ="${CXX_FUZZ:-$(command -v clang++-14 || command -v clang++)}"
-build=build/fuzz
+build="$PWD/build/fuzz"
 cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$CXX_FUZZ" >/dev/null
 cmake --build "$build"
 
@@ -56,7 +56,7 @@ for target in "${targets[@]}"; do
   [ -x "$binary" ] || { echo "no fuzz target $target"; status=1; continue; }
   if [ -d "fuzz/regressions/$target" ] && [ -n "$(ls -A "fuzz/regressions/$target")" ]; then
     echo "== $target: regression inputs"
-    "$binary" -runs=0 "fuzz/regressions/$target"/* || { status=1; continue; }
+    "$binary" -runs=0 "$PWD/fuzz/regressions/$target"/* || { status=1; continue; }
   fi
   corpus="$build/corpus/$target"
   findings="$build/findings/$target"
@@ -65,7 +65,7 @@ for target in "${targets[@]}"; do
   seed_from_data "$target" "$corpus"
   echo "== $target: fuzzing for $seconds s"
   dict=()
-  [ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
+  [ -f "fuzz/$target.dict" ] && dict=(-dict="$PWD/fuzz/$target.dict")
   if ! "$binary" "$corpus" "${dict[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
        -max_len=4096 -print_final_stats=1 -artifact_prefix="$findings/" 2>"$build/$target.log"; then
     echo "FAIL $target: see $build/$target.log and $findings/"
