@@ -82,36 +82,39 @@ int PlayTextMove(CPartida& g, const char* text) {
 
 void CUci::Position() {
   char fen[FEN_BUFFER] = "";
-  bool movesSeen = false;
-  // Step 1: the position.
+  // Step 1: the position. "fen" takes up to six tokens but stops at "moves", so a FEN without
+  // its counters may still be followed by moves. Anything else means the start position.
+  bool movesSeen = false, ended = false;
   const char* t = NextToken();
   if (TokenIs(t, "fen")) {
     for (int i = 0; i < 6; ++i) {
       const char* f = NextToken();
-      if (!f || !*f) break;
+      if (!f || !*f) {  // the line (or an empty token) ends the command
+        ended = true;
+        break;
+      }
       if (TokenIs(f, "moves")) {
         movesSeen = true;
         break;
       }
       AppendFenToken(fen, f);
     }
-  } else {
-    // "startpos", and anything else: the start position (a "moves" word here still counts).
-    std::strcpy(fen, START_FEN);
-    if (TokenIs(t, "moves")) movesSeen = true;
-    if (!t || !*t) t = nullptr;  // the line (or an empty token) ends the command
+  } else if (!t || !*t) {
+    ended = true;
   }
+  if (!*fen) std::strcpy(fen, START_FEN);  // no FEN text: the start position
   // Steps 2 and 3.
   ResetGame(game);
   SetGameFromFen(game, fen);
   gameHistoryCount = 0;
   // Step 4.
-  if (!t) return;
+  if (ended) return;
   if (!movesSeen) {
     t = NextToken();
     if (!t || !*t || !TokenIs(t, "moves")) return;
   }
-  // Step 5: the moves, each recorded in the history.
+  // Step 5: the moves, each recorded in the history (an unreadable one records the position
+  // unchanged).
   char text[FEN_BUFFER];
   for (t = NextToken(); t && *t; t = NextToken()) {
     if (PlayTextMove(game, t) == -1) LogPrint("Error en Movimiento %s\n", t);

@@ -13,30 +13,66 @@ namespace {
 using test_positions::Board;
 using test_positions::PerftCase;
 
+// One piece of counting work: a depth of a suite position, or for the big counts the subtree
+// of one root move, so that the threads share the work evenly.
+struct Task {
+  size_t position;
+  int depth;
+  int rootMove;  // index into the position's move list, or -1 for the whole count
+};
+
 // Checks every count of every suite position up to maxDepth, and deeper counts up to `cap`
-// leaves; positions are shared out over threads (each counts on its own board).
+// leaves. Each thread counts on boards of its own.
 void CheckSuite(int maxDepth, int64_t cap, unsigned threads) {
   const std::vector<PerftCase> suite = test_positions::PerftSuite();
   ASSERT_EQ(suite.size(), 126u);
+  std::vector<Task> tasks;
+  std::vector<std::vector<std::atomic<int64_t>>> sums(suite.size());
+  for (size_t i = 0; i < suite.size(); ++i) {
+    sums[i] = std::vector<std::atomic<int64_t>>(suite[i].counts.size());
+    CDiagrama b = Board(suite[i].fen);
+    BuildMoveList(b);
+    for (int d = 1; d <= int(suite[i].counts.size()); ++d) {
+      const int64_t expected = suite[i].counts[size_t(d - 1)];
+      if (d > maxDepth && expected > cap) break;
+      if (expected < 5000000) {
+        tasks.push_back({i, d, -1});
+      } else {
+        for (int m = 0; m < b.moveCount; ++m) tasks.push_back({i, d, m});
+      }
+    }
+  }
+  // The big ones first, so that no thread is left with a long task at the end.
+  std::stable_sort(tasks.begin(), tasks.end(), [](const Task& x, const Task& y) { return x.depth > y.depth; });
   std::atomic<size_t> next{0};
-  std::vector<std::vector<std::string>> failures(threads);
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < threads; ++t)
-    pool.emplace_back([&, t] {
-      for (size_t i; (i = next.fetch_add(1)) < suite.size();) {
-        CDiagrama b = Board(suite[i].fen);
-        for (int d = 1; d <= int(suite[i].counts.size()); ++d) {
-          if (d > maxDepth && suite[i].counts[size_t(d - 1)] > cap) break;
-          const int64_t n = PerftCount(b, d);
-          if (n != suite[i].counts[size_t(d - 1)])
-            failures[t].push_back(suite[i].fen + " depth " + std::to_string(d) + ": " + std::to_string(n) +
-                                  " instead of " + std::to_string(suite[i].counts[size_t(d - 1)]));
+    pool.emplace_back([&] {
+      for (size_t k; (k = next.fetch_add(1)) < tasks.size();) {
+        const Task& task = tasks[k];
+        CDiagrama b = Board(suite[task.position].fen);
+        int64_t n = 0;
+        if (task.rootMove < 0) {
+          n = PerftCount(b, task.depth);
+        } else {
+          BuildMoveList(b);
+          const CJugada m = b.moves[task.rootMove];
+          MakeMove(b, m);
+          if (!SquareAttacked(b, b.kingSquare[b.side ^ 1], b.side ^ 1)) n = task.depth > 1 ? PerftCount(b, task.depth - 1) : 1;
         }
+        sums[task.position][size_t(task.depth - 1)] += n;
       }
     });
   for (auto& th : pool) th.join();
-  for (const auto& f : failures)
-    for (const auto& line : f) ADD_FAILURE() << line;
+  size_t checked = 0;
+  for (size_t i = 0; i < suite.size(); ++i)
+    for (int d = 1; d <= int(suite[i].counts.size()); ++d) {
+      const int64_t expected = suite[i].counts[size_t(d - 1)];
+      if (d > maxDepth && expected > cap) break;
+      EXPECT_EQ(sums[i][size_t(d - 1)].load(), expected) << suite[i].fen << " depth " << d;
+      ++checked;
+    }
+  EXPECT_GT(checked, 126u * 4);
 }
 
 unsigned Threads() { return std::max(1u, std::min(16u, std::thread::hardware_concurrency())); }

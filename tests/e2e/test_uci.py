@@ -1,0 +1,81 @@
+"""The UCI command loop of the real binary: replies, case, several commands on a line, empty
+tokens, carriage returns, unknown words, end of input and over-long lines."""
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(__file__))
+from uci_engine import main, run_session  # noqa: E402
+
+UCI_BLOCK = [
+    "id name Quorvane 1.01 ZX",
+    "id author Ovelmar",
+    "option name credit_nps type spin default 700000 min 0 max 4000000",
+    "option name ufo_eval type check default true",
+    "option name cpus type spin default 1 min 0 max 256",
+    "option name Threads type spin default 1 min 0 max 256",
+    "uciok",
+]
+
+
+def session(binary, text):
+    with tempfile.TemporaryDirectory() as cwd:
+        status, lines = run_session(binary, text, cwd=cwd)
+        assert not os.path.exists(os.path.join(cwd, "log.txt")), "the debug log is off"
+    return status, lines
+
+
+def test_uci_and_isready(binary):
+    status, lines = session(binary, "uci\nisready\nquit\n")
+    assert status == 0, status
+    assert lines == UCI_BLOCK + ["readyok"], lines
+
+
+def test_lines_and_tokens(binary):
+    cases = [
+        ("UCI\n", UCI_BLOCK),
+        ("IsReady\nisREADY\n", ["readyok", "readyok"]),
+        ("uci isready\n", UCI_BLOCK + ["readyok"]),
+        ("isready uci\n", ["readyok"] + UCI_BLOCK),
+        ("isready  uci\n", ["readyok"]),        # the empty token ends the line
+        (" isready\n", []),                     # so does a leading space
+        ("\n\nisready\n", ["readyok"]),
+        ("isready\r\n", ["readyok"]),
+        ("isready\tisready\r\n", ["readyok", "readyok"]),
+        ("foo Bar\n", ["info string token <foo>", "info string token <Bar>"]),
+        ("stop ponderhit ucinewgame isready\n", ["readyok"]),
+        ("isready", ["readyok"]),               # the last line needs no line end
+        ("quit\nisready\n", []),                # quit ends at once
+        ("isready quit isready\n", ["readyok"]),
+    ]
+    for text, expected in cases:
+        status, lines = session(binary, text)
+        assert status == 0, (text, status)
+        assert lines == expected, (text, lines)
+
+
+def test_end_of_input_exits_cleanly(binary):
+    status, lines = session(binary, "")
+    assert (status, lines) == (0, []), (status, lines)
+    status, lines = session(binary, "position startpos moves e2e4\n")
+    assert (status, lines) == (0, []), (status, lines)
+
+
+def test_overlong_lines(binary):
+    # 40000 characters: the rest beyond the line buffer is dropped, the next line still works.
+    long_word = "x" * 40000
+    status, lines = session(binary, long_word + "\nisready\n")
+    assert status == 0, status
+    assert lines[-1] == "readyok", lines[-1:]
+    assert lines[0] == "info string token <%s>" % ("x" * 1023), lines[0][:60]
+    # Many words, and a very long position command.
+    status, lines = session(binary, "isready " * 5000 + "\n" +
+                            "position startpos moves " + "g1f3 f3g1 " * 3000 + "\nisready\n")
+    assert status == 0, status
+    assert lines.count("readyok") >= 2, len(lines)
+    assert lines[-1] == "readyok", lines[-1:]
+
+
+if __name__ == "__main__":
+    main([test_uci_and_isready, test_lines_and_tokens, test_end_of_input_exits_cleanly,
+          test_overlong_lines])

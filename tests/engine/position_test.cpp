@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../board/test_positions.h"
+#include "engine/engine.h"
+#include "engine/history.h"
+#include "engine/io.h"
+#include "movegen/movegen.h"
+#include "search/search.h"
+
+namespace {
+
+std::string Fen(const CDiagrama& b) {
+  char text[FEN_BUFFER];
+  WriteFen(b, text);
+  return text;
+}
+
+constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ";
+
+// Runs command lines on a CUci object and inspects the game board and history.
+class PositionCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    logEnabled = 0;
+    uci = std::make_unique<CUci>();
+    Run("position fen 8/8/8/8/8/8/8/K6k b - - moves a1a2 h1h2");  // something else first
+  }
+  void Run(const std::string& line) { uci->HandleLine(line.c_str()); }
+  std::string Board() const { return Fen(game.board); }
+  std::string History(int i) const { return gameHistory[i]; }
+
+  std::unique_ptr<CUci> uci;
+};
+
+TEST_F(PositionCommand, StartposAlone) {
+  Run("position startpos");
+  EXPECT_EQ(Board(), START);
+  EXPECT_EQ(game.board.side, WHITE);
+  EXPECT_EQ(gameHistoryCount, 0);
+  Run("POSITION StartPos");
+  EXPECT_EQ(Board(), START);
+}
+
+TEST_F(PositionCommand, MovesAreRecorded) {
+  Run("position startpos moves e2e4 e7e5");
+  ASSERT_EQ(gameHistoryCount, 2);
+  EXPECT_EQ(History(0), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 ");
+  EXPECT_EQ(History(1), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 ");
+  EXPECT_EQ(Board(), History(1));
+  // The board's move list belongs to the reached position.
+  EXPECT_EQ(game.board.moveCount, 29);
+}
+
+TEST_F(PositionCommand, FenWithCountersOrWithoutAndMoves) {
+  Run("position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 e8c8");
+  EXPECT_EQ(Board(), "2kr3r/8/8/8/8/8/8/R4RK1 w - - ");
+  EXPECT_EQ(gameHistoryCount, 2);
+  // Four fields and the word moves: the moves are still played.
+  Run("position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - moves e1g1 e8c8");
+  EXPECT_EQ(Board(), "2kr3r/8/8/8/8/8/8/R4RK1 w - - ");
+  EXPECT_EQ(gameHistoryCount, 2);
+  Run("position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - MOVES e1g1");
+  EXPECT_EQ(gameHistoryCount, 1);
+  Run("position fen 4k3/8/8/8/8/8/8/4K3 b");  // two fields
+  EXPECT_EQ(Board(), "4k3/8/8/8/8/8/8/4K3 b - - ");
+  EXPECT_EQ(gameHistoryCount, 0);
+}
+
+TEST_F(PositionCommand, CastlingForms) {
+  const char* shortForms[] = {"0-0", "O-O", "00", "OO", "e1g1"};
+  for (const char* form : shortForms) {
+    Run(std::string("position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves ") + form);
+    EXPECT_EQ(Board(), "r3k2r/8/8/8/8/8/8/R4RK1 b kq - ") << form;
+    Run(std::string("position fen r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1 moves ") + form);
+    EXPECT_EQ(Board(), std::string(form) == "e1g1" ? "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - " : "r4rk1/8/8/8/8/8/8/R3K2R w KQ - ")
+        << form;
+  }
+  const char* longForms[] = {"0-0-0", "O-O-O", "000", "OOO"};
+  for (const char* form : longForms) {
+    Run(std::string("position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves ") + form);
+    EXPECT_EQ(Board(), "r3k2r/8/8/8/8/8/8/2KR3R b kq - ") << form;
+    Run(std::string("position fen r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1 moves ") + form);
+    EXPECT_EQ(Board(), "2kr3r/8/8/8/8/8/8/R3K2R w KQ - ") << form;
+  }
+  // A lower-case o is read as squares and matches nothing: the position is recorded unchanged.
+  Run("position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves o-o");
+  EXPECT_EQ(Board(), "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - ");
+  ASSERT_EQ(gameHistoryCount, 1);
+  EXPECT_EQ(History(0), Board());
+}
+
+TEST_F(PositionCommand, UnreadableMovesKeepThePositionAndGoOn) {
+  Run("position startpos moves e2e4 e2e4 zz e7e5 e7");
+  ASSERT_EQ(gameHistoryCount, 5);
+  EXPECT_EQ(History(0), History(1));  // the second e2e4 matches nothing
+  EXPECT_EQ(History(1), History(2));
+  EXPECT_EQ(History(3), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 ");
+  EXPECT_EQ(History(4), History(3));
+}
+
+TEST_F(PositionCommand, PromotionLetters) {
+  const std::string fen = "position fen 8/4P3/8/8/8/8/8/k3K3 w - - 0 1 moves ";
+  const struct {
+    const char* move;
+    const char* placement;
+  } cases[] = {
+      {"e7e8q", "4Q3/"}, {"e7e8r", "4R3/"}, {"e7e8b", "4B3/"}, {"e7e8n", "4N3/"},
+      {"e7e8", "4Q3/"},   // four characters: the first entry of the list, the queen
+      {"e7e8x", "4Q3/"},  // a fifth character that names no promotion is ignored
+  };
+  for (const auto& c : cases) {
+    Run(fen + c.move);
+    EXPECT_EQ(Board().substr(0, 4), c.placement) << c.move;
+    EXPECT_EQ(game.board.side, BLACK) << c.move;
+  }
+  Run("position startpos moves e2e4q");  // a promotion letter on a move that does not promote
+  EXPECT_EQ(Board(), START);
+}
+
+// Without "startpos" or "fen", or with no FEN text at all, the game holds the start position;
+// an empty token ends the command like the end of the line.
+TEST_F(PositionCommand, OtherWordsAndMissingFenLeaveTheStartPosition) {
+  const std::string afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 ";
+  const struct {
+    const char* line;
+    std::string board;
+    int history;
+  } cases[] = {
+      {"position", START, 0},
+      {"position foo", START, 0},
+      {"position foo moves e2e4", afterE4, 1},
+      {"position moves e2e4", START, 0},  // "moves" stands where the position belongs
+      {"position fen", START, 0},
+      {"position fen  8/8/8/8/8/8/8/K6k w - -", START, 0},
+      {"position  startpos", START, 0},
+      {"position startpos  moves e2e4", START, 0},
+      {"position startpos moves  e2e4", START, 0},
+      {"position fen 8/8/8/8/8/8/8/K6k w - -  moves a1a2", "8/8/8/8/8/8/8/K6k w - - ", 0},
+  };
+  for (const auto& c : cases) {
+    Run("position fen 8/8/8/8/8/8/8/K6k b - - moves a1a2");
+    Run(c.line);
+    EXPECT_EQ(Board(), c.board) << c.line;
+    EXPECT_EQ(gameHistoryCount, c.history) << c.line;
+  }
+}
+
+TEST_F(PositionCommand, OverlongTextsAndAFullHistory) {
+  // Six FEN tokens of 1023 characters each: the joined text is cut, nothing overruns.
+  std::string line = "position fen";
+  for (int i = 0; i < 6; ++i) line += " " + std::string(1023, i % 2 ? 'p' : '8');
+  line += " moves e2e4";
+  Run(line);
+  EXPECT_EQ(gameHistoryCount, 1);
+  Run("position fen " + std::string(3000, '1') + " w - - moves a1a2");
+  // 312 moves: the 300 most recent positions are kept, the newest last.
+  line = "position startpos moves";
+  for (int i = 0; i < 78; ++i) line += " g1f3 g8f6 f3g1 f6g8";
+  Run(line);
+  ASSERT_EQ(gameHistoryCount, HISTORY_SIZE);
+  EXPECT_EQ(History(HISTORY_SIZE - 1), START);
+  EXPECT_EQ(History(0), "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - ");  // after move 13
+  EXPECT_EQ(History(1), "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - ");
+  EXPECT_EQ(History(0), History(4));
+}
+
+TEST_F(PositionCommand, NewGameResetsTheBoardButNotTheHistory) {
+  Run("position startpos moves e2e4 e7e5 g1f3");
+  Run("ucinewgame");
+  EXPECT_EQ(Board(), START);
+  EXPECT_EQ(gameHistoryCount, 3);
+  EXPECT_EQ(uci->ready, 1);
+}
+
+TEST(FindAndPlay, MatchesTheBoardList) {
+  CDiagrama b = test_positions::Board("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+  EXPECT_EQ(FindAndPlay(b, "e2e4"), -1);  // the list is not built yet
+  BuildMoveList(b);
+  EXPECT_EQ(FindAndPlay(b, "e2"), -1);
+  EXPECT_EQ(FindAndPlay(b, ""), -1);
+  EXPECT_EQ(FindAndPlay(b, "e2e5"), -1);
+  EXPECT_EQ(FindAndPlay(b, "e2e4"), 0);
+  EXPECT_EQ(b.side, BLACK);
+  EXPECT_EQ(b.moveCount, 20);  // rebuilt for Black
+  // Pseudo-legal: a move into check is played.
+  b = test_positions::Board("4k3/8/8/8/8/8/8/r3K3 w - -");
+  BuildMoveList(b);
+  EXPECT_EQ(FindAndPlay(b, "e1d1"), -1);  // the rook's rank: not generated
+  EXPECT_EQ(FindAndPlay(b, "e1f1"), 0);   // behind the king on the rook's line: played
+}
+
+TEST(Tokenizer, DelimitersAndEmptyTokens) {
+  auto uci = std::make_unique<CUci>();
+  std::strcpy(uci->lineBuffer, "ab\tc\r\nd  e");
+  uci->restartTokens = 1;
+  std::vector<std::string> tokens;
+  for (const char* t = uci->NextToken(); t; t = uci->NextToken()) tokens.push_back(t);
+  const std::vector<std::string> expected = {"ab", "c", "", "d", "", "e"};
+  EXPECT_EQ(tokens, expected);
+  EXPECT_EQ(uci->NextToken(), nullptr);
+  // A token longer than the token buffer is cut; the next token follows it.
+  std::string longToken(5000, 'x');
+  std::strcpy(uci->lineBuffer, (longToken + " y").c_str());
+  uci->restartTokens = 1;
+  EXPECT_EQ(std::string(uci->NextToken()), std::string(TOKEN_BUFFER - 1, 'x'));
+  EXPECT_EQ(std::string(uci->NextToken()), "y");
+}
+
+}  // namespace
