@@ -14,7 +14,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 from uci_engine import Engine, main  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-I386 = os.environ.get("QUORVANE_I386") or os.path.join(ROOT, "build", "i386", "quorvane")
+I386 = os.path.abspath(os.environ.get("QUORVANE_I386") or os.path.join(ROOT, "build", "i386", "quorvane"))
 
 # Positions whose "go depth 2" ends in at most a few seconds, by the expansion count or a mate.
 SEARCHES = [
