@@ -3,8 +3,9 @@
 time limit) give the same info lines apart from the fields that depend on elapsed time
 (nodes, nps, time) and the same bestmove; perft gives the same counts.
 
-Argument: the x86-64 binary. The i386 binary is QUORVANE_I386 if set, else build/i386/quorvane
-of the source tree (the i386 preset); without it the test says so and passes."""
+Argument: one build of the engine. The other one is QUORVANE_I386 if set, else build/i386/quorvane
+(the i386 preset) for a 64-bit argument and build/release/quorvane for a 32-bit one; without it
+the test says so and passes."""
 import os
 import re
 import sys
@@ -15,6 +16,7 @@ from uci_engine import Engine, main  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 I386 = os.path.abspath(os.environ.get("QUORVANE_I386") or os.path.join(ROOT, "build", "i386", "quorvane"))
+X86_64 = os.path.join(ROOT, "build", "release", "quorvane")
 
 # Positions whose "go depth 2" ends in at most a few seconds, by the expansion count or a mate.
 SEARCHES = [
@@ -59,11 +61,23 @@ def session(binary):
     return out
 
 
+def elf_class(path):
+    """32 or 64 for an ELF file, None for anything else."""
+    try:
+        with open(path, "rb") as f:
+            head = f.read(5)
+    except OSError:
+        return None
+    return {1: 32, 2: 64}.get(head[4]) if head[:4] == b"\x7fELF" else None
+
+
 def test_i386_matches_x86_64(binary):
-    if not os.access(I386, os.X_OK):
-        print("     skipped: no i386 binary at %s (build the i386 preset)" % I386)
+    other = X86_64 if elf_class(binary) == 32 else I386
+    if elf_class(other) != 96 - elf_class(binary):
+        print("     skipped: no %d-bit build at %s" % (96 - elf_class(binary), other))
         return
-    wide, narrow = session(binary), session(I386)
+    wide, narrow = (binary, other) if elf_class(binary) == 64 else (other, binary)
+    wide, narrow = session(wide), session(narrow)
     for (position, a), (_, b) in zip(wide, narrow):
         assert a == b, "x86-64 and i386 differ on %s:\n  %s\n  %s" % (position, "\n  ".join(a), "\n  ".join(b))
     print("     %d searches and %d perft counts identical" % (len(SEARCHES), len(PERFTS)))
