@@ -1,0 +1,307 @@
+// The search run and the driver: limits from the budget, the stop rules (a mate at the root,
+// the expansion cap, the time limit with the best-line phase's last expansions, "stop", an
+// exhausted pool), roots without moves, tree reuse, and the numbers of the info line.
+#include <cstdlib>
+#include <cstring>
+
+#include "bstar_fixture.h"
+#include "movegen/attacks.h"
+#include "movegen/movegen.h"
+
+namespace {
+
+using bstar_test::BStarTest;
+using bstar_test::FakeClock;
+
+constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ";
+constexpr const char* MATE_IN_ONE = "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - ";
+// A middle game with many moves.
+constexpr const char* BUSY = "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - ";
+constexpr const char* ENDGAME = "8/7p/5k2/5p2/p1p2P2/Pr1pPK2/1P1R3P/8 b - - ";
+constexpr const char* ROOK_ENDGAME = "7k/p7/1R5K/6r1/6p1/6P1/8/8 w - - ";
+
+// True when the text is the coordinate text of a legal move of the position.
+bool IsLegal(const char* fen, const std::string& move) {
+  static CDiagrama board;
+  InitBoard(board);
+  ReadFen(board, fen, 0);
+  BuildMoveList(board);
+  const int castle = board.castleFlags, ep = board.epSquare;
+  bool found = false;
+  for (int i = 0; i < board.moveCount && !found; ++i) {
+    const CJugada m = board.moves[i];
+    const int mover = board.side;
+    MakeMove(board, m);
+    found = !SquareAttacked(board, board.kingSquare[mover], mover) && move == MoveToText(m);
+    UnmakeMove(board, m);
+    board.castleFlags = castle;
+    board.epSquare = ep;
+  }
+  return found;
+}
+
+// Nodes reachable from n, n included.
+int TreeSize(const BStarNode* n) {
+  int size = 1;
+  for (const BStarNode* c = n->FirstChild; c; c = c->Next) size += TreeSize(c);
+  return size;
+}
+
+std::string BestMove(const std::vector<std::string>& lines) {
+  return lines.empty() || lines.back().rfind("bestmove ", 0) != 0 ? "" : lines.back().substr(9);
+}
+
+using SearchRunTest = BStarTest;
+
+TEST_F(SearchRunTest, LimitsComeFromTheBudget) {
+  searchClock = FakeClock;
+  const struct {
+    int budget, nps, limitMs, creditBudget, after;
+  } cases[] = {
+      {2000, 2800000, 1985, 24888, 2000},
+      {10, 2800000, 59985, 124, 10},
+      {0, 2800000, 59985, 746666, 60000},
+      {60000, 700000, 59985, 186666, 60000},
+      {2000, -700000, 1985, 6222, 2000},  // the credit's absolute value
+  };
+  for (const auto& c : cases) {
+    creditNps = c.nps;
+    BStarSearch search;
+    const auto lines = Run(search, MATE_IN_ONE, c.budget);  // ends at once on the mate
+    EXPECT_EQ(search.limitMs, c.limitMs) << c.budget;
+    EXPECT_EQ(search.creditBudget, c.creditBudget) << c.budget;
+    EXPECT_EQ(game.timeLimit, c.after) << c.budget;
+    EXPECT_EQ(BestMove(lines), "a1a8");
+  }
+}
+
+TEST_F(SearchRunTest, MateAtTheRootEndsAfterTheRootExpansion) {
+  BStarSearch search;
+  const auto lines = Run(search, MATE_IN_ONE, 5000);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(CountInfo(lines), 2);
+  EXPECT_EQ(Field(lines[0], "pv"), "a1a8");
+  EXPECT_EQ(Field(lines[1], "score"), "mate");
+  EXPECT_EQ(Field(lines[1], "mate"), "1");
+  EXPECT_EQ(BestMove(lines), "a1a8");
+  EXPECT_STREQ(game.bestText, "a1a8");
+  EXPECT_EQ(search.expansions, 1);
+  EXPECT_EQ(search.bestFoundAt, 1);
+}
+
+TEST_F(SearchRunTest, RootsWithoutMovesAnswerTheNullMove) {
+  const struct {
+    const char* fen;
+    const char* info;
+  } cases[] = {
+      {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - ", "info depth 0 score mate 0"},
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - ", "info depth 0 score cp 0"},
+  };
+  for (const auto& c : cases) {
+    BStarSearch search;
+    const auto lines = Run(search, c.fen, 1000);
+    ASSERT_EQ(lines.size(), 2u) << c.fen;
+    EXPECT_EQ(lines[0], c.info);
+    EXPECT_EQ(lines[1], "bestmove 0000");
+    EXPECT_EQ(game.timeLimit, 1000);
+  }
+}
+
+// With the clock standing still only the expansion cap ends a busy run: after the expansion
+// that makes the count 8001, the root's own expansion included.
+TEST_F(SearchRunTest, ExpansionCapEndsTheRun_Slow) {
+  searchClock = FakeClock;
+  SetFixedDepth(1);
+  BStarSearch search;
+  const auto lines = Run(search, ENDGAME, 0);
+  EXPECT_EQ(search.expansions, 8001);
+  EXPECT_EQ(CountInfo(lines) >= 2, true);
+  EXPECT_TRUE(IsLegal(ENDGAME, BestMove(lines))) << BestMove(lines);
+}
+
+// The clock jumps past the limit once K expansions are made. An exploration phase ends the
+// run with that expansion; a best-line phase that has made fewer than 4 goes on to its fourth,
+// so the runs for the three K before that fourth expansion all end there.
+TEST_F(SearchRunTest, TimeLimitLetsTheBestLinePhaseFinish) {
+  searchClock = FakeClock;
+  SetFixedDepth(2);
+  constexpr int LAST = 24;
+  int final[LAST + 1] = {};
+  for (int k = 2; k <= LAST; ++k) {
+    InitNodePool();
+    treeRoot = nullptr;
+    BStarSearch search;
+    bstar_test::watched = &search;
+    bstar_test::jumpAt = k;
+    const auto lines = Run(search, ROOK_ENDGAME, 5000);
+    final[k] = search.expansions;
+    EXPECT_TRUE(IsLegal(ROOK_ENDGAME, BestMove(lines)));
+  }
+  bstar_test::watched = nullptr;
+  int extended = 0;
+  for (int k = 2; k <= LAST; ++k) {
+    ASSERT_GE(final[k], k);
+    ASSERT_LE(final[k], k + 3) << k;
+    if (final[k] == k) continue;
+    ++extended;
+    for (int j = final[k] - 3; j < final[k]; ++j) {
+      if (j >= 2 && j <= LAST) {
+        EXPECT_EQ(final[j], final[k]) << j;
+      }
+    }
+  }
+  EXPECT_GT(extended, 0);
+}
+
+TEST_F(SearchRunTest, StopEndsTheRunAtTheNextCheck) {
+  searchClock = FakeClock;
+  stopRequested = true;
+  BStarSearch search;
+  const auto lines = Run(search, START, 0);
+  EXPECT_LE(search.expansions, 2);
+  EXPECT_EQ(CountInfo(lines), 2);
+  EXPECT_TRUE(IsLegal(START, BestMove(lines)));
+}
+
+TEST_F(SearchRunTest, ExhaustedPoolEndsTheRunWithoutReusingLiveNodes) {
+  searchClock = FakeClock;
+  SetFixedDepth(1);
+  // Leave 300 free nodes: the root's children fit, a few more expansions do not.
+  while (freeCount > 300 || !freeList) AllocNode();
+  BStarSearch search;
+  const auto lines = Run(search, BUSY, 0);
+  EXPECT_TRUE(search.outOfNodes);
+  EXPECT_GE(freeCount, 0);
+  EXPECT_LT(search.expansions, 10);
+  EXPECT_EQ(CountInfo(lines) >= 2, true);
+  EXPECT_TRUE(IsLegal(BUSY, BestMove(lines)));
+}
+
+// The second run searches the position two plies below its predecessor's root: the expanded
+// node is kept with its subtree, so its first info line shows a line of several moves and no
+// root expansion is counted.
+TEST_F(SearchRunTest, TreeBelowTheNewPositionIsReused) {
+  searchClock = FakeClock;
+  SetFixedDepth(2);
+  BStarSearch first;
+  bstar_test::watched = &first;
+  bstar_test::jumpAt = 300;
+  Run(first, START, 60000);
+  // A position two plies down whose node was expanded, and so was its best reply: the new
+  // run's principal variation starts at least two moves deep.
+  BStarNode* reply = nullptr;
+  for (BStarNode* c = treeRoot->FirstChild; c && !reply; c = c->Next)
+    for (BStarNode* g = c->FirstChild; g && !reply; g = g->Next)
+      if (g->SubtreeSize > 0 && BestByReal(g) && BestByReal(g)->SubtreeSize > 0 && FindByFen(treeRoot, g->Fen) == g)
+        reply = g;
+  ASSERT_NE(reply, nullptr);
+  char fen[92];
+  std::strcpy(fen, reply->Fen);
+  const int keptSize = reply->SubtreeSize;
+
+  BStarSearch second;
+  bstar_test::watched = &second;
+  bstar_test::jumpAt = 1;
+  stopRequested = true;
+  const auto lines = Run(second, fen, 60000);
+  EXPECT_EQ(treeRoot, reply);
+  EXPECT_EQ(treeRoot->Parent, nullptr);
+  EXPECT_EQ(treeRoot->Next, nullptr);
+  EXPECT_GE(treeRoot->SubtreeSize, keptSize);
+  EXPECT_LE(second.expansions, 1);  // no root expansion
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_GE(std::atoi(Field(lines[0], "seldepth").c_str()), 2);
+  EXPECT_TRUE(IsLegal(fen, BestMove(lines)));
+
+  // The same position once more: its own root is never reused, the old tree is freed whole.
+  BStarSearch third;
+  bstar_test::watched = &third;
+  Run(third, fen, 60000);
+  EXPECT_EQ(treeRoot->Parent, nullptr);
+  EXPECT_GE(third.expansions, 1);
+  EXPECT_EQ(NODE_POOL_SIZE - freeCount, TreeSize(treeRoot));
+  bstar_test::watched = nullptr;
+}
+
+using ReportTest = BStarTest;
+
+// A root with a chain of best children below it.
+BStarNode* Chain(int rootSide, int bestReal, int depth, const char* move) {
+  treeRoot = AllocNode();
+  treeRoot->Side = rootSide;
+  BStarNode* parent = treeRoot;
+  int side = rootSide;
+  for (int i = 0; i < depth; ++i) {
+    side ^= 1;
+    BStarNode* n = AllocNode();
+    n->Parent = parent;
+    n->Side = side;
+    n->Real = bestReal;
+    std::strcpy(n->MoveText, move);
+    parent->FirstChild = n;
+    parent = n;
+  }
+  return treeRoot->FirstChild;
+}
+
+std::string ReportLine(BStarSearch& search) {
+  testing::internal::CaptureStdout();
+  Report(search);
+  return testing::internal::GetCapturedStdout();
+}
+
+TEST_F(ReportTest, NumbersOfTheInfoLine) {
+  searchClock = FakeClock;
+  fixedDepth = 4;
+  BStarSearch search;
+  search.best = Chain(WHITE, 120, 2, "e2e4");
+  search.expansions = 50;
+  bstar_test::fakeNow = 1010;
+  search.startMs = 1000;
+  EXPECT_EQ(ReportLine(search),
+            "info depth 4 seldepth 2 pv e2e4 e2e4  score cp 120 nodes 500 nps 50000000 hashfull 0 time 10\n");
+  // Elapsed time of 0 or less counts as 1.
+  search.startMs = 5000;
+  search.expansions = 3;
+  EXPECT_EQ(ReportLine(search),
+            "info depth 4 seldepth 2 pv e2e4 e2e4  score cp 120 nodes 3 nps 30000000 hashfull 0 time 1\n");
+}
+
+TEST_F(ReportTest, ScoresFromTheRootSidesView) {
+  searchClock = FakeClock;
+  const struct {
+    int rootSide, real;
+    const char* score;
+  } cases[] = {
+      {WHITE, 120, "score cp 120 "},     {BLACK, 120, "score cp -120 "},
+      {WHITE, 29949, "score cp 29949 "}, {WHITE, 29999, "score mate 1 "},
+      {WHITE, 29996, "score mate 2 "},   {WHITE, 29997, "score mate 2 "},
+      {WHITE, 30000, "score mate 1 "},   {BLACK, 29990, "score mate -5 "},
+      {BLACK, -29998, "score mate 1 "},  {WHITE, -29950, "score mate -25 "},
+      {BLACK, -30000, "score mate 1 "},
+  };
+  for (const auto& c : cases) {
+    InitNodePool();
+    BStarSearch search;
+    search.best = Chain(c.rootSide, c.real, 1, "a7a8q");
+    const std::string line = ReportLine(search);
+    EXPECT_NE(line.find(c.score), std::string::npos) << c.real << ": " << line;
+    EXPECT_NE(line.find("seldepth 1 pv a7a8q  score"), std::string::npos) << line;
+  }
+}
+
+TEST_F(ReportTest, LongPrincipalVariationStaysInItsBuffer) {
+  searchClock = FakeClock;
+  BStarSearch search;
+  search.best = Chain(WHITE, 10, 400, "h7h8q");
+  const std::string line = ReportLine(search);
+  const size_t from = line.find(" pv ") + 4, to = line.find(" score ");
+  ASSERT_NE(to, std::string::npos);
+  EXPECT_LE(to - from, 1031u);
+  const int seldepth = std::atoi(Field(line, "seldepth").c_str());
+  EXPECT_EQ(int(to - from), seldepth * 6);
+  EXPECT_GT(seldepth, 150);
+  EXPECT_LT(seldepth, 400);
+}
+
+}  // namespace

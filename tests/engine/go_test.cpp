@@ -1,0 +1,163 @@
+// "go" and "setoption": the time budget, the parameter words of go as the search thread sees
+// them, and the four options.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bstar/bstar.h"
+#include "engine/engine.h"
+#include "engine/history.h"
+#include "eval/eval.h"
+#include "search/search.h"
+
+namespace {
+
+TEST(GoBudgetTest, ShareOfTheClock) {
+  const struct {
+    int timeLeft, increment, movestogo, movetime, budget;
+  } cases[] = {
+      {60000, 0, 0, 0, 1899},      // w = 56999, a = 56999 / 30
+      {60000, 1000, 0, 0, 2866},   // a = (1000 * 29 + 56999) / 30
+      {60000, 0, 1, 0, 56999},     // movestogo 1: all of w
+      {60000, 0, 40, 0, 1899},     // out of range: 30
+      {60000, 0, -5, 0, 1899},
+      {60000, 0, 10, 0, 5699},
+      {60000, 0, 0, 5000, 5000},   // movetime wins over the clock
+      {0, 0, 0, 0, 0},             // no clock: the search's default takes over
+      {1, 0, 0, 0, 0},             // w below 0 counts as 0
+      {0, 3000, 0, 0, 0},          // an increment alone is no time: a <= w = 0
+      {2000000000, 0, 1, 0, 1899999999},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(GoBudget(c.timeLeft, c.increment, c.movestogo, c.movetime), c.budget)
+        << c.timeLeft << " " << c.increment << " " << c.movestogo << " " << c.movetime;
+}
+
+// The real command handlers, with a search that "stop" ends at once.
+class CommandTest : public ::testing::Test {
+ protected:
+  CUci uci;
+  int savedNps = 0, savedDepth = 0, savedDepthSet = 0;
+  bool savedUfo = true;
+
+  void SetUp() override {
+    InitNodePool();
+    treeRoot = nullptr;
+    savedNps = creditNps;
+    savedDepth = fixedDepth;
+    savedDepthSet = fixedDepthSet;
+    savedUfo = ufoEval;
+  }
+  void TearDown() override {
+    WaitForSearch();
+    InitNodePool();
+    treeRoot = nullptr;
+    gameHistoryCount = 0;
+    creditNps = savedNps;
+    fixedDepth = savedDepth;
+    fixedDepthSet = savedDepthSet;
+    ufoEval = savedUfo;
+    game.timeLimit = 500000;
+  }
+
+  // Runs the lines; a go is stopped straight away. Returns every line printed.
+  std::vector<std::string> Send(std::initializer_list<const char*> lines) {
+    testing::internal::CaptureStdout();
+    for (const char* l : lines) {
+      uci.HandleLine(l);
+      if (SearchBusy()) uci.HandleLine("stop");
+    }
+    WaitForSearch();
+    std::vector<std::string> out;
+    std::istringstream in(testing::internal::GetCapturedStdout());
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
+
+  static std::vector<std::string> Tokens(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+      if (l.rfind("info string token <", 0) == 0) out.push_back(l.substr(19, l.size() - 20));
+    return out;
+  }
+};
+
+TEST_F(CommandTest, GoTurnsTheClockOfTheSideToMoveIntoTheBudget) {
+  const struct {
+    const char* position;
+    const char* go;
+    int budget;  // timeLimit after the search: the budget it used
+    std::vector<std::string> tokens;
+  } cases[] = {
+      {"position startpos", "go wtime 60000 btime 30000", 1899, {}},
+      {"position startpos moves e2e4", "go wtime 30000 btime 60000", 1899, {}},
+      {"position startpos", "go btime 60000", 60000, {}},  // no clock for White: the default
+      {"position startpos", "go wtime 60000 winc 1000 binc -5", 2866, {}},
+      {"position startpos moves e2e4", "go btime 60000 binc -1000", 1899, {}},
+      {"position startpos", "go WTIME 60000 movestogo 1", 56999, {}},
+      {"position startpos", "go wtime 60000 movetime 5000 infinite ponder nodes 7", 5000, {}},
+      {"position startpos", "go wtime 60000 searchmoves e2e4 d2d4 winc 1000 movetime 9", 1899, {}},
+      {"position startpos", "go wtime 60000  winc 1000", 1899, {"winc", "1000"}},
+      {"position startpos", "go wtime  60000", 60000, {}},  // an empty value reads as 0
+      {"position startpos", "go movetime", 60000, {}},
+  };
+  for (const auto& c : cases) {
+    const auto lines = Send({c.position, c.go});
+    EXPECT_EQ(game.timeLimit, c.budget) << c.go;
+    EXPECT_EQ(Tokens(lines), c.tokens) << c.go;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << c.go;
+  }
+}
+
+TEST_F(CommandTest, DepthAndMateLimits) {
+  fixedDepthSet = 0;
+  fixedDepth = 4;
+  Send({"position startpos", "go movetime 100 mate 3"});
+  EXPECT_EQ(game.depthLimit, 5);
+  EXPECT_EQ(fixedDepth, 4);
+  EXPECT_EQ(fixedDepthSet, 0);
+  const auto lines = Send({"go movetime 100 depth 6"});
+  EXPECT_EQ(game.depthLimit, 6);
+  EXPECT_EQ(fixedDepth, 6);
+  EXPECT_EQ(fixedDepthSet, 1);
+  EXPECT_EQ(lines.front().rfind("info depth 6 ", 0), 0u) << lines.front();
+  // A later go without a depth keeps the setting.
+  Send({"go movetime 100"});
+  EXPECT_EQ(game.depthLimit, 0);
+  EXPECT_EQ(fixedDepth, 6);
+  EXPECT_EQ(fixedDepthSet, 1);
+}
+
+TEST_F(CommandTest, SetOption) {
+  EXPECT_EQ(savedNps, 2800000);  // the starting credit, not the announced default
+  Send({"setoption name credit_nps value 1000000"});
+  EXPECT_EQ(creditNps, 1000000);
+  Send({"setoption name CREDIT_NPS value -5"});
+  EXPECT_EQ(creditNps, -5);
+  Send({"setoption credit_nps value 7"});  // without "name": nothing
+  EXPECT_EQ(creditNps, -5);
+
+  const struct {
+    const char* line;
+    bool value;
+  } ufo[] = {
+      {"setoption name ufo_eval value false", false},
+      {"setoption name ufo_eval value TRUE", true},
+      {"setoption name ufo_eval value", false},
+      {"setoption name Ufo_Eval value true", true},
+      {"setoption name ufo_eval value yes", false},
+  };
+  for (const auto& c : ufo) {
+    Send({c.line});
+    EXPECT_EQ(ufoEval, c.value) << c.line;
+  }
+
+  // An unknown option leaves its value words to the command loop.
+  EXPECT_EQ(Tokens(Send({"setoption name Hash value 64"})), (std::vector<std::string>{"value", "64"}));
+  EXPECT_TRUE(Tokens(Send({"setoption name credit_nps val 5"})).size() == 1);  // "5" left over
+}
+
+}  // namespace
