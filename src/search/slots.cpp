@@ -15,10 +15,32 @@ namespace {
 
 // A worker needs little stack: the probe keeps its move lists in the sorter pool.
 constexpr size_t WORKER_STACK_BYTES = size_t(2) << 20;
-// An idle worker polls for about this many yields before it falls back to short sleeps,
-// so that idle workers between searches do not hold a processor each.
-constexpr unsigned SPIN_POLLS = 1u << 16;
-constexpr auto IDLE_SLEEP = std::chrono::microseconds(500);
+// The waits of a search spin on their flag with a pause hint and give up the time slice once
+// every SPIN_YIELD_EVERY looks: a yield at every look hands the processor to any other busy
+// process for a whole time slice, which makes each hand-over cost milliseconds.
+constexpr unsigned SPIN_YIELD_EVERY = 256;
+// A worker idle for longer than this (between searches) looks at its flag only between
+// short sleeps, so that idle workers do not hold a processor each.
+constexpr int64_t IDLE_SPIN_MS = 50;
+constexpr auto IDLE_SLEEP = std::chrono::microseconds(200);
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// One look of a wait.
+inline void SpinWait(unsigned& looks) {
+  if (++looks % SPIN_YIELD_EVERY == 0) YieldProcessor();
+  else CpuRelax();
+}
+
+// A slot can take a request: idle, and no request of its own waiting. `posted` is read first:
+// once it is seen clear, the worker's clearing of `idle` before it is seen too.
+inline bool SlotFree(const WorkerSlot& s) {
+  return !s.posted.load(std::memory_order_acquire) && s.idle.load(std::memory_order_acquire);
+}
 
 // The threads of the running workers; joined when the count changes and at exit.
 struct WorkerThreads {
@@ -36,7 +58,8 @@ WorkerThreads workerThreads;
 void* WorkerMain(void* arg) {
   WorkerSlot& s = *static_cast<WorkerSlot*>(arg);
   s.alive.store(1, std::memory_order_release);
-  unsigned polls = 0;
+  unsigned looks = 0;
+  int64_t idleSince = WallMs();
   while (!s.quit.load(std::memory_order_acquire)) {
     if (s.posted.load(std::memory_order_acquire)) {
       BStarNode* node = s.node;
@@ -47,11 +70,15 @@ void* WorkerMain(void* arg) {
       s.posted.store(0, std::memory_order_release);
       ComputeLeafBounds(s, node, wantOpt, budget);
       s.idle.store(1, std::memory_order_release);
-      polls = 0;
+      looks = 0;
+      idleSince = WallMs();
       continue;
     }
-    if (++polls < SPIN_POLLS) YieldProcessor();
-    else std::this_thread::sleep_for(IDLE_SLEEP);
+    if (looks < SPIN_YIELD_EVERY * 64 || WallMs() - idleSince < IDLE_SPIN_MS) {
+      SpinWait(looks);
+    } else {
+      std::this_thread::sleep_for(IDLE_SLEEP);
+    }
   }
   s.alive.store(0, std::memory_order_release);
   return nullptr;
@@ -140,7 +167,7 @@ bool CSlotManager::AllIdle() const {
   const int n = count.load();
   if (n == 1) return true;
   for (int j = 0; j < n; ++j)
-    if (!workerSlots[j].idle.load(std::memory_order_acquire)) return false;
+    if (!SlotFree(workerSlots[j])) return false;
   return true;
 }
 
@@ -157,7 +184,7 @@ void CSlotManager::QuitAll() {
 }
 
 void CSlotManager::WaitAllIdle() const {
-  while (!AllIdle()) YieldProcessor();
+  for (unsigned looks = 0; !AllIdle();) SpinWait(looks);
 }
 
 void CSlotManager::LeafBounds(BStarNode* node, bool wantOpt, int budget) {
@@ -173,18 +200,15 @@ void CSlotManager::LeafBounds(BStarNode* node, bool wantOpt, int budget) {
   }
   // Step 2: the lowest idle slot.
   WorkerSlot* s = nullptr;
-  for (;;) {
+  for (unsigned looks = 0;; SpinWait(looks)) {
     for (int j = 0; j < n && !s; ++j)
-      if (workerSlots[j].idle.load(std::memory_order_acquire)) s = &workerSlots[j];
+      if (SlotFree(workerSlots[j])) s = &workerSlots[j];
     if (s) break;
-    YieldProcessor();
   }
-  // Step 3: the request, published by `posted`.
+  // Step 3: the request, published by `posted`. The caller goes on at once: a slot whose
+  // request is not taken yet counts as busy, so nothing waits for the worker to wake up.
   s->node = node;
   s->wantOpt.store(wantOpt, std::memory_order_relaxed);
   s->budget.store(budget, std::memory_order_relaxed);
   s->posted.store(1, std::memory_order_release);
-  // Step 4: until the worker has taken it. Its `idle` may already be set again when the work
-  // was short, so the wait is on `posted`, which the worker clears after clearing `idle`.
-  while (s->posted.load(std::memory_order_acquire)) YieldProcessor();
 }

@@ -164,7 +164,7 @@ TEST_F(SlotsTest, RequestGoesToTheLowestIdleSlot) {
   BStarNode third = LeafFor(kPositions[0]);
   // Slot 0 stays busy with a large probe while the next requests are handed over.
   slotManager.LeafBounds(&slow, false, 50000);
-  EXPECT_EQ(workerSlots[0].idle.load(), 0);
+  EXPECT_FALSE(slotManager.AllIdle());
   slotManager.LeafBounds(&quick, false, 100);
   slotManager.WaitAllIdle();
   EXPECT_EQ(workerSlots[0].node, &slow);
@@ -178,15 +178,19 @@ TEST_F(SlotsTest, RequestGoesToTheLowestIdleSlot) {
 }
 
 TEST_F(SlotsTest, RequestsThatEndAtOnceAreNeverLost) {
-  // A worker can take such a request and be idle again before the manager looks; the
-  // hand-over must still return.
+  // A mate needs no optimistic probe: each request ends at once, often before the manager
+  // looks at the slot again. None may be lost or overwritten.
   slotManager.SetWorkerCount(2);
-  BStarNode done = LeafFor(kPositions[0]);
-  done.ProbeReal = done.Real = 25;
-  for (int i = 0; i < 3000; ++i) slotManager.LeafBounds(&done, false, 100);
+  std::vector<BStarNode> nodes(3000, LeafFor(kPositions[0]));
+  for (BStarNode& n : nodes) {
+    n.ProbeReal = 25;
+    n.Real = 29960;
+    slotManager.LeafBounds(&n, true, 100);
+  }
   slotManager.WaitAllIdle();
-  EXPECT_EQ(done.Real, 25);
-  EXPECT_EQ(done.Opt, INF);
+  int done = 0;
+  for (const BStarNode& n : nodes) done += n.Opt == 29960;
+  EXPECT_EQ(done, 3000);
 }
 
 // B* runs ended by a clock that jumps after a fixed number of expansions.
