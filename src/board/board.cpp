@@ -50,37 +50,41 @@ inline bool CastlingRook(int from, int to, int& rookFrom, int& rookTo, int& colo
 
 }  // namespace
 
+// Make and unmake work on local copies of the mover's sets and the score and write each back
+// once, so the running sum is not stored and reloaded for every piece that moves.
 int MakeMove(CDiagrama& b, const CJugada& move) {
   const int cap = move.Captured();
   if (cap == KING) return 0;
   const int s = b.side, o = s ^ 1, from = move.From(), to = move.To();
   const int kind = move.Kind(), promo = move.Promo();
+  const int arriving = promo ? promo : kind;
+  const u64 fromBit = squareBit[from], toBit = squareBit[to];
 
-  b.pieces[kind][s] &= squareClear[from];
-  b.occupied[s] &= squareClear[from];
-  b.score -= b.pieceSquare[kind][s][from];
+  // Steps 2 and 4: the mover leaves from and arrives on to (as the promoted piece).
+  int score = b.score - b.pieceSquare[kind][s][from] + b.pieceSquare[arriving][s][to];
+  b.pieces[kind][s] &= ~fromBit;
+  b.pieces[arriving][s] |= toBit;
+  b.occupied[s] = (b.occupied[s] & ~fromBit) | toBit;
 
+  // Step 3: the captured piece, or the rook of a castling king.
   if (cap) {
-    if (!move.EnPassant()) {
-      b.pieces[cap][o] &= squareClear[to];
-      b.occupied[o] &= squareClear[to];
-      b.score -= b.pieceSquare[cap][o][to];
-    } else {
-      RemovePiece(b, PAWN, o, s == WHITE ? to - 8 : to + 8);
-    }
+    const bool ep = move.EnPassant();
+    const int at = ep ? (s == WHITE ? to - 8 : to + 8) : to, taken = ep ? PAWN : cap;
+    const u64 atClear = squareClear[at];
+    b.pieces[taken][o] &= atClear;
+    b.occupied[o] &= atClear;
+    score -= b.pieceSquare[taken][o][at];
   } else if (kind == KING) {
     int rf, rt, rc;
     if (CastlingRook(from, to, rf, rt, rc)) {
-      RemovePiece(b, ROOK, rc, rf);
-      PutPiece(b, ROOK, rc, rt);
+      b.pieces[ROOK][rc] = (b.pieces[ROOK][rc] & squareClear[rf]) | squareBit[rt];
+      b.occupied[rc] = (b.occupied[rc] & squareClear[rf]) | squareBit[rt];
+      score += b.pieceSquare[ROOK][rc][rt] - b.pieceSquare[ROOK][rc][rf];
     }
   }
+  b.score = score;
 
-  const int arriving = promo ? promo : kind;
-  b.occupied[s] |= squareBit[to];
-  b.pieces[arriving][s] |= squareBit[to];
-  b.score += b.pieceSquare[arriving][s][to];
-
+  // Step 5: castling state and en-passant square by the moving kind.
   switch (kind) {
     case KING:
       b.epSquare = 0;
@@ -112,31 +116,32 @@ void UnmakeMove(CDiagrama& b, const CJugada& move) {
   if (cap == KING) return;
   const int o = b.side, s = o ^ 1, from = move.From(), to = move.To();
   const int kind = move.Kind(), promo = move.Promo();
-
   const int arriving = promo ? promo : kind;
-  b.pieces[arriving][s] &= squareClear[to];
-  b.occupied[s] &= squareClear[to];
-  b.score -= b.pieceSquare[arriving][s][to];
+  const u64 fromBit = squareBit[from], toBit = squareBit[to];
 
+  // Steps 2 and 4: the arriving piece leaves to, the mover returns to from.
+  int score = b.score - b.pieceSquare[arriving][s][to] + b.pieceSquare[kind][s][from];
+  b.pieces[arriving][s] &= ~toBit;
+  b.pieces[kind][s] |= fromBit;
+  b.occupied[s] = (b.occupied[s] & ~toBit) | fromBit;
+
+  // Step 3: the captured piece comes back, or the castling rook returns to its corner.
   if (cap) {
-    if (!move.EnPassant()) {
-      b.occupied[o] |= squareBit[to];
-      b.pieces[cap][o] |= squareBit[to];
-      b.score += b.pieceSquare[cap][o][to];
-    } else {
-      PutPiece(b, PAWN, o, s == WHITE ? to - 8 : to + 8);
-    }
+    const bool ep = move.EnPassant();
+    const int at = ep ? (s == WHITE ? to - 8 : to + 8) : to, taken = ep ? PAWN : cap;
+    const u64 atBit = squareBit[at];
+    b.pieces[taken][o] |= atBit;
+    b.occupied[o] |= atBit;
+    score += b.pieceSquare[taken][o][at];
   } else if (kind == KING) {
     int rf, rt, rc;
     if (CastlingRook(from, to, rf, rt, rc)) {
-      PutPiece(b, ROOK, rc, rf);
-      RemovePiece(b, ROOK, rc, rt);
+      b.pieces[ROOK][rc] = (b.pieces[ROOK][rc] | squareBit[rf]) & squareClear[rt];
+      b.occupied[rc] = (b.occupied[rc] | squareBit[rf]) & squareClear[rt];
+      score += b.pieceSquare[ROOK][rc][rf] - b.pieceSquare[ROOK][rc][rt];
     }
   }
-
-  b.occupied[s] |= squareBit[from];
-  b.pieces[kind][s] |= squareBit[from];
-  b.score += b.pieceSquare[kind][s][from];
+  b.score = score;
   b.side = s;
   if (kind == KING) b.kingSquare[s] = from;
 }
