@@ -3,7 +3,7 @@
 
 CPartida game;
 CSort sorterPool[SORTER_ROWS][SORTERS_PER_ROW];
-int sorterLevel[SORTER_ROWS];
+SorterLevels sorterLevel;
 
 CPartida::CPartida()
     : depth(0), seldepth(0), nodes(0), lastCheckNodes(0), nodeLimit(0), startMs(0), abortFlag(0),

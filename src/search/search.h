@@ -46,7 +46,17 @@ extern CPartida game;
 
 // The sorter pool: one row per thread of search work, used as a stack.
 extern CSort sorterPool[SORTER_ROWS][SORTERS_PER_ROW];
-extern int sorterLevel[SORTER_ROWS];
+// The stack level of each row, each on a cache line of its own: the worker threads change
+// theirs at every node, and levels side by side would make their processors fight over one line.
+struct SorterLevels {
+  struct alignas(64) Level {
+    int value;
+  };
+  Level row[SORTER_ROWS];
+  int& operator[](int r) { return row[r].value; }
+  const int& operator[](int r) const { return row[r].value; }
+};
+extern SorterLevels sorterLevel;
 
 inline void ResetPly(CPartida& c) { c.ply = 0; }
 inline void EnterPly(CPartida& c) {
