@@ -39,14 +39,11 @@ void RemovePiece(CDiagrama& board, int kind, int colour, int square) {
 
 namespace {
 
-// The rook of a castling king move: from-corner and castled square, or false.
-inline bool CastlingRook(int from, int to, int& rookFrom, int& rookTo, int& colour) {
-  if (from == 4 && to == 6) { rookFrom = 7; rookTo = 5; colour = WHITE; return true; }
-  if (from == 4 && to == 2) { rookFrom = 0; rookTo = 3; colour = WHITE; return true; }
-  if (from == 60 && to == 62) { rookFrom = 63; rookTo = 61; colour = BLACK; return true; }
-  if (from == 60 && to == 58) { rookFrom = 56; rookTo = 59; colour = BLACK; return true; }
-  return false;
-}
+// A king's two-square step from e1 or e8 is castling; its rook goes from the corner to the
+// square the king passed over.
+inline bool IsCastling(int from, int to) { return (from == 4 || from == 60) && (to - from == 2 || from - to == 2); }
+inline int CastlingRookFrom(int from, int to) { return to > from ? from + 3 : from - 4; }
+inline int CastlingRookTo(int from, int to) { return to > from ? from + 1 : from - 1; }
 
 }  // namespace
 
@@ -75,8 +72,8 @@ int MakeMove(CDiagrama& b, const CJugada& move) {
     b.occupied[o] &= atClear;
     score -= b.pieceSquare[taken][o][at];
   } else if (kind == KING) {
-    int rf, rt, rc;
-    if (CastlingRook(from, to, rf, rt, rc)) {
+    if (IsCastling(from, to)) {
+      const int rf = CastlingRookFrom(from, to), rt = CastlingRookTo(from, to), rc = from == 4 ? WHITE : BLACK;
       b.pieces[ROOK][rc] = (b.pieces[ROOK][rc] & squareClear[rf]) | squareBit[rt];
       b.occupied[rc] = (b.occupied[rc] & squareClear[rf]) | squareBit[rt];
       score += b.pieceSquare[ROOK][rc][rt] - b.pieceSquare[ROOK][rc][rf];
@@ -134,8 +131,8 @@ void UnmakeMove(CDiagrama& b, const CJugada& move) {
     b.occupied[o] |= atBit;
     score += b.pieceSquare[taken][o][at];
   } else if (kind == KING) {
-    int rf, rt, rc;
-    if (CastlingRook(from, to, rf, rt, rc)) {
+    if (IsCastling(from, to)) {
+      const int rf = CastlingRookFrom(from, to), rt = CastlingRookTo(from, to), rc = from == 4 ? WHITE : BLACK;
       b.pieces[ROOK][rc] = (b.pieces[ROOK][rc] | squareBit[rf]) & squareClear[rt];
       b.occupied[rc] = (b.occupied[rc] | squareBit[rf]) & squareClear[rt];
       score += b.pieceSquare[ROOK][rc][rf] - b.pieceSquare[ROOK][rc][rt];

@@ -41,8 +41,11 @@ void CSort::Setup(CDiagrama& b, int captureMode) {
 
   // Step 2.
   current = count = 0;
-  for (auto& row : attacks)
-    for (u64& a : row) a = 0;
+  // The union, the piece slots and the king slot; no other entry is ever written or read.
+  for (auto& row : attacks) {
+    row[SLOT_UNION] = 0;
+    for (int i = SlotBase(KNIGHT); i <= SLOT_KING; ++i) row[i] = 0;
+  }
   for (int c = 0; c < 2; ++c) queenCount[c] = rookCount[c] = knightCount[c] = bishopCount[c] = 0;
 
   // Step 3: pawn attacks.
