@@ -28,7 +28,7 @@ def run(threads):
         p.stdin.write(t + "\n")
         p.stdin.flush()
     send("setoption name Threads value %d" % threads)
-    total_exp, total_wall, mates = 0, 0.0, 0
+    total_exp, total_wall, total_ms, mates = 0, 0.0, 0, 0
     for fen in fens:
         send("position fen " + fen)
         t0 = time.monotonic()
@@ -47,19 +47,25 @@ def run(threads):
             nodes = int(last[last.index("nodes") + 1])
             ms = int(last[last.index("time") + 1])
             total_exp += nodes // ms if ms else 0
+            total_ms += ms
             mates += "mate" in last
         total_wall += wall
     p.stdin.close()
     p.wait()
-    return total_exp, total_wall, mates
+    return total_exp, total_wall, total_ms / 1000.0, mates
 
 base = None
-print("threads  expansions  wall s  expansions/s  speed-up")
+# "search s" is the time the searches report: process CPU time with one thread, the wall
+# clock with more. On a busy machine one thread gets less CPU time than wall time, and the
+# rate per reported second is the fairer comparison.
+print("threads  expansions  wall s  search s  per wall s  per search s  speed-up (wall, search)")
 for t in thread_counts:
-    exp, wall, mates = run(t)
+    exp, wall, search_s, mates = run(t)
     rate = exp / wall if wall else 0.0
-    base = base or rate
-    print("%7d  %10d  %6.1f  %12.1f  %7.2fx" % (t, exp, wall, rate, rate / base if base else 0.0))
+    srate = exp / search_s if search_s else 0.0
+    base = base or (rate, srate)
+    print("%7d  %10d  %6.1f  %8.1f  %10.1f  %12.1f  %6.2fx %6.2fx"
+          % (t, exp, wall, search_s, rate, srate, rate / base[0], srate / base[1]))
 print("(%d positions, go movetime %d; %d searches ended on a mate score at the last count)"
       % (len(fens), movetime, mates))
 EOF

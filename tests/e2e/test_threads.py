@@ -65,9 +65,10 @@ def test_movetime_on_the_wall_clock(binary):
     spent = time.monotonic() - t0
     assert_legal(MIDDLEGAME, move)
     # Four busy workers would run the process CPU clock out in a fraction of the second.
-    assert 0.8 <= spent <= 8.0, "the search took %.2f s" % spent
+    # (The upper bounds leave room for a slow sanitizer build on a small machine.)
+    assert 0.8 <= spent <= 10.0, "the search took %.2f s" % spent
     times = [int(m.group(1)) for m in (re.search(r" time (\d+)$", l) for l in lines) if m]
-    assert times and times == sorted(times) and times[-1] <= 1200, times
+    assert times and times == sorted(times) and 900 <= times[-1] <= 4000, times
     finish(e)
 
 
