@@ -214,6 +214,7 @@ async function playGame(job, cfg) {
   const { white, black, opening } = job;
   const chess = new Chess(opening.fen);
   const moves = [];
+  const used = [];  // wall ms of each engine move (the opening's moves have none)
   for (const m of opening.moves) {
     const played = playUci(chess, m);
     if (!played) throw new Error(`opening move ${m} is illegal`);
@@ -247,13 +248,16 @@ async function playGame(job, cfg) {
         line = await e.waitFor((l) => l.startsWith('bestmove'), clock[side] + 50);
       } catch (err) {
         fault = { side, kind: err instanceof Fault ? err.kind : 'crash' };
+        if (fault.kind === 'time') fault.move = `no move within ${Math.round(clock[side])} ms`;
         break;
       }
-      clock[side] -= performance.now() - started;
+      const spent = performance.now() - started;
+      clock[side] -= spent;
       if (clock[side] < 0) {
-        fault = { side, kind: 'time' };
+        fault = { side, kind: 'time', move: `${Math.round(spent)} ms for the move, ${Math.round(clock[side] + spent)} ms left` };
         break;
       }
+      used[moves.length] = spent;
       clock[side] += cfg.tc.inc;
       const text = line.split(/\s+/)[1];
       if (!playUci(chess, text)) {
@@ -274,13 +278,16 @@ async function playGame(job, cfg) {
       reason: `${FAULT_TEXT[fault.kind]} by ${fault.side === 'w' ? white.name : black.name}`
         + (fault.move ? ` (${fault.move})` : '') };
   }
-  return { ...job, moves, verdict, fault };
+  return { ...job, moves, used, verdict, fault };
 }
 
 // PGN of a finished game, from a fresh replay of its moves (SAN text and the tags).
 function toPgn(game, cfg) {
   const chess = new Chess(game.opening.fen);
-  for (const m of game.moves) playUci(chess, m);
+  game.moves.forEach((m, i) => {
+    playUci(chess, m);
+    if (game.used[i] !== undefined) chess.setComment(`[%emt ${(game.used[i] / 1000).toFixed(3)}]`);
+  });
   chess.setHeader('Event', 'Quorvane match');
   chess.setHeader('Site', 'local');
   chess.setHeader('Date', new Date().toISOString().slice(0, 10).replace(/-/g, '.'));

@@ -156,6 +156,7 @@ TEST_F(SearchRunTest, TimeLimitLetsTheBestLinePhaseFinish) {
 TEST_F(SearchRunTest, StopEndsTheRunAtTheNextCheck) {
   searchClock = FakeClock;
   stopRequested = true;
+  creditNps = 50000;
   BStarSearch search;
   const auto lines = Run(search, START, 0);
   EXPECT_LE(search.expansions, 2);

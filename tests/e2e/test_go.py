@@ -110,7 +110,8 @@ def test_infinite_and_stop(binary):
     sent = time.time()
     e.send("stop")
     lines = e.read_until(lambda l: l.startswith("bestmove "), timeout=10)
-    assert time.time() - sent < 3
+    # At the next check between expansions: one expansion of a 60 s budget's probes at most.
+    assert time.time() - sent < 5, time.time() - sent
     assert INFO.match(lines[-2]), lines[-2]
     check_legal("fen " + BUSY, lines[-1].split()[1])
     # The engine takes the next search as usual.

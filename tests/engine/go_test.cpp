@@ -14,6 +14,8 @@
 
 namespace {
 
+TEST(OptionDefaultsTest, StartingCreditIsNotTheAnnouncedDefault) { EXPECT_EQ(creditNps, 2800000); }
+
 TEST(GoBudgetTest, ShareOfTheClock) {
   const struct {
     int timeLeft, increment, movestogo, movetime, budget;
@@ -49,6 +51,7 @@ class CommandTest : public ::testing::Test {
     savedDepth = fixedDepth;
     savedDepthSet = fixedDepthSet;
     savedUfo = ufoEval;
+    creditNps = 50000;  // small probes: the searches here are stopped after the root expansion
   }
   void TearDown() override {
     WaitForSearch();
@@ -132,7 +135,6 @@ TEST_F(CommandTest, DepthAndMateLimits) {
 }
 
 TEST_F(CommandTest, SetOption) {
-  EXPECT_EQ(savedNps, 2800000);  // the starting credit, not the announced default
   Send({"setoption name credit_nps value 1000000"});
   EXPECT_EQ(creditNps, 1000000);
   Send({"setoption name CREDIT_NPS value -5"});
