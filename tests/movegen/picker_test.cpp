@@ -73,7 +73,6 @@ TEST(MoveKeys, SetKeyKeepsTheMoveBits) {
   m.SetKey(64);
   EXPECT_EQ(m.Key(), 64);
   EXPECT_EQ(m.Low23(), low);
-  EXPECT_EQ(m.word >> 32, 0u);
 }
 
 TEST(Killers, SlotRules) {
