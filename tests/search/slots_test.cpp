@@ -42,6 +42,18 @@ int ThreadCountSettled(int want) {
   return n;
 }
 
+// The thread count once it has not changed for a while.
+int StableThreadCount() {
+  int n = ThreadCount(), same = 0;
+  for (int i = 0; i < 500 && same < 5; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int m = ThreadCount();
+    same = m == n ? same + 1 : 0;
+    n = m;
+  }
+  return n;
+}
+
 BStarNode LeafFor(const char* fen) {
   BStarNode node{};
   std::strncpy(node.Fen, fen, sizeof node.Fen - 1);
@@ -74,7 +86,7 @@ class SlotsTest : public ::testing::Test {
   void SetUp() override {
     slotManager.SetWorkerCount(1);
     std::thread([] {}).join();  // a sanitizer's helper thread starts with the first thread
-    baseThreads = ThreadCount();
+    baseThreads = StableThreadCount();
   }
   void TearDown() override {
     slotManager.SetWorkerCount(1);
@@ -96,7 +108,7 @@ TEST_F(SlotsTest, SetWorkerCountStartsNumberedWorkersAndSwitchingCountsLeavesNoS
   EXPECT_TRUE(slotManager.AllAlive());
   EXPECT_TRUE(slotManager.AllIdle());
   EXPECT_TRUE(wallClockSearch.load());
-  EXPECT_EQ(ThreadCount(), baseThreads + 3);
+  EXPECT_EQ(ThreadCountSettled(baseThreads + 3), baseThreads + 3);
 
   slotManager.SetWorkerCount(2);
   EXPECT_EQ(ThreadCountSettled(baseThreads + 2), baseThreads + 2);
@@ -119,14 +131,15 @@ TEST_F(SlotsTest, CountsOutsideTheSorterRowsAreClamped) {
   for (const auto& c : cases) {
     slotManager.SetWorkerCount(c.asked);
     EXPECT_EQ(slotManager.count.load(), c.used) << c.asked;
-    EXPECT_EQ(ThreadCount(), baseThreads + (c.used == 1 ? 0 : c.used)) << c.asked;
+    const int want = baseThreads + (c.used == 1 ? 0 : c.used);
+    EXPECT_EQ(ThreadCountSettled(want), want) << c.asked;
     EXPECT_TRUE(slotManager.AllAlive() || c.used == 1) << c.asked;
   }
 }
 
 TEST_F(SlotsTest, QuitAllAndTheExitWaitEndEveryWorker) {
   slotManager.SetWorkerCount(4);
-  ASSERT_EQ(ThreadCount(), baseThreads + 4);
+  ASSERT_EQ(ThreadCountSettled(baseThreads + 4), baseThreads + 4);
   ShutdownWorkers();
   EXPECT_TRUE(slotManager.NoneAlive());
   for (int j = 0; j < 4; ++j) EXPECT_EQ(workerSlots[j].quit.load(), 1);
