@@ -46,6 +46,7 @@ struct BStarSearch : CDiagrama {
   int32_t bestFoundAt;
   int32_t expansions;
   intptr_t startMs;
+  int64_t wallStartMs = 0;  // wall clock at the start of a search on a game clock; 0 otherwise
   int32_t creditBudget;
   int32_t childBudget;
   double threshold;

@@ -71,8 +71,14 @@ int64_t (*searchClock)() = ActiveMs;
 
 int64_t ElapsedMs(const BStarSearch& search) { return searchClock() - search.startMs; }
 
+// The limit holds on the search clock and, in a search on a game clock, on the wall clock as
+// well: on a loaded machine the process gets less than a core, its CPU time runs slower than
+// the game clock, and a CPU-time limit alone would lose on time.
 bool LimitReached(const BStarSearch& search) {
-  return ElapsedMs(search) >= search.limitMs || search.outOfNodes || stopRequested.load(std::memory_order_relaxed);
+  const bool wallOver =
+      search.wallStartMs != 0 && searchClock == ActiveMs && WallMs() - search.wallStartMs >= search.limitMs;
+  return ElapsedMs(search) >= search.limitMs || wallOver || search.outOfNodes ||
+         stopRequested.load(std::memory_order_relaxed);
 }
 
 void TreeProbability(const BStarSearch& search, BStarNode* n) {

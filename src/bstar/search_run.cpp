@@ -26,6 +26,7 @@ void ReportNoMoves(BStarSearch& search) {
 void SearchRun(BStarSearch& search, const char* fenText) {
   // Steps 1 to 4.
   search.startMs = intptr_t(searchClock());
+  search.wallStartMs = game.timeLeft > 0 ? WallMs() : 0;  // a clock that can run out
   game.depth = fixedDepth.load();
   int budget = game.timeLimit;
   game.timeLimit = 0;
