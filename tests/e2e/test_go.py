@@ -110,8 +110,9 @@ def test_infinite_and_stop(binary):
     sent = time.time()
     e.send("stop")
     lines = e.read_until(lambda l: l.startswith("bestmove "), timeout=10)
-    # At the next check between expansions: one expansion of a 60 s budget's probes at most.
-    assert time.time() - sent < 5, time.time() - sent
+    # At the next check between expansions (test_go_nosan_timing.py holds the release build to
+    # a tighter bound).
+    assert time.time() - sent < 30, time.time() - sent
     assert INFO.match(lines[-2]), lines[-2]
     check_legal("fen " + BUSY, lines[-1].split()[1])
     # The engine takes the next search as usual.
