@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang and runs each one for a bounded time.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]      (default 60 s, every target)
-# First the kept crash inputs of fuzz/regressions/<target>/ are replayed (each must run clean),
-# then every target fuzzes from its seeds (fuzz/seeds/<target>/ plus positions taken from
-# tests/data). A crash, a hang or a sanitizer report fails the script and leaves the input in
+# First the kept crash inputs of fuzz/regressions/<name>/ are replayed (each must run clean),
+# then every target fuzzes from its seeds (fuzz/seeds/<name>/ plus positions taken from
+# tests/data), where <name> is the target without its _fuzz ending. A crash, a hang or a sanitizer report fails the script and leaves the input in
 # build/fuzz/findings/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,7 +30,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 seed_from_data() {
   local target=$1 dir=$2
   case "$target" in
-    fen_fuzz|*epd*|*san*|*pgn*)
+    fen_fuzz|epd_fuzz)
       local n=0
       for epd in tests/data/*.epd; do
         while IFS= read -r line; do
@@ -54,18 +54,20 @@ status=0
 for target in "${targets[@]}"; do
   binary="$build/$target"
   [ -x "$binary" ] || { echo "no fuzz target $target"; status=1; continue; }
-  if [ -d "fuzz/regressions/$target" ] && [ -n "$(ls -A "fuzz/regressions/$target")" ]; then
+  name="${target%_fuzz}"
+  if [ -d "fuzz/regressions/$name" ] && [ -n "$(ls -A "fuzz/regressions/$name")" ]; then
     echo "== $target: regression inputs"
-    "$binary" -runs=0 "$PWD/fuzz/regressions/$target"/* || { status=1; continue; }
+    "$binary" -runs=0 "$PWD/fuzz/regressions/$name"/* 2>"$build/$target.regressions.log" ||
+      { echo "FAIL $target: a regression input fails, see $build/$target.regressions.log"; status=1; continue; }
   fi
   corpus="$build/corpus/$target"
   findings="$build/findings/$target"
   mkdir -p "$corpus" "$findings"
-  [ -d "fuzz/seeds/$target" ] && cp -n fuzz/seeds/"$target"/* "$corpus"/ 2>/dev/null || true
+  [ -d "fuzz/seeds/$name" ] && cp -n fuzz/seeds/"$name"/* "$corpus"/ 2>/dev/null || true
   seed_from_data "$target" "$corpus"
   echo "== $target: fuzzing for $seconds s"
   dict=()
-  [ -f "fuzz/$target.dict" ] && dict=(-dict="$PWD/fuzz/$target.dict")
+  [ -f "fuzz/$name.dict" ] && dict=(-dict="$PWD/fuzz/$name.dict")
   if ! "$binary" "$corpus" "${dict[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
        -max_len=4096 -print_final_stats=1 -artifact_prefix="$findings/" 2>"$build/$target.log"; then
     echo "FAIL $target: see $build/$target.log and $findings/"

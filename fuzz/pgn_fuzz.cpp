@@ -1,0 +1,43 @@
+// Arbitrary PGN files through the reader and the game player: PgnRunner::ReadFile splits the
+// file into games, reads the tags, strips the comments and plays every game's moves on the game
+// board. StripComments also runs on the raw text.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/engine.h"
+#include "search/search.h"
+#include "tools/pgn.h"
+
+namespace {
+
+std::string path;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char name[] = "/tmp/quorvane-pgn-fuzz-XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) std::abort();
+  close(fd);
+  path = name;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 64 * 1024) return 0;
+  std::string text(reinterpret_cast<const char*>(data), size);
+  StripComments(text.data());
+
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  PgnRunner runner;
+  runner.ReadFile(path.c_str());
+  return 0;
+}
