@@ -40,9 +40,12 @@ void StartSearchThread() {
 int GoBudget(int timeLeft, int increment, int movestogo, int movetime) {
   if (movetime > 0) return movetime;
   if (movestogo < 1 || movestogo > 30) movestogo = 30;
-  double w = double(timeLeft) * 0.95 - 1.0;
+  // The values go through double variables in memory: a 32-bit build's x87 unit would keep
+  // 60000 x 0.95 in extended precision, just below 57000, and truncate the budget to one less.
+  volatile double product = double(timeLeft) * 0.95;
+  double w = product - 1.0;
   if (w < 0) w = 0;
-  const double a = (double(increment) * (movestogo - 1) + w) / movestogo;
+  volatile double a = (double(increment) * (movestogo - 1) + w) / movestogo;
   return int(w < a ? w : a);
 }
 
