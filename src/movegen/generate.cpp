@@ -82,8 +82,8 @@ int GenerateCaptures(CSort& s) {
   }
   const int ep = s.epSquare;
   if (c == WHITE) {
-    // Only behind a pawn that did pass: a FEN may name an en-passant square without one.
-    if (ep >= 40 && ep <= 47 && (s.Pieces(PAWN, BLACK) & squareBit[ep - 8])) {
+    // Only onto an empty square behind a pawn that did pass: a FEN may name any square.
+    if (ep >= 40 && ep <= 47 && (s.Pieces(PAWN, BLACK) & squareBit[ep - 8]) && !(occ & squareBit[ep])) {
       if (FileOf(ep) != 0 && (pawns & squareBit[ep - 9]))
         Push(s, n, CJugada::Encode(ep - 9, ep, PAWN, PAWN, 0, true, Checks(s, PAWN, ep)));
       if (FileOf(ep) != 7 && (pawns & squareBit[ep - 7]))
@@ -95,7 +95,7 @@ int GenerateCaptures(CSort& s) {
       if (!(occ & squareBit[from + 8])) Promotions(s, n, from, from + 8, 0);
     }
   } else {
-    if (ep >= 16 && ep <= 23 && (s.Pieces(PAWN, WHITE) & squareBit[ep + 8])) {
+    if (ep >= 16 && ep <= 23 && (s.Pieces(PAWN, WHITE) & squareBit[ep + 8]) && !(occ & squareBit[ep])) {
       if (FileOf(ep) != 0 && (pawns & squareBit[ep + 7]))
         Push(s, n, CJugada::Encode(ep + 7, ep, PAWN, PAWN, 0, true, Checks(s, PAWN, ep)));
       if (FileOf(ep) != 7 && (pawns & squareBit[ep + 9]))
