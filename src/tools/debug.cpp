@@ -43,8 +43,10 @@ void CUci::Debug() {
   const char* w = NextToken();
   if (!w) return;
   // Every tool but the two acknowledgements works on the game or the tree: no search may run.
-  if (!TokenIs(w, "on") && !TokenIs(w, "off")) WaitForSearch();
-  stopRequested = false;
+  if (!TokenIs(w, "on") && !TokenIs(w, "off")) {
+    WaitForSearch();
+    stopRequested = false;  // a stop left from an earlier search must not cut a tool's search short
+  }
   char file[TOKEN_BUFFER];
   if (TokenIs(w, "on")) {
     Print("info string debug mode on\n");
