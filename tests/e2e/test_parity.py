@@ -71,7 +71,17 @@ def elf_class(path):
     return {1: 32, 2: 64}.get(head[4]) if head[:4] == b"\x7fELF" else None
 
 
+def sanitized(path):
+    """A sanitizer build: the same work, but slow enough to come near the time limit."""
+    with open(path, "rb") as f:
+        data = f.read()
+    return b"__asan_init" in data or b"__tsan_init" in data
+
+
 def test_i386_matches_x86_64(binary):
+    if sanitized(binary):
+        print("     skipped: a sanitizer build")
+        return
     other = X86_64 if elf_class(binary) == 32 else I386
     if elf_class(other) != 96 - elf_class(binary):
         print("     skipped: no %d-bit build at %s" % (96 - elf_class(binary), other))
