@@ -10,7 +10,6 @@ namespace {
 
 constexpr int DEFAULT_BUDGET_MS = 60000;
 constexpr int LIMIT_MARGIN_MS = 15;
-constexpr int FALLBACK_LIMIT_MS = 59985;
 constexpr double CREDIT_DIVISOR = 225000.0;
 
 // A root without legal moves: the mate or the stalemate, and the protocol's null move.
@@ -39,7 +38,9 @@ void SearchRun(BStarSearch& search, const char* fenText) {
   search.outOfNodes = false;
   // Steps 5 and 6: the probe budget and the time limit.
   search.creditBudget = int32_t(std::fabs(std::trunc(double(budget) * double(creditNps.load()) / CREDIT_DIVISOR)));
-  search.limitMs = budget - LIMIT_MARGIN_MS > 0 ? budget - LIMIT_MARGIN_MS : FALLBACK_LIMIT_MS;
+  // A budget of 15 ms or less (a nearly flagged clock, a tiny movetime) gets the shortest limit,
+  // not a minute: the run then ends after the root's expansion.
+  search.limitMs = budget - LIMIT_MARGIN_MS > 0 ? budget - LIMIT_MARGIN_MS : 1;
   // Step 7.
   game.abortFlag.store(0, std::memory_order_relaxed);
   // Step 8: keep the subtree of the old tree that belongs to this position.

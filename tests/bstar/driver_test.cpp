@@ -59,7 +59,7 @@ TEST_F(SearchRunTest, LimitsComeFromTheBudget) {
     int budget, nps, limitMs, creditBudget, after;
   } cases[] = {
       {2000, 2800000, 1985, 24888, 2000},
-      {10, 2800000, 59985, 124, 10},
+      {10, 2800000, 1, 124, 10},  // a budget of 15 ms or less: the shortest limit
       {0, 2800000, 59985, 746666, 60000},
       {60000, 700000, 59985, 186666, 60000},
       {2000, -700000, 1985, 6222, 2000},  // the credit's absolute value
