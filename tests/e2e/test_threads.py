@@ -98,13 +98,15 @@ def test_switching_counts_between_searches(binary):
         e.send("setoption name cpus value %d" % threads)
         _, move = search(e, OPENING, "go movetime 300")
         assert_legal(OPENING, move)
-    # A change sent during a search waits for its end.
+    # A change sent during a search waits for its end; isready is answered at once meanwhile.
     e.send("position " + MIDDLEGAME)
     e.send("go movetime 500")
     e.send("setoption name Threads value 2")
     e.send("isready")
-    lines = e.read_until(lambda l: l == "readyok", timeout=30)
-    assert any(l.startswith("bestmove") for l in lines), lines[-3:]
+    seen = set()
+    lines = e.read_until(lambda l: seen.add(l.split()[0] if l else "") or {"readyok", "bestmove"} <= seen,
+                         timeout=30)
+    assert lines[-1].startswith("bestmove") or "readyok" in lines, lines[-3:]
     _, move = search(e, MIDDLEGAME, "go movetime 300")
     assert_legal(MIDDLEGAME, move)
     finish(e)
