@@ -1,0 +1,347 @@
+#!/usr/bin/env node
+// Measures Quorvane's strength: a gauntlet against a list of opponents, each opening of the
+// book played once with either colour, all games in one PGN file, and a report with a table per
+// opponent (games, wins, draws, losses, score), the Elo difference with its 95% interval, the
+// performance rating against the opponents of known rating, and a plot made with gnuplot.
+//
+//   cd scripts && npm ci
+//   node gauntlet.mjs --quorvane ../build/release/quorvane --games 20 --concurrency 6
+//
+// Without --opponent the gauntlet plays stockfish limited to 1350, 1500 and 1700 Elo, ethereal,
+// glaurung and toga2 (each on one thread, 16 MB hash, no book). An opponent's nominal rating is
+// its UCI_Elo when it plays with UCI_LimitStrength, or the one given with --rating.
+//
+// Exit status: 0 when no game had a fault, 1 when some engine moved illegally, crashed or lost
+// on time, 2 on a usage error.
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { loadavg, tmpdir } from 'node:os';
+import { dirname, join, relative, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { performance } from 'node:perf_hooks';
+import { Z95, eloEstimate, performanceEstimate, scoreOf, zeroScoreLimit } from './elo.mjs';
+import {
+  gauntletJobs, parseEngine, parseOption, parseTc, playAll, readOpenings, toPgn,
+} from './matchlib.mjs';
+
+const HERE = dirname(fileURLToPath(import.meta.url));
+const ROOT = resolve(HERE, '..');
+const HERO = 'quorvane';
+
+// The default field, weakest first. Every engine gets one thread and a small hash, and the
+// engines that carry a book leave it closed so that the openings come from the gauntlet's file.
+const STOCKFISH = '/usr/games/stockfish';
+const DEFAULT_OPPONENTS = [
+  ...[1350, 1500, 1700].map((elo) => ({ name: `stockfish-${elo}`, cmd: STOCKFISH,
+    options: { Threads: 1, Hash: 16, UCI_LimitStrength: 'true', UCI_Elo: elo } })),
+  { name: 'ethereal', cmd: '/usr/games/ethereal-chess', options: { Threads: 1, Hash: 16 } },
+  { name: 'glaurung', cmd: '/usr/games/glaurung',
+    options: { Threads: 1, Hash: 16, OwnBook: 'false', Ponder: 'false' } },
+  { name: 'toga2', cmd: '/usr/games/toga2',
+    options: { 'Number of Threads': 1, Hash: 16, OwnBook: 'false', Ponder: 'false' } },
+];
+
+function usage(message) {
+  if (message) console.error(`gauntlet: ${message}`);
+  console.error(`usage: node gauntlet.mjs [--quorvane PATH] [--opponent NAME=COMMAND ...]
+  [--option NAME:OPTION=VALUE ...] [--rating NAME=ELO ...] [--tc SECONDS+INCREMENT]
+  [--games N] [--concurrency N] [--openings FILE] [--maxmoves N]
+  [--pgn FILE] [--json FILE] [--report FILE] [--plot FILE]
+       node gauntlet.mjs --replot JSON [--report FILE] [--plot FILE]
+Quorvane (named "${HERO}" in --option) plays N games against each opponent, two per opening of
+the book with the colours swapped. Any --opponent replaces the default field. Defaults: --tc 10+0.1,
+--games 20, --concurrency 6, --openings scripts/openings.epd, --pgn docs/gauntlet.pgn,
+--json docs/gauntlet.json (the record of the games), --report docs/gauntlet.md, --plot docs/elo.png.
+--replot makes the report and the plot again from a record, without playing.`);
+  process.exit(2);
+}
+
+function parseArgs(argv) {
+  const cfg = { hero: { name: HERO, cmd: join(ROOT, 'build/release/quorvane'), args: [], options: [] },
+    opponents: [], tc: { base: 10000, inc: 100 }, games: 20, concurrency: 6, maxMoves: 600,
+    openingsPath: join(HERE, 'openings.epd'), pgn: join(ROOT, 'docs/gauntlet.pgn'),
+    report: join(ROOT, 'docs/gauntlet.md'), plot: join(ROOT, 'docs/elo.png'), json: join(ROOT, 'docs/gauntlet.json'),
+    replot: null, ratings: {} };
+  const options = [];
+  for (let i = 0; i < argv.length; i += 2) {
+    const [key, value] = [argv[i], argv[i + 1]];
+    if (value === undefined) usage(`${key} needs a value`);
+    if (key === '--quorvane') {
+      cfg.hero.cmd = resolve(value);
+    } else if (key === '--opponent') {
+      const e = parseEngine(value);
+      if (!e) usage(`opponent "${value}" is not NAME=COMMAND`);
+      if (e.name === HERO) usage(`the name ${HERO} is Quorvane's`);
+      cfg.opponents.push(e);
+    } else if (key === '--option') {
+      const o = parseOption(value);
+      if (!o) usage(`option "${value}" is not NAME:OPTION=VALUE`);
+      options.push(o);
+    } else if (key === '--rating') {
+      const m = /^([^=]+)=(-?\d+(?:\.\d+)?)$/.exec(value);
+      if (!m) usage(`rating "${value}" is not NAME=ELO`);
+      cfg.ratings[m[1]] = Number(m[2]);
+    } else if (key === '--tc') {
+      cfg.tc = parseTc(value);
+      if (!cfg.tc) usage(`time control "${value}" is not SECONDS+INCREMENT`);
+    } else if (key === '--games') {
+      cfg.games = Number.parseInt(value, 10);
+    } else if (key === '--concurrency') {
+      cfg.concurrency = Number.parseInt(value, 10);
+    } else if (key === '--maxmoves') {
+      cfg.maxMoves = Number.parseInt(value, 10);
+    } else if (key === '--openings') {
+      cfg.openingsPath = resolve(value);
+    } else if (key === '--pgn') {
+      cfg.pgn = resolve(value);
+    } else if (key === '--report') {
+      cfg.report = resolve(value);
+    } else if (key === '--plot') {
+      cfg.plot = resolve(value);
+    } else if (key === '--json') {
+      cfg.json = resolve(value);
+    } else if (key === '--replot') {
+      cfg.replot = resolve(value);
+    } else {
+      usage(`unknown argument ${key}`);
+    }
+  }
+  if (!(cfg.games > 0) || !(cfg.concurrency > 0) || !(cfg.maxMoves > 0)) usage('games, concurrency and maxmoves must be positive');
+  if (cfg.opponents.length === 0) {
+    cfg.opponents = DEFAULT_OPPONENTS.map((d) => ({ name: d.name, cmd: d.cmd, args: [],
+      options: Object.entries(d.options).map(([name, v]) => ({ engine: d.name, name, value: String(v) })) }));
+  }
+  const names = new Set(cfg.opponents.map((e) => e.name));
+  if (names.size !== cfg.opponents.length) usage('opponent names must differ');
+  for (const o of options) {
+    const e = o.engine === HERO ? cfg.hero : cfg.opponents.find((x) => x.name === o.engine);
+    if (!e) usage(`option for unknown engine ${o.engine}`);
+    e.options = e.options.filter((x) => x.name.toLowerCase() !== o.name.toLowerCase());
+    e.options.push(o);
+  }
+  for (const name of Object.keys(cfg.ratings)) if (!names.has(name)) usage(`rating for unknown engine ${name}`);
+  try {
+    cfg.openings = readOpenings(cfg.openingsPath);
+  } catch (e) {
+    usage(e.message);
+  }
+  return cfg;
+}
+
+// The nominal rating of an opponent, or null: --rating first, then a UCI_Elo that the engine
+// plays at because UCI_LimitStrength is on.
+function nominalRating(engine, ratings) {
+  if (ratings[engine.name] !== undefined) return ratings[engine.name];
+  const opt = (n) => engine.options.find((o) => o.name.toLowerCase() === n.toLowerCase())?.value;
+  if (String(opt('UCI_LimitStrength')).toLowerCase() === 'true' && opt('UCI_Elo') !== undefined) {
+    return Number(opt('UCI_Elo'));
+  }
+  return null;
+}
+
+const fmt = (x) => (Number.isFinite(x) ? x.toFixed(0) : (x > 0 ? '+∞' : '−∞')).replace(/^-/, '−');
+const signed = (x) => (Number.isFinite(x) && x > 0 ? `+${fmt(x)}` : fmt(x));
+const interval = (lo, hi, f = signed) => `[${f(lo)}, ${f(hi)}]`;
+
+// The 95% interval of a score fraction, in percent (the exact limit at 0% and 100%).
+function scoreInterval(s) {
+  if (s.p === 0) return [0, 100 * zeroScoreLimit(s.n)];
+  if (s.p === 1) return [100 * (1 - zeroScoreLimit(s.n)), 100];
+  const se = Math.sqrt(s.variance / s.n);
+  return [Math.max(0, 100 * (s.p - Z95 * se)), Math.min(100, 100 * (s.p + Z95 * se))];
+}
+
+function gitDescription() {
+  try {
+    const head = execFileSync('git', ['-C', ROOT, 'rev-parse', '--short', 'HEAD'], { encoding: 'utf8' }).trim();
+    const dirty = execFileSync('git', ['-C', ROOT, 'status', '--porcelain', '--untracked-files=no', '--', 'src'],
+      { encoding: 'utf8' }).trim();
+    return dirty ? `${head} with local changes in src/` : head;
+  } catch {
+    return 'unknown';
+  }
+}
+
+// The record of a run: what the report and the plot are made from, kept as JSON beside the
+// PGN so that they can be made again with --replot.
+function makeRecord(cfg, results, run) {
+  return { ...run, tc: cfg.tc, games: cfg.games, concurrency: cfg.concurrency, hero: cfg.hero.name,
+    openings: relative(ROOT, cfg.openingsPath), pgn: relative(ROOT, cfg.pgn),
+    opponents: cfg.opponents.map((o) => ({ name: o.name, rating: nominalRating(o, cfg.ratings) })),
+    results: results.map((g) => ({ round: g.round, white: g.white.name, black: g.black.name,
+      opponent: g.opponent.name, result: g.verdict.result, reason: g.verdict.reason,
+      fault: g.fault ? { engine: (g.fault.side === 'w' ? g.white : g.black).name, kind: g.fault.kind } : null,
+      plies: g.moves.length - g.opening.moves.length, seconds: Math.round(g.wallMs / 100) / 10 })) };
+}
+
+// The rows of the report: one per opponent, in the order of the field.
+function summarise(record) {
+  return record.opponents.map((opp) => {
+    const games = record.results.filter((g) => g.opponent === opp.name);
+    const wdl = { w: 0, d: 0, l: 0 };
+    for (const g of games) {
+      if (g.result === '1/2-1/2') wdl.d++;
+      else if ((g.result === '1-0') === (g.white === record.hero)) wdl.w++;
+      else wdl.l++;
+    }
+    const plies = games.reduce((a, g) => a + g.plies, 0);
+    return { name: opp.name, rating: opp.rating, ...wdl, est: eloEstimate(wdl), score: scoreOf(wdl),
+      meanPlies: games.length ? plies / games.length : 0 };
+  });
+}
+
+function writeReport(record, reportPath) {
+  const rows = summarise(record);
+  const results = record.results;
+  const rated = rows.filter((r) => r.rating !== null);
+  const perf = performanceEstimate(rated.map((r) => ({ rating: r.rating, w: r.w, d: r.d, l: r.l })));
+  const all = rows.reduce((a, r) => ({ w: a.w + r.w, d: a.d + r.d, l: a.l + r.l }), { w: 0, d: 0, l: 0 });
+  const allScore = scoreOf(all);
+  const pgn = relative(dirname(reportPath), resolve(ROOT, record.pgn));
+  const { tc } = record;
+  const lines = [];
+  lines.push('# Gauntlet', '');
+  lines.push(`Quorvane (commit ${record.commit}) against ${rows.length} opponents at ${tc.base / 1000} s`
+    + ` + ${tc.inc / 1000} s a game, ${record.games} games each: every opening of`
+    + ` \`${record.openings}\` once with either colour. ${results.length} games in ${record.minutes.toFixed(1)}`
+    + ` minutes on ${record.date}, ${record.concurrency} at a time (load average ${record.load.toFixed(1)} at the start);`
+    + ` the games are in [${pgn}](${pgn}).`, '');
+  lines.push('| opponent | rating | games | wins | draws | losses | score | Elo difference (95%) | performance (95%) |');
+  lines.push('|---|---:|---:|---:|---:|---:|---:|---|---|');
+  for (const r of rows) {
+    const perfText = r.rating === null ? '—'
+      : `${fmt(r.rating + r.est.diff)} ${interval(r.rating + r.est.lo, r.rating + r.est.hi, fmt)}`;
+    lines.push(`| ${r.name} | ${r.rating ?? 'unrated'} | ${r.score.n} | ${r.w} | ${r.d} | ${r.l}`
+      + ` | ${(100 * r.score.p).toFixed(1)}% | ${signed(r.est.diff)} ${interval(r.est.lo, r.est.hi)}`
+      + ` | ${perfText} |`);
+  }
+  lines.push(`| **all** | | ${allScore.n} | ${all.w} | ${all.d} | ${all.l} | ${(100 * allScore.p).toFixed(1)}% | | |`);
+  lines.push('');
+  if (rated.length) {
+    lines.push(`**Performance rating** against the rated opponents (${rated.map((r) => r.name).join(', ')};`
+      + ` ${perf.points}/${perf.n} points): **${fmt(perf.rating)}**, 95% interval ${interval(perf.lo, perf.hi, fmt)}.`, '');
+  }
+  lines.push('![Quorvane\'s performance rating against each rated opponent, and the score per opponent](elo.png)', '');
+  lines.push('Faults (illegal moves, crashes, time losses):', '');
+  lines.push('| engine | illegal moves | crashes | time losses |', '|---|---:|---:|---:|');
+  for (const name of [record.hero, ...record.opponents.map((o) => o.name)]) {
+    const count = (kind) => results.filter((g) => g.fault?.engine === name && g.fault.kind === kind).length;
+    lines.push(`| ${name} | ${count('illegal')} | ${count('crash')} | ${count('time')} |`);
+  }
+  const faulty = results.filter((g) => g.fault);
+  if (faulty.length) {
+    lines.push('', 'Games that ended by a fault:', '');
+    for (const g of faulty) lines.push(`- round ${g.round}, ${g.white} – ${g.black}: ${g.reason}`);
+  }
+  const ends = {};
+  for (const g of results) {
+    const reason = g.fault ? 'fault' : g.reason;
+    ends[reason] = (ends[reason] ?? 0) + 1;
+  }
+  const meanMoves = results.reduce((a, g) => a + g.plies, 0) / Math.max(1, results.length) / 2;
+  const meanSeconds = results.reduce((a, g) => a + g.seconds, 0) / Math.max(1, results.length);
+  lines.push('', `Game ends: ${Object.entries(ends).map(([k, v]) => `${k} ${v}`).join(', ')}.`
+    + ` Mean game: ${meanMoves.toFixed(0)} moves after the opening, ${meanSeconds.toFixed(0)} s.`, '');
+  lines.push('## How the figures are made', '');
+  lines.push('- The Elo difference is the logistic one of the score fraction p: −400·log10(1/p − 1).'
+    + ' Its 95% interval maps p ± 1.96·s/√n through the same curve, where s is the standard deviation of'
+    + ' the single game\'s score (1, ½ or 0) around p, so that draws narrow it.');
+  lines.push('- A score of 0% or 100% gives no finite difference; its interval ends at the exact two-sided 95%'
+    + ' binomial limit of the score (1 − 0.025^(1/n) when no point was made).');
+  lines.push('- An opponent\'s rating is its nominal one: stockfish\'s `UCI_Elo` with `UCI_LimitStrength`. Its maker'
+    + ' calibrated that scale at a longer time control than this one, so the ratings are a guide, not an anchor to'
+    + ' any list. The performance against one opponent is its rating plus the Elo difference.');
+  lines.push('- The overall performance rating is the rating R at which the expected points against the rated'
+    + ' opponents (each game scored 1/(1 + 10^((r − R)/400)) for an opponent rated r) equal the points made.'
+    + ' Its interval solves the same equation for the points ± 1.96 standard errors, the error adding the'
+    + ' per-opponent variances (an opponent against whom the score was 0% or 100% contributes the variance of'
+    + ' a score at its 95% limit instead of none).');
+  lines.push('- The unrated engines (no strength setting, no rating given with `--rating`) stay out of the'
+    + ' performance rating; their rows give the score and the Elo difference against each of them only.');
+  lines.push('');
+  writeFileSync(reportPath, lines.join('\n'));
+  return { rows, perf };
+}
+
+// The plot: left, the performance against each rated opponent over the opponent's rating, with
+// its 95% interval, the line of equal strength and the overall performance; right, the score
+// against every opponent with its 95% interval.
+function writePlot(record, rows, perf, plotPath) {
+  const dir = mkdtempSync(join(tmpdir(), 'gauntlet-plot-'));
+  try {
+    const rated = rows.filter((r) => r.rating !== null);
+    // An open end of an interval is drawn 800 points out; a 0% or 100% score is drawn at its
+    // bound, flagged 1 (a lower bound) or 2 (an upper bound).
+    const end = (x, r) => (Number.isFinite(x) ? x : r + Math.sign(x) * 800);
+    const perfRows = rated.map((r) => {
+      const bound = Number.isFinite(r.est.diff) ? 0 : (r.est.diff > 0 ? 1 : 2);
+      const y = r.rating + [r.est.diff, r.est.lo, r.est.hi][bound];
+      return [r.rating, y, end(r.rating + r.est.lo, r.rating), end(r.rating + r.est.hi, r.rating), bound,
+        `"${r.name}"`].join(' ');
+    });
+    writeFileSync(join(dir, 'perf.dat'), `${perfRows.join('\n')}\n`);
+    const scoreRows = rows.map((r, i) => {
+      const [lo, hi] = scoreInterval(r.score);
+      return [i, (100 * r.score.p).toFixed(2), lo.toFixed(2), hi.toFixed(2), `"${r.name}"`].join(' ');
+    });
+    writeFileSync(join(dir, 'score.dat'), `${scoreRows.join('\n')}\n`);
+    const num = (x) => (Number.isFinite(x) ? x.toFixed(1) : 'NaN');
+    const vars = [`perf='${join(dir, 'perf.dat')}'`, `score='${join(dir, 'score.dat')}'`, `out='${plotPath}'`,
+      `nrated=${rated.length}`, `nopp=${rows.length}`,
+      `overall=${num(perf.rating)}`, `overall_lo=${num(perf.lo)}`, `overall_hi=${num(perf.hi)}`,
+      `title_text='Quorvane, ${record.tc.base / 1000} s + ${record.tc.inc / 1000} s, ${record.games} games per opponent'`];
+    execFileSync('gnuplot', ['-e', vars.join('; '), join(HERE, 'elo.gp')], { stdio: ['ignore', 'inherit', 'inherit'] });
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The report and the plot of a record, and its summary on the console.
+function publish(record, cfg) {
+  for (const p of [cfg.report, cfg.plot]) mkdirSync(dirname(p), { recursive: true });
+  const { rows, perf } = writeReport(record, cfg.report);
+  writePlot(record, rows, perf, cfg.plot);
+  for (const r of rows) {
+    console.log(`${record.hero} vs ${r.name}: +${r.w} =${r.d} -${r.l} (${(100 * r.score.p).toFixed(1)}%),`
+      + ` Elo difference ${signed(r.est.diff)} ${interval(r.est.lo, r.est.hi)}`);
+  }
+  if (perf.n) console.log(`performance rating ${fmt(perf.rating)} ${interval(perf.lo, perf.hi, fmt)} over ${perf.n} rated games`);
+  const faulty = record.results.filter((g) => g.fault);
+  for (const g of faulty) console.log(`fault: round ${g.round}, ${g.reason}`);
+  console.log(`report in ${cfg.report}, plot in ${cfg.plot}`);
+  return faulty.length;
+}
+
+async function main() {
+  const cfg = parseArgs(process.argv.slice(2));
+  if (cfg.replot) {
+    publish(JSON.parse(readFileSync(cfg.replot, 'utf8')), cfg);
+    return 0;
+  }
+  const jobs = gauntletJobs(cfg.hero, cfg.opponents, cfg.openings, cfg.games);
+  if (cfg.games > 2 * cfg.openings.length) {
+    console.error(`gauntlet: ${cfg.openings.length} openings give ${2 * cfg.openings.length} different games; the rest repeat them`);
+  }
+  const load = loadavg()[0];
+  const started = performance.now();
+  const date = new Date().toISOString().slice(0, 10);
+  let done = 0;
+  const results = await playAll(jobs, cfg, cfg.concurrency, (g) => {
+    done++;
+    console.log(`[${done}/${jobs.length}] round ${g.round}: ${g.white.name} - ${g.black.name} ${g.verdict.result}`
+      + ` (${g.verdict.reason}, ${g.moves.length} plies, ${(g.wallMs / 1000).toFixed(0)} s)`);
+  });
+  const minutes = (performance.now() - started) / 60000;
+
+  for (const p of [cfg.pgn, cfg.json]) mkdirSync(dirname(p), { recursive: true });
+  writeFileSync(cfg.pgn, results.map((g) => toPgn(g, cfg, 'Quorvane gauntlet')).join('\n\n') + '\n');
+  const record = makeRecord(cfg, results, { commit: gitDescription(), minutes, load, date });
+  writeFileSync(cfg.json, `${JSON.stringify(record, null, 1)}\n`);
+  console.log(`\n${results.length} games in ${minutes.toFixed(1)} minutes; PGN in ${cfg.pgn}, record in ${cfg.json}`);
+  return publish(record, cfg) ? 1 : 0;
+}
+
+main().then((status) => process.exit(status)).catch((e) => {
+  console.error(`gauntlet: ${e.stack ?? e}`);
+  process.exit(2);
+});

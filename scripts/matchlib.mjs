@@ -1,0 +1,328 @@
+// Games between UCI engines with chess.js as the judge of the rules: the engine processes, the
+// game loop with its own wall clocks, adjudication, faults, PGN text and the opening files. Used
+// by match.mjs (any engines against each other) and gauntlet.mjs (the strength measurement).
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { performance } from 'node:perf_hooks';
+import { Chess } from 'chess.js';
+
+export const START_FEN = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
+
+// A time control "SECONDS" or "SECONDS+INCREMENT" in milliseconds; null when malformed.
+export function parseTc(text) {
+  const m = /^(\d+(?:\.\d+)?)(?:\+(\d+(?:\.\d+)?))?$/.exec(text);
+  if (!m) return null;
+  return { base: Math.round(Number(m[1]) * 1000), inc: Math.round(Number(m[2] ?? 0) * 1000) };
+}
+
+// An engine "NAME=COMMAND [ARGS]"; null when malformed.
+export function parseEngine(text) {
+  const eq = text.indexOf('=');
+  if (eq <= 0) return null;
+  const words = text.slice(eq + 1).trim().split(/\s+/);
+  if (!words[0]) return null;
+  return { name: text.slice(0, eq), cmd: words[0], args: words.slice(1), options: [] };
+}
+
+// An engine option "NAME:OPTION=VALUE"; null when malformed.
+export function parseOption(text) {
+  const m = /^([^:]+):([^=]+)=(.*)$/.exec(text);
+  return m ? { engine: m[1], name: m[2], value: m[3] } : null;
+}
+
+// One opening a line: a FEN or EPD line (4 to 6 fields, then EPD operations; missing counters
+// become "0 1") or coordinate moves from the start position. "#" starts a comment line. An EPD
+// "id" operation names the opening. Throws on a file without openings.
+export function readOpenings(path) {
+  const list = [];
+  for (const raw of readFileSync(path, 'utf8').split('\n')) {
+    const line = raw.trim();
+    if (!line || line.startsWith('#')) continue;
+    if (line.includes('/')) {
+      const f = line.split(/\s+/).slice(0, 6);
+      const fields = f.length >= 6 && /^\d+$/.test(f[4]) && /^\d+$/.test(f[5]) ? f : [...f.slice(0, 4), '0', '1'];
+      const id = /\bid\s+"([^"]*)"/.exec(line);
+      list.push({ fen: fields.join(' '), moves: [], name: id ? id[1] : undefined });
+    } else {
+      list.push({ fen: START_FEN, moves: line.split(/\s+/) });
+    }
+  }
+  if (list.length === 0) throw new Error(`no openings in ${path}`);
+  return list;
+}
+
+export class Fault extends Error {
+  constructor(kind) {
+    super(kind);
+    this.kind = kind;
+  }
+}
+
+export const FAULT_TEXT = { crash: 'crash', time: 'time forfeit', illegal: 'illegal move' };
+
+// A UCI engine in a child process, in a scratch directory of its own (engines may write logs).
+export class Engine {
+  constructor(spec) {
+    this.spec = spec;
+    this.dir = mkdtempSync(join(tmpdir(), 'match-'));
+    this.proc = spawn(spec.cmd, spec.args, { cwd: this.dir, stdio: ['pipe', 'pipe', 'ignore'] });
+    this.exited = false;
+    this.exitWaiters = [];
+    this.waiter = null;
+    this.pending = '';
+    this.proc.on('error', () => this.onExit());
+    this.proc.on('exit', () => this.onExit());
+    this.proc.stdin.on('error', () => {});
+    this.proc.stdout.setEncoding('utf8');
+    this.proc.stdout.on('data', (chunk) => {
+      this.pending += chunk;
+      let nl;
+      while ((nl = this.pending.indexOf('\n')) >= 0) {
+        const line = this.pending.slice(0, nl).replace(/\r$/, '');
+        this.pending = this.pending.slice(nl + 1);
+        this.onLine(line);
+      }
+    });
+  }
+
+  onLine(line) {
+    const w = this.waiter;
+    if (w && w.predicate(line)) {
+      this.waiter = null;
+      clearTimeout(w.timer);
+      w.resolve(line);
+    }
+  }
+
+  onExit() {
+    if (this.exited) return;
+    this.exited = true;
+    for (const resolve of this.exitWaiters) resolve();
+    this.exitWaiters = [];
+    const w = this.waiter;
+    if (w) {
+      this.waiter = null;
+      clearTimeout(w.timer);
+      w.reject(new Fault('crash'));
+    }
+  }
+
+  send(line) {
+    if (!this.exited) this.proc.stdin.write(`${line}\n`);
+  }
+
+  // The first line that satisfies the predicate; a Fault('time') after timeoutMs.
+  waitFor(predicate, timeoutMs) {
+    if (this.exited) return Promise.reject(new Fault('crash'));
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        this.waiter = null;
+        reject(new Fault('time'));
+      }, Math.max(1, timeoutMs));
+      this.waiter = { predicate, resolve, reject, timer };
+    });
+  }
+
+  async init() {
+    this.send('uci');
+    await this.waitFor((l) => l === 'uciok', 10000);
+    for (const o of this.spec.options) this.send(`setoption name ${o.name} value ${o.value}`);
+    this.send('ucinewgame');
+    this.send('isready');
+    await this.waitFor((l) => l === 'readyok', 10000);
+  }
+
+  // Asks the engine to quit, kills it when it has not gone after two seconds, and removes its
+  // scratch directory once the process is gone.
+  async close() {
+    this.send('quit');
+    if (!this.exited) {
+      await new Promise((resolve) => {
+        this.exitWaiters.push(resolve);
+        setTimeout(() => {
+          if (!this.exited) this.proc.kill('SIGKILL');
+        }, 2000).unref();
+      });
+    }
+    rmSync(this.dir, { recursive: true, force: true });
+  }
+}
+
+// The move a bestmove line names, when it is legal on the board; null otherwise.
+export function playUci(chess, text) {
+  const m = /^([a-h][1-8])([a-h][1-8])([qrbn]?)$/.exec(text ?? '');
+  if (!m) return null;
+  try {
+    return chess.move({ from: m[1], to: m[2], promotion: m[3] || undefined });
+  } catch {
+    return null;
+  }
+}
+
+// The rules' verdict on the position after a move, or null while the game goes on.
+export function adjudicate(chess, plies, maxMoves) {
+  if (chess.isCheckmate()) return { result: chess.turn() === 'w' ? '0-1' : '1-0', reason: 'checkmate' };
+  if (chess.isStalemate()) return { result: '1/2-1/2', reason: 'stalemate' };
+  if (chess.isInsufficientMaterial()) return { result: '1/2-1/2', reason: 'insufficient material' };
+  if (chess.isThreefoldRepetition()) return { result: '1/2-1/2', reason: 'threefold repetition' };
+  if (chess.isDrawByFiftyMoves()) return { result: '1/2-1/2', reason: 'fifty-move rule' };
+  if (plies >= 2 * maxMoves) return { result: '1/2-1/2', reason: `adjudicated after ${maxMoves} moves` };
+  return null;
+}
+
+// Plays one game of job { white, black, opening } under cfg { tc, maxMoves }. The clocks are
+// kept here in wall time: an engine whose bestmove comes after its clock has run out (50 ms of
+// grace for the pipe) loses on time.
+export async function playGame(job, cfg) {
+  const { white, black, opening } = job;
+  const chess = new Chess(opening.fen);
+  const moves = [];
+  const used = [];  // wall ms of each engine move (the opening's moves have none)
+  for (const m of opening.moves) {
+    const played = playUci(chess, m);
+    if (!played) throw new Error(`opening move ${m} is illegal`);
+    moves.push(m);
+  }
+  const gameStart = performance.now();
+  const engines = { w: new Engine(white), b: new Engine(black) };
+  const clock = { w: cfg.tc.base, b: cfg.tc.base };
+  const position = () => (opening.fen === START_FEN ? 'position startpos' : `position fen ${opening.fen}`)
+    + (moves.length ? ` moves ${moves.join(' ')}` : '');
+  let verdict = null;
+  let fault = null;
+  try {
+    for (const side of ['w', 'b']) {
+      try {
+        await engines[side].init();
+      } catch (e) {
+        fault = { side, kind: e instanceof Fault ? (e.kind === 'time' ? 'crash' : e.kind) : 'crash' };
+        throw e;
+      }
+    }
+    verdict = adjudicate(chess, moves.length, cfg.maxMoves);
+    while (!verdict) {
+      const side = chess.turn();
+      const e = engines[side];
+      e.send(position());
+      e.send(`go wtime ${Math.max(1, Math.round(clock.w))} btime ${Math.max(1, Math.round(clock.b))}`
+        + ` winc ${cfg.tc.inc} binc ${cfg.tc.inc}`);
+      const started = performance.now();
+      let line;
+      try {
+        line = await e.waitFor((l) => l.startsWith('bestmove'), clock[side] + 50);
+      } catch (err) {
+        fault = { side, kind: err instanceof Fault ? err.kind : 'crash' };
+        if (fault.kind === 'time') fault.move = `no move within ${Math.round(clock[side])} ms`;
+        break;
+      }
+      const spent = performance.now() - started;
+      clock[side] -= spent;
+      if (clock[side] < 0) {
+        fault = { side, kind: 'time', move: `${Math.round(spent)} ms for the move, ${Math.round(clock[side] + spent)} ms left` };
+        break;
+      }
+      used[moves.length] = spent;
+      clock[side] += cfg.tc.inc;
+      const text = line.split(/\s+/)[1];
+      if (!playUci(chess, text)) {
+        fault = { side, kind: 'illegal', move: text };
+        break;
+      }
+      moves.push(text);
+      verdict = adjudicate(chess, moves.length, cfg.maxMoves);
+    }
+  } catch {
+    // a fault during the handshake is recorded above
+  } finally {
+    await Promise.all([engines.w.close(), engines.b.close()]);
+  }
+  if (fault) {
+    verdict = { result: fault.side === 'w' ? '0-1' : '1-0',
+      reason: `${FAULT_TEXT[fault.kind]} by ${fault.side === 'w' ? white.name : black.name}`
+        + (fault.move ? ` (${fault.move})` : '') };
+  }
+  return { ...job, moves, used, verdict, fault, wallMs: performance.now() - gameStart };
+}
+
+// Plays every job, at most `concurrency` games at a time; results in job order. onGame is
+// called with each game as it ends.
+export async function playAll(jobs, cfg, concurrency, onGame = () => {}) {
+  const results = new Array(jobs.length);
+  let next = 0;
+  const worker = async () => {
+    while (next < jobs.length) {
+      const i = next++;
+      results[i] = await playGame(jobs[i], cfg);
+      onGame(results[i], i);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(concurrency, jobs.length) }, worker));
+  return results;
+}
+
+// The games of `hero` against each opponent: every opening is played twice in a row, first
+// with the hero as White, then with the colours swapped. An odd count leaves the last opening
+// with one game.
+export function gauntletJobs(hero, opponents, openings, gamesPerOpponent) {
+  const jobs = [];
+  for (const opp of opponents) {
+    for (let g = 0; g < gamesPerOpponent; g++) {
+      const opening = openings[Math.floor(g / 2) % openings.length];
+      const heroWhite = g % 2 === 0;
+      jobs.push({ round: jobs.length + 1, opening, opponent: opp,
+        white: heroWhite ? hero : opp, black: heroWhite ? opp : hero });
+    }
+  }
+  return jobs;
+}
+
+// Wins, draws and losses of `hero` in the games, and the faults of each engine by name.
+export function tally(games, hero) {
+  let w = 0, d = 0, l = 0;
+  for (const g of games) {
+    const r = g.verdict.result;
+    if (r === '1/2-1/2') d++;
+    else if ((r === '1-0') === (g.white === hero)) w++;
+    else l++;
+  }
+  return { w, d, l };
+}
+
+export function faultsByEngine(games) {
+  const faults = {};
+  for (const g of games) {
+    if (!g.fault) continue;
+    const name = (g.fault.side === 'w' ? g.white : g.black).name;
+    faults[name] ??= { illegal: 0, crash: 0, time: 0 };
+    faults[name][g.fault.kind]++;
+  }
+  return faults;
+}
+
+// PGN of a finished game, from a fresh replay of its moves (SAN text and the tags).
+export function toPgn(game, cfg, event = 'Quorvane match') {
+  const chess = new Chess(game.opening.fen);
+  game.moves.forEach((m, i) => {
+    playUci(chess, m);
+    if (game.used[i] !== undefined) chess.setComment(`[%emt ${(game.used[i] / 1000).toFixed(3)}]`);
+  });
+  chess.setHeader('Event', event);
+  chess.setHeader('Site', 'local');
+  chess.setHeader('Date', new Date().toISOString().slice(0, 10).replace(/-/g, '.'));
+  chess.setHeader('Round', String(game.round));
+  chess.setHeader('White', game.white.name);
+  chess.setHeader('Black', game.black.name);
+  chess.setHeader('Result', game.verdict.result);
+  chess.setHeader('TimeControl', `${cfg.tc.base / 1000}+${cfg.tc.inc / 1000}`);
+  chess.setHeader('Termination', game.verdict.reason);
+  if (game.opening.name) chess.setHeader('Opening', game.opening.name);
+  if (game.opening.fen !== START_FEN) {
+    chess.setHeader('SetUp', '1');
+    chess.setHeader('FEN', game.opening.fen);
+  }
+  const text = chess.pgn({ maxWidth: 80 });
+  // chess.js leaves the result off a game that did not end on the board.
+  return text.trimEnd().endsWith(game.verdict.result) ? text : `${text} ${game.verdict.result}`;
+}
