@@ -1,0 +1,125 @@
+// Checks of the gauntlet's arithmetic and game scheduling: node --test (in scripts/, after npm ci).
+import assert from 'node:assert/strict';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { Chess } from 'chess.js';
+import {
+  eloEstimate, eloFromScore, expectedScore, performanceEstimate, performanceRating, zeroScoreLimit,
+} from './elo.mjs';
+import { START_FEN, gauntletJobs, readOpenings } from './matchlib.mjs';
+
+const near = (actual, expected, tolerance = 0.05) =>
+  assert.ok(Math.abs(actual - expected) <= tolerance, `${actual} is not ${expected}`);
+
+test('Elo difference of a score and its interval', () => {
+  for (const [p, elo] of [[0.5, 0], [0.75, 190.85], [0.25, -190.85], [0.9, 381.7], [0.64, 99.95]]) {
+    near(eloFromScore(p), elo);
+    near(expectedScore(elo), p, 1e-4);
+  }
+  // 10 wins and 10 losses: per-game deviation 0.5, so p = 0.5 ± 1.96 * 0.5 / sqrt(20).
+  const even = eloEstimate({ w: 10, d: 0, l: 10 });
+  near(even.diff, 0);
+  near(even.lo, eloFromScore(0.5 - 1.959964 * 0.5 / Math.sqrt(20)));
+  near(even.hi, -even.lo);
+  // The same score made of draws has no spread at all; half draws narrow the interval.
+  const drawn = eloEstimate({ w: 5, d: 10, l: 5 });
+  near(drawn.diff, 0);
+  assert.ok(drawn.hi < even.hi && drawn.hi > 0);
+  // A lopsided score keeps its interval on the curve: asymmetric around the estimate.
+  const good = eloEstimate({ w: 15, d: 2, l: 3 });
+  assert.ok(good.lo < good.diff && good.diff < good.hi);
+  assert.ok(good.hi - good.diff > good.diff - good.lo);
+});
+
+test('A sweep or a blank has one open end at the exact binomial limit', () => {
+  near(zeroScoreLimit(20), 0.16843, 1e-4);
+  const blank = eloEstimate({ w: 0, d: 0, l: 20 });
+  assert.equal(blank.diff, -Infinity);
+  assert.equal(blank.lo, -Infinity);
+  near(blank.hi, eloFromScore(zeroScoreLimit(20)));
+  const sweep = eloEstimate({ w: 20, d: 0, l: 0 });
+  assert.equal(sweep.diff, Infinity);
+  assert.equal(sweep.hi, Infinity);
+  near(sweep.lo, -blank.hi);
+});
+
+test('Performance rating over several opponents', () => {
+  // One opponent: its rating plus the Elo difference.
+  near(performanceRating([{ rating: 1500, n: 20 }], 15), 1500 + eloFromScore(0.75), 0.01);
+  // 50% against 1400 and 1600 in equal numbers is 1500 by symmetry, not the mean of the two
+  // single-opponent figures when those differ.
+  near(performanceRating([{ rating: 1400, n: 10 }, { rating: 1600, n: 10 }], 10), 1500, 0.01);
+  const groups = [{ rating: 1350, n: 20 }, { rating: 1700, n: 20 }];
+  const r = performanceRating(groups, 23);
+  near(groups.reduce((a, g) => a + g.n * expectedScore(r - g.rating), 0), 23, 1e-6);
+  assert.equal(performanceRating(groups, 0), -Infinity);
+  assert.equal(performanceRating(groups, 40), Infinity);
+
+  const est = performanceEstimate([{ rating: 1350, w: 18, d: 0, l: 2 }, { rating: 1500, w: 12, d: 2, l: 6 },
+    { rating: 1700, w: 0, d: 0, l: 20 }]);
+  assert.equal(est.n, 60);
+  assert.equal(est.points, 31);
+  assert.ok(est.lo < est.rating && est.rating < est.hi);
+  // Sweeps and blanks show no spread within an opponent; they still leave a real interval.
+  const sweeps = performanceEstimate([{ rating: 1350, w: 20, d: 0, l: 0 }, { rating: 1700, w: 0, d: 0, l: 20 }]);
+  assert.ok(Number.isFinite(sweeps.rating) && sweeps.hi - sweeps.lo > 100);
+});
+
+test('Each opening is played once with either colour, against every opponent', () => {
+  const hero = { name: 'q' };
+  const opps = [{ name: 'a' }, { name: 'b' }];
+  const openings = ['o1', 'o2', 'o3'].map((name) => ({ fen: START_FEN, moves: [], name }));
+  const jobs = gauntletJobs(hero, opps, openings, 6);
+  assert.equal(jobs.length, 12);
+  assert.deepEqual(jobs.map((j) => j.round), Array.from({ length: 12 }, (_, i) => i + 1));
+  for (const opp of opps) {
+    const mine = jobs.filter((j) => j.opponent === opp);
+    for (const o of openings) {
+      const pair = mine.filter((j) => j.opening === o);
+      assert.deepEqual(pair.map((j) => j.white.name), ['q', opp.name]);
+      assert.deepEqual(pair.map((j) => j.black.name), [opp.name, 'q']);
+    }
+  }
+});
+
+test('Opening files: EPD with operations, FEN with counters, moves and comments', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'openings-'));
+  try {
+    const path = join(dir, 'o.epd');
+    writeFileSync(path, [
+      '# comment',
+      'rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq c6 id "Sicilian"; ce 30;',
+      'rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2',
+      '',
+      'd2d4 d7d5',
+    ].join('\n'));
+    const list = readOpenings(path);
+    assert.deepEqual(list.map((o) => o.fen), [
+      'rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq c6 0 1',
+      'rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2',
+      START_FEN]);
+    assert.equal(list[0].name, 'Sicilian');
+    assert.deepEqual(list[2].moves, ['d2d4', 'd7d5']);
+    writeFileSync(path, '# nothing\n\n');
+    assert.throws(() => readOpenings(path), /no openings/);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('The shipped book is legal and balanced', () => {
+  const path = new URL('./openings.epd', import.meta.url).pathname;
+  const list = readOpenings(path);
+  assert.ok(list.length >= 10);
+  assert.equal(new Set(list.map((o) => o.fen)).size, list.length);
+  for (const o of list) {
+    const chess = new Chess(o.fen);
+    assert.ok(chess.moves().length > 0 && !chess.isGameOver(), o.name);
+  }
+  const values = readFileSync(path, 'utf8').split('\n').filter((l) => l.includes('/') && !l.startsWith('#'))
+    .map((l) => Number(/\bce (-?\d+);/.exec(l)?.[1]));
+  assert.equal(values.length, list.length);
+  for (const ce of values) assert.ok(Math.abs(ce) <= 60, `value ${ce}`);
+});
