@@ -323,6 +323,7 @@ async function main() {
     console.error(`gauntlet: ${cfg.openings.length} openings give ${2 * cfg.openings.length} different games; the rest repeat them`);
   }
   const load = loadavg()[0];
+  const commit = gitDescription();
   const started = performance.now();
   const date = new Date().toISOString().slice(0, 10);
   let done = 0;
@@ -335,7 +336,7 @@ async function main() {
 
   for (const p of [cfg.pgn, cfg.json]) mkdirSync(dirname(p), { recursive: true });
   writeFileSync(cfg.pgn, results.map((g) => toPgn(g, cfg, 'Quorvane gauntlet')).join('\n\n') + '\n');
-  const record = makeRecord(cfg, results, { commit: gitDescription(), minutes, load, date });
+  const record = makeRecord(cfg, results, { commit, minutes, load, date });
   writeFileSync(cfg.json, `${JSON.stringify(record, null, 1)}\n`);
   console.log(`\n${results.length} games in ${minutes.toFixed(1)} minutes; PGN in ${cfg.pgn}, record in ${cfg.json}`);
   return publish(record, cfg) ? 1 : 0;
