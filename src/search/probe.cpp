@@ -39,7 +39,7 @@ void Probe(CPartida& c) {
   // Step 1.
   c.result = c.nodes = c.lastCheckNodes = c.seldepth = 0;
   c.abortFlag.store(0, std::memory_order_relaxed);
-  c.startMs = CpuMs();
+  c.startMs = c.timeLimit != 0 ? CpuMs() : 0;  // read only by the time checks (a system call, shared by all threads)
   c.bestText[0] = 0;
   c.rootCount = 0;
   // Steps 2 and 3.
