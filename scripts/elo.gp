@@ -1,12 +1,12 @@
 # The gauntlet's plot, drawn by gauntlet.mjs, which sets:
 #   perf   data: opponent rating, performance, low, high, bound (0 none, 1 lower, 2 upper), name
 #   score  data: index, score %, low %, high %, name
-#   out, title_text, nrated, nopp, overall, overall_lo, overall_hi
+#   out, title_text, nrated, nopp, nlower, nupper (the counts of bounds), overall, overall_lo, overall_hi
 set terminal pngcairo size 1400,600 font 'sans,11'
 set output out
 set multiplot layout 1,2 title title_text font 'sans,13'
 set grid
-set key outside below horizontal maxcols 3 box
+set key bottom right opaque box
 
 if (nrated > 0) {
   set title "Performance rating against each rated opponent (95%)"
@@ -29,9 +29,9 @@ if (nrated > 0) {
        perf using 1:($5 == 0 ? $2 : 1/0):3:4 with yerrorbars pointtype 7 pointsize 1.5 \
          linecolor rgb '#c03020' title "against one opponent", \
        perf using 1:($5 == 1 ? $2 : 1/0):3:4 with yerrorbars pointtype 9 pointsize 1.5 \
-         linecolor rgb '#c03020' title "100%: lower bound", \
+         linecolor rgb '#c03020' title (nlower > 0 ? "100%: lower bound" : ""), \
        perf using 1:($5 == 2 ? $2 : 1/0):3:4 with yerrorbars pointtype 11 pointsize 1.5 \
-         linecolor rgb '#c03020' title "0%: upper bound", \
+         linecolor rgb '#c03020' title (nupper > 0 ? "0%: upper bound" : ""), \
        perf using 1:2:6 with labels offset 0,1.5 font 'sans,9' notitle
   unset object 1
 } else {

@@ -288,6 +288,8 @@ function writePlot(record, rows, perf, plotPath) {
     const num = (x) => (Number.isFinite(x) ? x.toFixed(1) : 'NaN');
     const vars = [`perf='${join(dir, 'perf.dat')}'`, `score='${join(dir, 'score.dat')}'`, `out='${plotPath}'`,
       `nrated=${rated.length}`, `nopp=${rows.length}`,
+      `nlower=${rated.filter((r) => r.est.diff === Infinity).length}`,
+      `nupper=${rated.filter((r) => r.est.diff === -Infinity).length}`,
       `overall=${num(perf.rating)}`, `overall_lo=${num(perf.lo)}`, `overall_hi=${num(perf.hi)}`,
       `title_text='Quorvane, ${record.tc.base / 1000} s + ${record.tc.inc / 1000} s, ${record.games} games per opponent'`];
     execFileSync('gnuplot', ['-e', vars.join('; '), join(HERE, 'elo.gp')], { stdio: ['ignore', 'inherit', 'inherit'] });

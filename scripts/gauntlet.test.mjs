@@ -8,7 +8,7 @@ import { Chess } from 'chess.js';
 import {
   eloEstimate, eloFromScore, expectedScore, performanceEstimate, performanceRating, zeroScoreLimit,
 } from './elo.mjs';
-import { START_FEN, gauntletJobs, readOpenings } from './matchlib.mjs';
+import { START_FEN, gauntletJobs, readOpenings, toPgn } from './matchlib.mjs';
 
 const near = (actual, expected, tolerance = 0.05) =>
   assert.ok(Math.abs(actual - expected) <= tolerance, `${actual} is not ${expected}`);
@@ -122,4 +122,29 @@ test('The shipped book is legal and balanced', () => {
     .map((l) => Number(/\bce (-?\d+);/.exec(l)?.[1]));
   assert.equal(values.length, list.length);
   for (const ce of values) assert.ok(Math.abs(ce) <= 60, `value ${ce}`);
+});
+
+test('PGN: move times stay whole comments, move numbers follow them, lines keep to 80 columns', () => {
+  const fen = 'rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2';
+  const moves = ['b8c6', 'f1b5', 'g8f6', 'e1g1', 'f6e4', 'f1e1', 'e4d6', 'f3e5', 'f8e7', 'b5f1', 'c6e5',
+    'e1e5', 'e8g8', 'd2d4', 'e7f6', 'e5e1', 'f8e8', 'c2c3', 'e8e1', 'd1e1', 'd6e8', 'c1f4', 'd7d5'];
+  const used = moves.map((_, i) => 1234.5678 + i);
+  const game = { opening: { fen, moves: [], name: 'Berlin' }, moves, used, round: 7,
+    white: { name: 'w' }, black: { name: 'b' }, verdict: { result: '1/2-1/2', reason: 'adjudicated' } };
+  const text = toPgn(game, { tc: { base: 10000, inc: 100 } }, 'test');
+  const [head, body] = text.split('\n\n');
+  assert.match(head, /^\[Event "test"\]\n/);
+  assert.match(head, /\[Opening "Berlin"\]/);
+  assert.match(head, new RegExp(`\\[FEN "${fen.replace(/[/]/g, '\\/')}"\\]`));
+  assert.ok(body.startsWith('2... Nc6 {[%emt 1.235]} 3. Bb5 {[%emt 1.236]} 3... Nf6'), body);
+  assert.ok(body.endsWith(' 1/2-1/2'));
+  for (const line of body.split('\n')) {
+    assert.ok(line.length <= 80, line);
+    assert.equal((line.match(/\{/g) ?? []).length, (line.match(/\}/g) ?? []).length, line);
+  }
+  assert.doesNotMatch(body, /\}\d/);
+  const back = new Chess();
+  back.loadPgn(text);
+  assert.deepEqual(back.history({ verbose: true }).map((m) => m.lan), moves);
+  assert.equal(back.getComments().length, moves.length);
 });

@@ -301,28 +301,41 @@ export function faultsByEngine(games) {
   return faults;
 }
 
-// PGN of a finished game, from a fresh replay of its moves (SAN text and the tags).
+// PGN of a finished game, from a fresh replay of its moves: the tags, then the SAN moves with
+// each engine move's wall time as an [%emt] comment, the result last. Lines are wrapped at 80
+// columns between tokens, never inside a comment.
 export function toPgn(game, cfg, event = 'Quorvane match') {
   const chess = new Chess(game.opening.fen);
+  const tags = [['Event', event], ['Site', 'local'],
+    ['Date', new Date().toISOString().slice(0, 10).replace(/-/g, '.')], ['Round', String(game.round)],
+    ['White', game.white.name], ['Black', game.black.name], ['Result', game.verdict.result],
+    ['TimeControl', `${cfg.tc.base / 1000}+${cfg.tc.inc / 1000}`], ['Termination', game.verdict.reason]];
+  if (game.opening.name) tags.push(['Opening', game.opening.name]);
+  if (game.opening.fen !== START_FEN) tags.push(['SetUp', '1'], ['FEN', game.opening.fen]);
+  const quote = (v) => v.replace(/\\/g, '\\\\').replace(/"/g, '\\"');
+
+  const tokens = [];
+  let fullMove = Number(game.opening.fen.split(' ')[5]) || 1;
   game.moves.forEach((m, i) => {
-    playUci(chess, m);
-    if (game.used[i] !== undefined) chess.setComment(`[%emt ${(game.used[i] / 1000).toFixed(3)}]`);
+    const white = chess.turn() === 'w';
+    if (white) tokens.push(`${fullMove}.`);
+    else if (i === 0 || game.used[i - 1] !== undefined) tokens.push(`${fullMove}...`);
+    tokens.push(playUci(chess, m).san);
+    if (game.used[i] !== undefined) tokens.push(`{[%emt ${(game.used[i] / 1000).toFixed(3)}]}`);
+    if (!white) fullMove++;
   });
-  chess.setHeader('Event', event);
-  chess.setHeader('Site', 'local');
-  chess.setHeader('Date', new Date().toISOString().slice(0, 10).replace(/-/g, '.'));
-  chess.setHeader('Round', String(game.round));
-  chess.setHeader('White', game.white.name);
-  chess.setHeader('Black', game.black.name);
-  chess.setHeader('Result', game.verdict.result);
-  chess.setHeader('TimeControl', `${cfg.tc.base / 1000}+${cfg.tc.inc / 1000}`);
-  chess.setHeader('Termination', game.verdict.reason);
-  if (game.opening.name) chess.setHeader('Opening', game.opening.name);
-  if (game.opening.fen !== START_FEN) {
-    chess.setHeader('SetUp', '1');
-    chess.setHeader('FEN', game.opening.fen);
+  tokens.push(game.verdict.result);
+
+  const lines = [];
+  let line = '';
+  for (const t of tokens) {
+    if (line && line.length + 1 + t.length > 80) {
+      lines.push(line);
+      line = t;
+    } else {
+      line = line ? `${line} ${t}` : t;
+    }
   }
-  const text = chess.pgn({ maxWidth: 80 });
-  // chess.js leaves the result off a game that did not end on the board.
-  return text.trimEnd().endsWith(game.verdict.result) ? text : `${text} ${game.verdict.result}`;
+  lines.push(line);
+  return `${tags.map(([k, v]) => `[${k} "${quote(v)}"]`).join('\n')}\n\n${lines.join('\n')}`;
 }
