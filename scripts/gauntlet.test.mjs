@@ -8,7 +8,7 @@ import { Chess } from 'chess.js';
 import {
   eloEstimate, eloFromScore, expectedScore, performanceEstimate, performanceRating, zeroScoreLimit,
 } from './elo.mjs';
-import { START_FEN, gauntletJobs, readOpenings, toPgn } from './matchlib.mjs';
+import { START_FEN, gauntletJobs, parseEngine, readOpenings, toPgn } from './matchlib.mjs';
 
 const near = (actual, expected, tolerance = 0.05) =>
   assert.ok(Math.abs(actual - expected) <= tolerance, `${actual} is not ${expected}`);
@@ -82,6 +82,14 @@ test('Each opening is played once with either colour, against every opponent', (
       assert.deepEqual(pair.map((j) => j.black.name), [opp.name, 'q']);
     }
   }
+});
+
+test('Engine commands: relative paths from here, names on the PATH as they are', () => {
+  assert.deepEqual(parseEngine('q=../build/q -x 1'), { name: 'q', cmd: join(process.cwd(), '../build/q'),
+    args: ['-x', '1'], options: [] });
+  assert.equal(parseEngine('sf=stockfish').cmd, 'stockfish');
+  assert.equal(parseEngine('sf=/usr/games/stockfish').cmd, '/usr/games/stockfish');
+  for (const bad of ['=x', 'q=', 'q']) assert.equal(parseEngine(bad), null);
 });
 
 test('Opening files: EPD with operations, FEN with counters, moves and comments', () => {

@@ -4,7 +4,7 @@
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { Chess } from 'chess.js';
 
@@ -17,13 +17,15 @@ export function parseTc(text) {
   return { base: Math.round(Number(m[1]) * 1000), inc: Math.round(Number(m[2] ?? 0) * 1000) };
 }
 
-// An engine "NAME=COMMAND [ARGS]"; null when malformed.
+// An engine "NAME=COMMAND [ARGS]"; null when malformed. A command given as a relative path is
+// taken from the current directory: each engine runs in a scratch directory of its own.
 export function parseEngine(text) {
   const eq = text.indexOf('=');
   if (eq <= 0) return null;
   const words = text.slice(eq + 1).trim().split(/\s+/);
   if (!words[0]) return null;
-  return { name: text.slice(0, eq), cmd: words[0], args: words.slice(1), options: [] };
+  const cmd = words[0].includes('/') ? resolve(words[0]) : words[0];
+  return { name: text.slice(0, eq), cmd, args: words.slice(1), options: [] };
 }
 
 // An engine option "NAME:OPTION=VALUE"; null when malformed.
