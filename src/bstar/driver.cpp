@@ -62,6 +62,12 @@ void NoteBest(BStarSearch& search, BStarNode*& prevBest) {
   }
 }
 
+// The rules that end a run right after an expansion: the expansion cap, a stop request (which
+// ends the run at once, without the best-line phase's extra expansions) and an exhausted pool.
+bool EndsAfterExpansion(const BStarSearch& search) {
+  return search.expansions > MAX_EXPANSIONS || stopRequested.load(std::memory_order_relaxed) || search.outOfNodes;
+}
+
 // Probes made by RefillOpt; one search run at a time uses it.
 int64_t refillProbes = 0;
 
@@ -170,16 +176,12 @@ void RunBStar(BStarSearch& search) {
       // Step 10.
       Expand(search, e);
       BackUpPath(e->Parent);
-      // Step 11.
-      if (search.expansions > MAX_EXPANSIONS) {
+      // Step 11 (and a stop request or an exhausted pool).
+      if (EndsAfterExpansion(search)) {
         Report(search);
         return;
       }
       // Step 12: hand over to the best-line phase with the reserve left.
-      if (stopRequested.load(std::memory_order_relaxed) || search.outOfNodes) {
-        Report(search);
-        return;
-      }
       if (ElapsedMs(search) >= search.limitMs - Reserve(search)) {
         phase = BEST_LINE_ENTRY;
         continue;
@@ -250,16 +252,12 @@ void RunBStar(BStarSearch& search) {
       phase = EXPLORE;
       continue;
     }
-    // Step 13.
-    if (search.expansions > MAX_EXPANSIONS) {
+    // Step 13 (and a stop request or an exhausted pool).
+    if (EndsAfterExpansion(search)) {
       Report(search);
       return;
     }
-    // Step 14: a stop request or an exhausted pool ends the run at once.
-    if (stopRequested.load(std::memory_order_relaxed) || search.outOfNodes) {
-      Report(search);
-      return;
-    }
+    // Step 14.
     const bool limit = LimitReached(search);
     if ((!limit && search.phaseExpansions <= search.bestLinePhaseCap) || (limit && search.phaseExpansions <= 3))
       continue;
