@@ -66,10 +66,10 @@ export const FAULT_TEXT = { crash: 'crash', time: 'time forfeit', illegal: 'ille
 
 // A UCI engine in a child process, in a scratch directory of its own (engines may write logs).
 export class Engine {
-  constructor(spec) {
-    this.spec = spec;
+  constructor(entry) {
+    this.entry = entry;
     this.dir = mkdtempSync(join(tmpdir(), 'match-'));
-    this.proc = spawn(spec.cmd, spec.args, { cwd: this.dir, stdio: ['pipe', 'pipe', 'ignore'] });
+    this.proc = spawn(entry.cmd, entry.args, { cwd: this.dir, stdio: ['pipe', 'pipe', 'ignore'] });
     this.exited = false;
     this.exitWaiters = [];
     this.waiter = null;
@@ -130,7 +130,7 @@ export class Engine {
   async init() {
     this.send('uci');
     await this.waitFor((l) => l === 'uciok', 10000);
-    for (const o of this.spec.options) this.send(`setoption name ${o.name} value ${o.value}`);
+    for (const o of this.entry.options) this.send(`setoption name ${o.name} value ${o.value}`);
     this.send('ucinewgame');
     this.send('isready');
     await this.waitFor((l) => l === 'readyok', 10000);
