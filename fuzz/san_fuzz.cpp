@@ -7,8 +7,8 @@
 #include <string>
 
 #include "board/board.h"
-#include "board/san.h"
 #include "movegen/movegen.h"
+#include "movegen/san.h"
 
 namespace {
 

@@ -24,10 +24,10 @@
 #include <string>
 #include <thread>
 
+#include "base/history.h"
+#include "base/io.h"
 #include "bstar/bstar.h"
 #include "engine/engine.h"
-#include "engine/history.h"
-#include "engine/io.h"
 #include "search/search.h"
 
 namespace {

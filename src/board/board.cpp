@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "movegen/attacks.h"
+#include "board/attacks.h"
 
 void InitBoard(CDiagrama& board) {
   std::memcpy(board.pieceLetters, " PCATDR", 8);

@@ -1,6 +1,7 @@
 // The board CDiagrama: one position as square sets per piece kind and colour, with side to
 // move, castling state, en-passant square, the running evaluation sum and the position's move
-// list. Also make/unmake, FEN text, SAN reading and the board diagram.
+// list. Also make/unmake, FEN text, the attack tables and check tests (attacks.h) and the board
+// diagram.
 #pragma once
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include <cstring>
 
+#include "board/attacks.h"
 #include "board/board.h"
-#include "movegen/attacks.h"
 
 namespace {
 

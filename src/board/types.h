@@ -24,8 +24,6 @@ constexpr int MATE_BOUND = 29950;
 constexpr int INF = 999999;
 
 constexpr int MAX_MOVES = 200;        // entries of a move list, the terminating empty move included
-constexpr int HISTORY_SIZE = 300;     // positions kept in the game history
-constexpr int HISTORY_TEXT = 100;     // bytes of one history entry
 constexpr int FEN_BUFFER = 88;        // callers of WriteFen provide at least this much
 
 // CJugada: one machine word whose low 32 bits are the move word.

@@ -1,6 +1,6 @@
 // B* tree search: the static node pool with its free list, node expansion with leaf bounds
-// from probes, backup of values, the two-phase driver, the search run with tree reuse and
-// its info lines.
+// from probes (computed on the worker slots of slots.h), backup of values, the two-phase
+// driver, the search run with tree reuse and its info lines.
 #pragma once
 
 #include <atomic>

@@ -1,8 +1,8 @@
 #include <cmath>
 
+#include "base/io.h"
 #include "bstar/bstar.h"
-#include "engine/io.h"
-#include "search/slots.h"
+#include "bstar/slots.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/history.h"
 #include "bstar/bstar.h"
-#include "engine/history.h"
+#include "bstar/slots.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
-#include "search/slots.h"
 
 std::atomic<int> creditNps{2800000};
 std::atomic<int> fixedDepth{4};

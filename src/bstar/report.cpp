@@ -1,8 +1,8 @@
 #include <cinttypes>
 #include <cstring>
 
+#include "base/io.h"
 #include "bstar/bstar.h"
-#include "engine/io.h"
 
 namespace {
 

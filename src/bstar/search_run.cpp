@@ -1,9 +1,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/io.h"
+#include "board/attacks.h"
 #include "bstar/bstar.h"
-#include "engine/io.h"
-#include "movegen/attacks.h"
 #include "search/search.h"
 
 namespace {

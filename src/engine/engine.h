@@ -1,5 +1,5 @@
 // Engine front end: the UCI command loop and its tokenizer, the position and go commands,
-// the options, and the search thread.
+// the options, the search thread, and the "debug" command, which calls into the tools.
 #pragma once
 
 #include <atomic>
@@ -36,9 +36,6 @@ class CUci {
   void NewGame();
 };
 
-// Puts the standard start position on a game's board.
-void ResetGame(CPartida& g);
-void SetGameFromFen(CPartida& g, const char* text);
 // Plays a coordinate move (or a castling form) of the board's move list; 0, or -1 if none fits.
 int FindAndPlay(CDiagrama& board, const char* text);
 int PlayTextMove(CPartida& g, const char* text);

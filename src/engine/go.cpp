@@ -1,11 +1,11 @@
 #include <cstring>
 #include <thread>
 
+#include "base/io.h"
 #include "bstar/bstar.h"
+#include "bstar/slots.h"
 #include "engine/engine.h"
-#include "engine/io.h"
 #include "search/search.h"
-#include "search/slots.h"
 
 char goFen[128];
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "base/io.h"
 #include "engine/engine.h"
-#include "engine/io.h"
 #include "search/search.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "bstar/bstar.h"
+#include "bstar/slots.h"
 #include "engine/engine.h"
 #include "eval/eval.h"
-#include "search/slots.h"
 
 void CUci::SetOption() {
   // Steps 1 and 2.

@@ -1,13 +1,10 @@
 #include <cstring>
 
+#include "base/history.h"
+#include "base/io.h"
 #include "engine/engine.h"
-#include "engine/history.h"
-#include "engine/io.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
-
-char gameHistory[HISTORY_SIZE][HISTORY_TEXT];
-int gameHistoryCount = 0;
 
 namespace {
 
@@ -32,24 +29,6 @@ void AppendFenToken(char* fen, const char* token) {
 }
 
 }  // namespace
-
-void AppendHistory(const char* text) {
-  if (gameHistoryCount >= HISTORY_SIZE) {
-    std::memmove(gameHistory[0], gameHistory[1], size_t(HISTORY_SIZE - 1) * HISTORY_TEXT);
-    gameHistoryCount = HISTORY_SIZE - 1;
-  }
-  std::strncpy(gameHistory[gameHistoryCount], text, HISTORY_TEXT - 1);
-  gameHistory[gameHistoryCount][HISTORY_TEXT - 1] = 0;
-  ++gameHistoryCount;
-}
-
-void ResetGame(CPartida& g) {
-  g.board.side = WHITE;
-  ReadFen(g.board, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm 1;id 1;", 0);
-  BuildMoveList(g.board);
-}
-
-void SetGameFromFen(CPartida& g, const char* text) { ReadFen(g.board, text, 0); }
 
 int FindAndPlay(CDiagrama& board, const char* text) {
   if (std::strlen(text) < 4) return -1;

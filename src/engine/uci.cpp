@@ -3,12 +3,12 @@
 #include <cstring>
 #include <strings.h>
 
+#include "base/io.h"
 #include "bstar/bstar.h"
+#include "bstar/slots.h"
 #include "engine/engine.h"
 #include "engine/input.h"
-#include "engine/io.h"
 #include "search/search.h"
-#include "search/slots.h"
 
 namespace {
 

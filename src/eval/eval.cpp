@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "board/attacks.h"
 #include "eval/tables.h"
-#include "movegen/attacks.h"
 
 std::atomic<bool> ufoEval{true};
 

@@ -1,10 +1,10 @@
 // Move generation: the per-node move sorter CSort (a snapshot of the position's attack sets),
 // staged pseudo-legal generation with check bits, ordering keys and best-first selection with
-// killer moves, the board's move list and perft.
+// killer moves, the board's move list, the perft counter and SAN reading (san.h).
 #pragma once
 
+#include "board/attacks.h"
 #include "board/board.h"
-#include "movegen/attacks.h"
 
 // Generation stages of a sorter.
 enum SortStage : int {
@@ -94,7 +94,5 @@ void PlyUnmake(PLY& ply, CJugada move);
 
 // The board's own move list, in picker order, pseudo-legal.
 void BuildMoveList(CDiagrama& board);
-// Perft on a board: prints "Total Jugadas %ld en %ld nps=%ld" with the legal leaf count.
-void Perft(CDiagrama& board, int depth);
-// The recursive counter behind Perft; returns the leaves added.
+// Perft count: the legal leaf positions at a depth below the board (0 for depth 0).
 int64_t PerftCount(CDiagrama& board, int depth);

@@ -1,4 +1,4 @@
-#include "engine/io.h"
+#include "base/io.h"
 #include "search/search.h"
 
 CPartida game;
@@ -20,3 +20,11 @@ void CountNode(CPartida& c, bool testBudget) {
     if (testBudget && c.nodeLimit != 0 && c.nodes > c.nodeLimit) c.Abort();
   }
 }
+
+void ResetGame(CPartida& g) {
+  g.board.side = WHITE;
+  ReadFen(g.board, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm 1;id 1;", 0);
+  BuildMoveList(g.board);
+}
+
+void SetGameFromFen(CPartida& g, const char* text) { ReadFen(g.board, text, 0); }

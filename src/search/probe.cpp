@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "engine/io.h"
+#include "base/io.h"
 #include "eval/eval.h"
 #include "search/search.h"
 

@@ -1,6 +1,5 @@
-// Probe search: the search context CPartida with its sorter pool, the node-limited alpha-beta
-// probe with null move, check extension and quiescence, and the leaf bounds of the B* tree,
-// computed on worker slots.
+// Probe search: the search context CPartida with its sorter pool and the process-wide game,
+// the node-limited alpha-beta probe with null move, check extension and quiescence.
 #pragma once
 
 #include <atomic>
@@ -43,6 +42,10 @@ struct CPartida {
 };
 
 extern CPartida game;
+
+// Puts the standard start position on a game's board.
+void ResetGame(CPartida& g);
+void SetGameFromFen(CPartida& g, const char* text);
 
 // The sorter pool: one row per thread of search work, used as a stack.
 extern CSort sorterPool[SORTER_ROWS][SORTERS_PER_ROW];

@@ -1,9 +1,8 @@
 #include <cstring>
 
-#include "engine/engine.h"
-#include "engine/io.h"
+#include "base/io.h"
+#include "board/attacks.h"
 #include "eval/eval.h"
-#include "movegen/attacks.h"
 #include "search/search.h"
 #include "tools/tools.h"
 

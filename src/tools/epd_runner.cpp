@@ -1,10 +1,9 @@
 #include <cstring>
 
-#include "board/san.h"
+#include "base/io.h"
 #include "bstar/bstar.h"
-#include "engine/engine.h"
-#include "engine/io.h"
 #include "movegen/movegen.h"
+#include "movegen/san.h"
 #include "search/search.h"
 #include "tools/tools.h"
 

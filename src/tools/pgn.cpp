@@ -1,8 +1,7 @@
 #include <cstring>
 
-#include "board/san.h"
-#include "engine/engine.h"
-#include "engine/io.h"
+#include "base/io.h"
+#include "movegen/san.h"
 #include "search/search.h"
 #include "tools/tools.h"
 

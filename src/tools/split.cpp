@@ -1,8 +1,7 @@
 #include <cstring>
 
-#include "engine/engine.h"
-#include "engine/io.h"
-#include "movegen/attacks.h"
+#include "base/io.h"
+#include "board/attacks.h"
 #include "search/search.h"
 #include "tools/tools.h"
 

@@ -9,8 +9,8 @@
 #include "tools/pgn.h"
 #include "tools/tree_dump.h"
 
-// The sizes report of "debug test".
-void PrintSizes();
+// Perft on a board: prints "Total Jugadas %ld en %ld nps=%ld" with the legal leaf count.
+void Perft(CDiagrama& board, int depth);
 
 // Reads one line of at most size - 1 characters with its line feed. A longer line is cut to
 // size - 2 characters and a line feed, and the rest of it is skipped. False at the end of the

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "board/attacks.h"
 #include "board/board.h"
 #include "test_positions.h"
-#include "movegen/attacks.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/history.h"
+#include "base/io.h"
 #include "bstar/bstar.h"
-#include "engine/history.h"
-#include "engine/io.h"
 #include "search/search.h"
 
 namespace bstar_test {

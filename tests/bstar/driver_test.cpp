@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/attacks.h"
 #include "bstar_fixture.h"
-#include "movegen/attacks.h"
 #include "movegen/movegen.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/history.h"
 #include "bstar/bstar.h"
 #include "engine/engine.h"
-#include "engine/history.h"
 #include "eval/eval.h"
 #include "search/search.h"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "../board/test_positions.h"
+#include "base/history.h"
+#include "base/io.h"
 #include "engine/engine.h"
-#include "engine/history.h"
-#include "engine/io.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
 

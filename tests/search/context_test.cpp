@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/io.h"
+#include "base/io.h"
 #include "search_fixture.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "board/san.h"
 #include "movegen/movegen.h"
+#include "movegen/san.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "bstar/bstar.h"
+#include "bstar/slots.h"
 #include "eval/eval.h"
-#include "search/slots.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "search/slots.h"
+#include "bstar/slots.h"
 
 #include <pthread.h>
 
 #include <chrono>
 #include <thread>
 
+#include "base/io.h"
 #include "bstar/bstar.h"
-#include "engine/io.h"
 
 WorkerSlot workerSlots[WORKER_SLOTS];
 CSlotManager slotManager;

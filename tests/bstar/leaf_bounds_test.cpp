@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "bstar/bstar.h"
-#include "search/slots.h"
-#include "search_fixture.h"
+#include "bstar/slots.h"
+#include "../search/search_fixture.h"
 
 namespace {
 

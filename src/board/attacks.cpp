@@ -1,4 +1,4 @@
-#include "movegen/attacks.h"
+#include "board/attacks.h"
 
 u64 pieceAttacks[8][64];
 

@@ -1,8 +1,8 @@
-#include "board/san.h"
+#include "movegen/san.h"
 
 #include <cstring>
 
-#include "movegen/attacks.h"
+#include "board/attacks.h"
 #include "movegen/movegen.h"
 
 namespace {

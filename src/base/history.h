@@ -2,7 +2,8 @@
 // "position" command, which the search's repetition test reads.
 #pragma once
 
-#include "board/types.h"
+constexpr int HISTORY_SIZE = 300;  // positions kept in the game history
+constexpr int HISTORY_TEXT = 100;  // bytes of one history entry
 
 extern char gameHistory[HISTORY_SIZE][HISTORY_TEXT];
 extern int gameHistoryCount;

@@ -1,9 +1,9 @@
 #include <cstring>
 
+#include "base/io.h"
 #include "board/diagram.h"
 #include "bstar/bstar.h"
 #include "engine/engine.h"
-#include "engine/io.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
@@ -29,8 +29,7 @@ const char* CopyArgument(const char* token, char* copy) {
   return copy;
 }
 
-}  // namespace
-
+// The sizes report of "debug test".
 void PrintSizes() {
   Print("CSort %d\n", int(sizeof(CSort)));
   Print("CJugada %d\n", int(sizeof(CJugada)));
@@ -38,6 +37,8 @@ void PrintSizes() {
   Print("CPartida %d\n", int(sizeof(CPartida)));
   Print("PLY %d\n", int(sizeof(PLY)));
 }
+
+}  // namespace
 
 void CUci::Debug() {
   const char* w = NextToken();

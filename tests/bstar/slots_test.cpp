@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "../bstar/bstar_fixture.h"
+#include "base/io.h"
+#include "board/attacks.h"
 #include "bstar/bstar.h"
+#include "bstar/slots.h"
 #include "engine/engine.h"
-#include "engine/io.h"
-#include "movegen/attacks.h"
-#include "search/slots.h"
-#include "search_fixture.h"
+#include "../search/search_fixture.h"
 
 namespace {
 
