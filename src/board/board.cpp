@@ -57,13 +57,13 @@ int MakeMove(CDiagrama& b, const CJugada& move) {
   const int arriving = promo ? promo : kind;
   const u64 fromBit = squareBit[from], toBit = squareBit[to];
 
-  // Steps 2 and 4: the mover leaves from and arrives on to (as the promoted piece).
+  // The mover leaves from and arrives on to (as the promoted piece).
   int score = b.score - b.pieceSquare[kind][s][from] + b.pieceSquare[arriving][s][to];
   b.pieces[kind][s] &= ~fromBit;
   b.pieces[arriving][s] |= toBit;
   b.occupied[s] = (b.occupied[s] & ~fromBit) | toBit;
 
-  // Step 3: the captured piece, or the rook of a castling king.
+  // The captured piece, or the rook of a castling king.
   if (cap) {
     const bool ep = move.EnPassant();
     const int at = ep ? (s == WHITE ? to - 8 : to + 8) : to, taken = ep ? PAWN : cap;
@@ -81,7 +81,7 @@ int MakeMove(CDiagrama& b, const CJugada& move) {
   }
   b.score = score;
 
-  // Step 5: castling state and en-passant square by the moving kind.
+  // Castling state and en-passant square by the moving kind.
   switch (kind) {
     case KING:
       b.epSquare = 0;
@@ -116,13 +116,13 @@ void UnmakeMove(CDiagrama& b, const CJugada& move) {
   const int arriving = promo ? promo : kind;
   const u64 fromBit = squareBit[from], toBit = squareBit[to];
 
-  // Steps 2 and 4: the arriving piece leaves to, the mover returns to from.
+  // The arriving piece leaves to, the mover returns to from.
   int score = b.score - b.pieceSquare[arriving][s][to] + b.pieceSquare[kind][s][from];
   b.pieces[arriving][s] &= ~toBit;
   b.pieces[kind][s] |= fromBit;
   b.occupied[s] = (b.occupied[s] & ~toBit) | fromBit;
 
-  // Step 3: the captured piece comes back, or the castling rook returns to its corner.
+  // The captured piece comes back, or the castling rook returns to its corner.
   if (cap) {
     const bool ep = move.EnPassant();
     const int at = ep ? (s == WHITE ? to - 8 : to + 8) : to, taken = ep ? PAWN : cap;

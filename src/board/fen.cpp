@@ -31,7 +31,7 @@ void ReadFen(CDiagrama& b, const char* text, int mirror) {
   b.moveCount = 0;
 
   const char* p = text;
-  // Step 1: piece placement from a8.
+  // Piece placement from a8.
   int sq = 56;
   for (; *p && *p != ' '; ++p) {
     const char c = *p;
@@ -54,12 +54,12 @@ void ReadFen(CDiagrama& b, const char* text, int mirror) {
     if (sq > 64) sq = 64;
   }
   if (!*p) return;
-  // Step 2: side to move, the character after the space.
+  // Side to move, the character after the space.
   ++p;
   if (!*p) return;
   if (*p == 'w') b.side = mirror ? BLACK : WHITE;
   else if (*p == 'b') b.side = mirror ? WHITE : BLACK;
-  // Step 3: castling, two characters after the side letter.
+  // Castling, two characters after the side letter.
   if (!p[1] || !p[2]) return;
   p += 2;
   b.castleFlags = CASTLE_NONE;
@@ -75,7 +75,7 @@ void ReadFen(CDiagrama& b, const char* text, int mirror) {
       else b.castleFlags &= ~(CASTLE_BLACK_KING | (shortSide ? CASTLE_BLACK_H_ROOK : CASTLE_BLACK_A_ROOK));
     }
   }
-  // Step 4: en passant after the spaces.
+  // En passant after the spaces.
   while (*p == ' ') ++p;
   if (!*p || *p == '-' || !p[1]) return;
   b.epSquare = (p[0] - 'a') + 8 * (p[1] - '1');

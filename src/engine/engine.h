@@ -24,7 +24,7 @@ class CUci {
 
   // Reads standard input line by line until it ends.
   void Loop();
-  // Runs the commands of one line (the loop's step 5); returns false after "quit".
+  // Runs the commands of one line, one after another; "quit" ends the process at once.
   void HandleLine(const char* line);
   // The next token of the current line; "" for an empty token, null when the line is used up.
   const char* NextToken();

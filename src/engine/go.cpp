@@ -50,10 +50,10 @@ int GoBudget(int timeLeft, int increment, int movestogo, int movetime) {
 }
 
 void CUci::Go() {
-  // Step 1.
+  // Limits of an earlier "go" are cleared.
   game.depthLimit = game.timeLeft = game.increment = 0;
   int wtime = 0, btime = 0, winc = 0, binc = 0, movestogo = 0, depth = 0, mate = 0, movetime = 0;
-  // Step 2: the parameters, up to the end of the line or an empty token. A value is the next
+  // The parameters, up to the end of the line or an empty token. A value is the next
   // token whatever it holds (an empty one reads as 0); a word at the end of the line without
   // its value ends the list.
   for (const char* t = NextToken(); t && *t; t = NextToken()) {
@@ -72,21 +72,21 @@ void CUci::Go() {
       if (value) *value = TokenToInt(v);
     }
   }
-  // Step 3.
+  // Depth or mate: a fixed probe depth, or a depth limit long enough for the mate.
   if (depth > 0) {
     game.depthLimit = depth;
     SetFixedDepth(depth);
   } else if (mate > 0) {
     game.depthLimit = 2 * mate - 1;
   }
-  // Step 4.
+  // The side to move's clock and increment.
   const bool white = game.board.side == WHITE;
   game.timeLeft = white ? wtime : btime;
   const int inc = white ? winc : binc;
   game.increment = inc < 0 ? 0 : inc;
-  // Steps 5 to 7: the budget.
+  // The time budget of the search.
   game.timeLimit = GoBudget(game.timeLeft, game.increment, movestogo, movetime);
-  // Steps 8 and 9.
+  // The search thread starts on the game's position.
   WriteFen(game.board, goFen);
   StartSearchThread();
 }

@@ -4,11 +4,11 @@
 #include "eval/eval.h"
 
 void CUci::SetOption() {
-  // Steps 1 and 2.
+  // "name" and the option's name; anything else ignores the command.
   if (!TokenIs(NextToken(), "name")) return;
   const char* t = NextToken();
   if (!t) return;
-  // Step 3: by the option name.
+  // Only the three options the engine has; their value follows "value".
   enum { CREDIT, UFO, CPUS, OTHER } option = TokenIs(t, "credit_nps") ? CREDIT
                                              : TokenIs(t, "ufo_eval")  ? UFO
                                              : (TokenIs(t, "cpus") || TokenIs(t, "Threads")) ? CPUS

@@ -61,8 +61,8 @@ int PlayTextMove(CPartida& g, const char* text) {
 
 void CUci::Position() {
   char fen[FEN_BUFFER] = "";
-  // Step 1: the position. "fen" takes up to six tokens but stops at "moves", so a FEN without
-  // its counters may still be followed by moves. Anything else means the start position.
+  // The position: "fen" takes up to six tokens but stops at "moves", so a FEN without its
+  // counters may still be followed by moves. Anything else means the start position.
   bool movesSeen = false, ended = false;
   const char* t = NextToken();
   if (TokenIs(t, "fen")) {
@@ -82,17 +82,17 @@ void CUci::Position() {
     ended = true;
   }
   if (!*fen) std::strcpy(fen, START_FEN);  // no FEN text: the start position
-  // Steps 2 and 3.
+  // A fresh game on that position, with an empty history.
   ResetGame(game);
   SetGameFromFen(game, fen);
   gameHistoryCount = 0;
-  // Step 4.
+  // Without "moves" the command ends here.
   if (ended) return;
   if (!movesSeen) {
     t = NextToken();
     if (!t || !*t || !TokenIs(t, "moves")) return;
   }
-  // Step 5: the moves, each recorded in the history (an unreadable one records the position
+  // The moves, each recorded in the history (an unreadable one records the position
   // unchanged).
   char text[FEN_BUFFER];
   for (t = NextToken(); t && *t; t = NextToken()) {
