@@ -36,22 +36,22 @@ void GenerateRootMoves(CPartida& c) {
 }  // namespace
 
 void Probe(CPartida& c) {
-  // Step 1.
+  // Clear the counters, the result and the root moves of an earlier probe.
   c.result = c.nodes = c.lastCheckNodes = c.seldepth = 0;
   c.abortFlag.store(0, std::memory_order_relaxed);
   c.startMs = c.timeLimit != 0 ? CpuMs() : 0;  // read only by the time checks (a system call, shared by all threads)
   c.bestText[0] = 0;
   c.rootCount = 0;
-  // Steps 2 and 3.
+  // The evaluation tables of this position; the ply counts start at 0.
   PrepareEval(c.board);
   game.abortFlag.store(0, std::memory_order_relaxed);
   if (&c == &game) game.ply = 0;
   ResetPly(c);
-  // Step 4: the first iteration.
+  // The first iteration.
   c.depth = 1;
   int r = SearchRoot(c, 1);
   c.depth = 2;
-  // Step 5: deepen until a limit holds.
+  // Deepen until a limit holds.
   int mateIterations = 0;
   for (;;) {
     if (c.Aborted()) break;
@@ -69,24 +69,25 @@ void Probe(CPartida& c) {
     if (IsMateScore(r) && ++mateIterations >= 2 && c.timeLimit != 0) break;
     ++c.depth;
   }
-  // Step 6.
+  // The value of the last iteration searched.
   c.result = r;
 }
 
 int SearchRoot(CPartida& c, int depth) {
   CDiagrama& b = c.board;
-  // Step 1: the root moves, generated once per probe.
+  // The root moves, generated once per probe.
   if (c.rootCount == 0) {
     GenerateRootMoves(c);
     if (c.rootCount == 0) return InCheck(b) ? -MATE : 0;
   }
-  // Steps 2 and 3.
+  // Count the root as a node and enter its ply.
   CountNode(c, true);
   EnterPly(c);
   int best = -INF, bestIndex = 0, legal = 0;
   bool raised = false;
   const int castle = b.castleFlags, ep = b.epSquare;
-  // Step 4.
+  // Every legal root move: a window open above the best until a move sets it, then a null
+  // window, and a full re-search of a move that beats the best.
   for (int i = 0; i < c.rootCount && !c.Aborted(); ++i) {
     const CJugada m = c.rootMoves[i];
     if (m.Captured() == KING) {
@@ -126,9 +127,9 @@ int SearchRoot(CPartida& c, int depth) {
       best = score;
     }
   }
-  // Step 5.
+  // No legal move searched: a draw score.
   if (legal == 0) best = 0;
-  // Step 6: the best move goes first.
+  // The best move goes first.
   if (bestIndex != 0) {
     const CJugada t = c.rootMoves[0];
     c.rootMoves[0] = c.rootMoves[bestIndex];
@@ -136,9 +137,9 @@ int SearchRoot(CPartida& c, int depth) {
     c.rootNodes[bestIndex] = c.rootNodes[0];
     c.rootNodes[0] = 999999999;
   }
-  // Step 7.
+  // The best move's text.
   std::strcpy(c.bestText, MoveToText(c.rootMoves[0]));
-  // Step 8: the others by the size of their subtrees.
+  // The others by the size of their subtrees.
   for (int i = 1; i <= c.rootCount - 2; ++i) {
     int j = i;
     for (int k = i + 1; k < c.rootCount; ++k)
@@ -149,34 +150,34 @@ int SearchRoot(CPartida& c, int depth) {
     c.rootNodes[j] = c.rootNodes[i];
     c.rootNodes[i] = 0;
   }
-  // Step 9.
+  // Leave the root ply.
   LeavePly(c);
   return best;
 }
 
 int Search(CPartida& c, int depth, int alpha, int beta) {
   CDiagrama& b = c.board;
-  // Step 1: mate-distance bounds.
+  // Mate-distance bounds.
   if (c.ply - MATE > alpha) alpha = c.ply - MATE;
   if (MATE - c.ply < beta) beta = MATE - c.ply;
-  // Step 2.
+  // A stopped search returns at once; nesting deeper than the sorter row scores statically.
   if (c.Aborted()) return alpha;
   if (!SorterAvailable(c)) return StaticScore(b);  // nesting deeper than the sorter row
-  // Step 3.
+  // Take a sorter and count the node.
   PLY ply;
   TakeSorter(c, ply);
   CountNode(c, true);
-  // Step 4: check extension.
+  // Check extension.
   const bool inCheck = KingAttacked(b, b.side);
   if (inCheck) ++depth;
-  // Step 5: the horizon.
+  // The horizon.
   if (depth <= 0 || c.ply > MAX_PROBE_DEPTH) {
     --c.nodes;
     const int r = Quiesce(c, alpha, beta);
     ReleaseSorter(ply);
     return r;
   }
-  // Step 6: null move, whenever not in check.
+  // Null move, whenever not in check.
   if (!inCheck) {
     FlipSide(b);
     const int score = -Search(c, depth - 2 > 0 ? depth - 2 : 0, -beta, -beta + 1);
@@ -186,10 +187,11 @@ int Search(CPartida& c, int depth, int alpha, int beta) {
       return beta;
     }
   }
-  // Steps 7 and 8.
+  // Enter the ply and set up the staged move picker.
   EnterPly(c);
   ply.Setup(b, 0);
-  // Step 9.
+  // The moves in picker order, principal variation search: a null window after the first
+  // move that raised alpha; a quiet cut-off move becomes a killer.
   bool raised = false;
   int legal = 0;
   for (CJugada m = ply.NextMove(); !m.IsEmpty(); m = ply.NextMove()) {
@@ -220,9 +222,9 @@ int Search(CPartida& c, int depth, int alpha, int beta) {
       alpha = score;
     }
   }
-  // Step 10: no legal move.
+  // No legal move.
   if (legal == 0) alpha = inCheck ? MateScore(c, -1) : 0;
-  // Step 11.
+  // Give the ply and the sorter back.
   LeavePly(c);
   ReleaseSorter(ply);
   return alpha;

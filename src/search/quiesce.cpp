@@ -4,29 +4,30 @@
 // Captures and promotions that do not lose material at first sight, over a stand-pat score.
 int Quiesce(CPartida& c, int alpha, int beta) {
   CDiagrama& b = c.board;
-  // Step 1: mate-distance bounds.
+  // Mate-distance bounds.
   if (c.ply - MATE > alpha) alpha = c.ply - MATE;
   if (MATE - c.ply < beta) beta = MATE - c.ply;
-  // Step 2: the ply limit (and an exhausted sorter row) end the line at the static score.
+  // The ply limit (and an exhausted sorter row) end the line at the static score.
   if (c.ply >= 64 || c.Aborted() || !SorterAvailable(c)) return StaticScore(b);
-  // Steps 3 and 4.
+  // Count the node and take a sorter for its moves.
   CountNode(c, false);
   PLY ply;
   TakeSorter(c, ply);
   EnterPly(c);
-  // Steps 6 and 7: stand pat, except in check. The check test matters only for a static score
-  // at or above beta, and a node that stands pat needs no moves: the capture setup of step 5
-  // comes after it, which changes nothing but the work done.
+  // Stand pat, except in check. The check test matters only for a static score at or above
+  // beta, and a node that stands pat needs no moves: the capture setup below comes after it,
+  // which changes nothing but the work done.
   const int eval = StaticScore(b);
   if (eval >= beta && !SquareAttacked(b, b.kingSquare[b.side], b.side)) {
     LeavePly(c);
     ReleaseSorter(ply);
     return eval;
   }
-  // Step 5: capture-mode sorter, keys already written.
+  // Capture-mode sorter, keys already written.
   CSort& s = *ply.sorter;
   s.Setup(b, 1);
-  // Steps 8 and 9.
+  // Captures best first while their keys say they do not lose material; the first legal one
+  // gets the window (alpha, beta), the later ones (best, beta).
   int best = eval;
   int legal = 0;
   while (s.current < s.count) {
@@ -47,7 +48,7 @@ int Quiesce(CPartida& c, int alpha, int beta) {
       if (score >= beta) break;
     }
   }
-  // Step 10.
+  // Give the ply and the sorter back.
   LeavePly(c);
   ReleaseSorter(ply);
   return best;
