@@ -54,9 +54,9 @@ int GenerateCaptures(CSort& s) {
   const u64 enemy = s.occupied[e];
   const u64 occ = s.occupied[0] | s.occupied[1];
 
-  // Step 1: knights.
+  // Knights.
   PieceMoves(s, n, KNIGHT, s.knightCount[c], enemy, true);
-  // Step 2: the king, not onto squares the enemy's pieces attack.
+  // The king, not onto squares the enemy's pieces attack.
   if (s.Pieces(KING, c)) {
     const int from = s.squares[c][SLOT_KING];
     u64 set = s.attacks[c][SLOT_KING] & enemy & ~s.attacks[e][SLOT_UNION];
@@ -65,7 +65,7 @@ int GenerateCaptures(CSort& s) {
       Push(s, n, CJugada::Encode(from, to, KING, CapturedKind(s, to), 0, false, false));
     }
   }
-  // Steps 3 and 4: pawns.
+  // Pawns.
   const u64 pawns = s.Pieces(PAWN, c);
   const int captureRow = c == WHITE ? 7 : 1;
   const int lastRank = c == WHITE ? 7 : 0;
@@ -107,7 +107,7 @@ int GenerateCaptures(CSort& s) {
       if (!(occ & squareBit[from - 8])) Promotions(s, n, from, from - 8, 0);
     }
   }
-  // Steps 5 to 7: queens, rooks, bishops.
+  // Queens, rooks, bishops.
   PieceMoves(s, n, QUEEN, s.queenCount[c], enemy, true);
   PieceMoves(s, n, ROOK, s.rookCount[c], enemy, true);
   PieceMoves(s, n, BISHOP, s.bishopCount[c], enemy, true);
@@ -121,7 +121,7 @@ void GenerateQuiets(CSort& s) {
   const u64 empty = ~occ;
   const u64 attacked = s.attacks[e][SLOT_UNION] | s.pawnAttacks[e];
 
-  // Step 1: castling, never out of, through or into an attacked square.
+  // Castling, never out of, through or into an attacked square.
   if (!(attacked & squareBit[s.kingSquare[c]])) {
     const int f = s.castleFlags;
     // The king must stand on its home square too: a FEN may grant rights it has lost.
@@ -141,12 +141,12 @@ void GenerateQuiets(CSort& s) {
         Push(s, n, CJugada::Encode(60, 58, KING, 0, 0, false, false));
     }
   }
-  // Steps 2 to 5: knights, bishops, rooks, queens.
+  // Knights, bishops, rooks, queens.
   PieceMoves(s, n, KNIGHT, s.knightCount[c], empty, false);
   PieceMoves(s, n, BISHOP, s.bishopCount[c], empty, false);
   PieceMoves(s, n, ROOK, s.rookCount[c], empty, false);
   PieceMoves(s, n, QUEEN, s.queenCount[c], empty, false);
-  // Step 6: pawn steps.
+  // Pawn steps.
   const u64 pawns = s.Pieces(PAWN, c);
   if (c == WHITE) {
     u64 set = pawns & 0x0000FFFFFFFFFF00ull;  // ranks 2 to 6
@@ -167,7 +167,7 @@ void GenerateQuiets(CSort& s) {
         Push(s, n, CJugada::Encode(from, from - 16, PAWN, 0, 0, false, Checks(s, PAWN, from - 16)));
     }
   }
-  // Step 7: king steps, not onto squares the enemy's pieces attack.
+  // King steps, not onto squares the enemy's pieces attack.
   if (s.Pieces(KING, c)) {
     const int from = s.squares[c][SLOT_KING];
     u64 set = s.attacks[c][SLOT_KING] & empty & ~s.attacks[e][SLOT_UNION];

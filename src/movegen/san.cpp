@@ -144,7 +144,7 @@ int MoveIsLegal(CDiagrama& board, const CJugada& move) {
 }
 
 int FindSanMove(CDiagrama& board, const char* text) {
-  // Step 1: the working copy, cut before a check or mate mark in its 4th to 7th character.
+  // The working copy, cut before a check or mate mark in its 4th to 7th character.
   char c[SAN_COPY] = {};
   std::strncpy(c, text, SAN_COPY - 1);
   for (int i = 3; i < 7 && c[i]; ++i)
@@ -153,15 +153,15 @@ int FindSanMove(CDiagrama& board, const char* text) {
       break;
     }
   const int n = int(std::strlen(c));
-  // Step 2: classify by the first character.
+  // Pawn move, castling or piece move, by the first character.
   SanPattern p;
   if (c[0] >= 'a' && c[0] <= 'z') ReadPawnMove(c, n, p);
   else if (c[0] == 'O' || c[0] == '0') ReadCastling(c, board.side, p);
   else ReadPieceMove(c, n, p);
-  // Step 3: a coordinate form moves whatever stands on its origin square; an origin off the
+  // A coordinate form moves whatever stands on its origin square; an origin off the
   // board holds no piece.
   if (p.kind == PAWN && p.origin != NONE) p.kind = p.origin >= 0 && p.origin < 64 ? KindOn(board, p.origin) : NO_KIND;
-  // Steps 4 and 5: the first fitting legal entry.
+  // The first fitting legal entry.
   for (int i = 0; i < board.moveCount; ++i)
     if (Fits(board, board.moves[i], p) && MoveIsLegal(board, board.moves[i])) return i + 1;
   return 0;

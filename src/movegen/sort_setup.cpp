@@ -24,7 +24,7 @@ inline int SnapshotKind(CSort& s, int colour, int kind, u64& unionSet, Attacks a
 }  // namespace
 
 void CSort::Setup(CDiagrama& b, int captureMode) {
-  // Step 1: copy the position.
+  // Copy the position.
   board = &b;
   occupied[0] = b.occupied[0];
   occupied[1] = b.occupied[1];
@@ -39,7 +39,7 @@ void CSort::Setup(CDiagrama& b, int captureMode) {
   kingSquare[0] = b.kingSquare[0];
   kingSquare[1] = b.kingSquare[1];
 
-  // Step 2.
+  // Empty the move list and the attack snapshot.
   current = count = 0;
   // The union, the piece slots and the king slot; no other entry is ever written or read.
   for (auto& row : attacks) {
@@ -48,12 +48,12 @@ void CSort::Setup(CDiagrama& b, int captureMode) {
   }
   for (int c = 0; c < 2; ++c) queenCount[c] = rookCount[c] = knightCount[c] = bishopCount[c] = 0;
 
-  // Step 3: pawn attacks.
+  // Pawn attacks.
   const u64 wp = Pieces(PAWN, WHITE), bp = Pieces(PAWN, BLACK);
   pawnAttacks[0] = ((wp & NOT_FILE_A) << 7) | ((wp & NOT_FILE_H) << 9);
   pawnAttacks[1] = ((bp & NOT_FILE_H) >> 7) | ((bp & NOT_FILE_A) >> 9);
 
-  // Step 4: kings.
+  // Kings.
   for (int c = 0; c < 2; ++c) {
     u64 set = Pieces(KING, c);
     while (set) {
@@ -64,7 +64,7 @@ void CSort::Setup(CDiagrama& b, int captureMode) {
     }
   }
 
-  // Step 5: the lines from the enemy king.
+  // The lines from the enemy king.
   const u64 occ = occupied[0] | occupied[1];
   const int e = kingSquare[side ^ 1];
   if (e >= 0 && e < 64) {
@@ -72,7 +72,7 @@ void CSort::Setup(CDiagrama& b, int captureMode) {
     bishopRaysToKing = BishopAttacks(e, occ);
   }
 
-  // Step 6: the attack set of every piece, and each colour's union.
+  // The attack set of every piece, and each colour's union.
   for (int c = 0; c < 2; ++c) {
     u64 u = attacks[c][SLOT_KING];
     knightCount[c] = SnapshotKind(*this, c, KNIGHT, u, [](int sq) { return pieceAttacks[2][sq]; });
@@ -83,7 +83,8 @@ void CSort::Setup(CDiagrama& b, int captureMode) {
     attacks[c][SLOT_UNION] = u;
   }
 
-  // Steps 7 and 8.
+  // A normal sorter starts with the staged generation; a capture-mode one (quiescence)
+  // generates and keys its captures now.
   if (!captureMode) {
     stage = STAGE_START;
     return;
