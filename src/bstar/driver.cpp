@@ -44,7 +44,7 @@ int BestLineTarget(const BStarSearch& search) {
   return search.rootSide == WHITE ? RunnerUpReal(search) - 1 : RunnerUpReal(search) + 1;
 }
 
-// Exploration step 12: the reserve handed to the best-line phase before the limit.
+// The reserve handed to the best-line phase before the limit.
 int64_t Reserve(const BStarSearch& search) {
   const int nps = creditNps.load();
   if (nps == 0) return 0;
@@ -123,7 +123,7 @@ int RunnerUpReal(const BStarSearch& search) {
 }
 
 void RefillOpt(BStarSearch& search, BStarNode* n) {
-  // Step 1: the node's children first.
+  // The node's children first.
   for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) {
     if (LimitReached(search)) break;
     if (ch->Opt == INF) {
@@ -131,9 +131,9 @@ void RefillOpt(BStarSearch& search, BStarNode* n) {
       ++refillProbes;
     }
   }
-  // Step 2.
+  // Wait for the probes handed to worker slots.
   slotManager.WaitAllIdle();
-  // Step 3: then their subtrees.
+  // Then their subtrees.
   for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) RefillOpt(search, ch);
 }
 
@@ -146,18 +146,19 @@ void RunBStar(BStarSearch& search) {
   enum { EXPLORE, BEST_LINE_ENTRY, BEST_LINE } phase = EXPLORE;
   for (;;) {
     if (phase == EXPLORE) {
-      // Exploration steps 1 and 2.
+      // Exploration: note the best root child; a mate at the root ends the run.
       NoteBest(search, prevBest);
       BStarNode* b = search.best;
       if (treeRoot->Real > MATE_BOUND || treeRoot->Real < -MATE_BOUND) {
         Report(search);
         return;
       }
-      // Steps 3 and 4: the target between the best Real and the runner-up's Opt.
+      // The target between the best Real and the runner-up's Opt.
       const BStarNode* runnerUp = RunnerUp(search, b);
       const int o = runnerUp ? runnerUp->Opt : 0;
       search.target = (o + b->Real) / 2;
-      // Steps 5 to 7.
+      // Probabilities of reaching the target, and the leaf that the descent from the heaviest
+      // root child ends on.
       TreeProbability(search, treeRoot);
       BStarNode* r = HeaviestChild(treeRoot, 0.0);
       if (!r) {
@@ -165,28 +166,29 @@ void RunBStar(BStarSearch& search) {
         continue;
       }
       BStarNode* e = Descend(r, true);
-      // Step 8: give up when no other root move is likely enough to overtake.
+      // Give up when no other root move is likely enough to overtake.
       double p = 0.0;
       for (BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next)
         if (ch != b && ch->Prb > p) p = ch->Prb;
-      if (search.threshold > p || e->Children != 0) {  // step 9: nothing to expand there
+      if (search.threshold > p || e->Children != 0) {  // nothing to expand there
         phase = BEST_LINE_ENTRY;
         continue;
       }
-      // Step 10.
+      // Expand the leaf and back its values up to the root.
       Expand(search, e);
       BackUpPath(e->Parent);
-      // Step 11 (and a stop request or an exhausted pool).
+      // The expansion cap, a stop request or an exhausted pool ends the run.
       if (EndsAfterExpansion(search)) {
         Report(search);
         return;
       }
-      // Step 12: hand over to the best-line phase with the reserve left.
+      // Hand over to the best-line phase with the reserve left.
       if (ElapsedMs(search) >= search.limitMs - Reserve(search)) {
         phase = BEST_LINE_ENTRY;
         continue;
       }
-      // Steps 13 and 14.
+      // Go on exploring until the phase cap; at the time limit the run ends, else the best
+      // line gets its turn.
       if (!LimitReached(search) && search.phaseExpansions <= search.explorePhaseCap) continue;
       search.phaseExpansions = 0;
       if (LimitReached(search)) {
@@ -198,7 +200,9 @@ void RunBStar(BStarSearch& search) {
     }
 
     if (phase == BEST_LINE_ENTRY) {
-      // Best-line steps 1 to 5.
+      // Entering the best-line phase: the target one point past the runner-up's Real, against
+      // the root side, and the Opt values that exploration left unset filled in, unless the
+      // time is up.
       search.target = BestLineTarget(search);
       if (LimitReached(search)) {
         Report(search);
@@ -214,7 +218,8 @@ void RunBStar(BStarSearch& search) {
       continue;
     }
 
-    // Best-line steps 6 to 8.
+    // Best line: note the best root child, then the probabilities of the root's children
+    // (the root's own is their product).
     NoteBest(search, prevBest);
     BStarNode* b = search.best;
     search.target = BestLineTarget(search);
@@ -224,16 +229,16 @@ void RunBStar(BStarSearch& search) {
       product *= ch->Prb;
     }
     treeRoot->Prb = product;
-    // Step 9: down the best line.
+    // Down the best line.
     BStarNode* g = b;
     while (g->FirstChild) {
       BStarNode* next = g->Side == search.rootSide ? FavouriteChild(g) : BestByReal(g);
       if (!next) break;
       g = next;
     }
-    // Step 10. When the best line ends here again and nothing was expanded or probed since
-    // the last time, the tree is stationary: every further cycle would repeat this one until
-    // the time limit, so the run ends now with the answer it would give then.
+    // A best line ending in a draw. When it ends here again and nothing was expanded or probed
+    // since the last time, the tree is stationary: every further cycle would repeat this one
+    // until the time limit, so the run ends now with the answer it would give then.
     if (g->Real == 0 && g->Opt == 0) {
       if (search.expansions == stationaryExpansions && refillProbes == stationaryProbes) {
         Report(search);
@@ -244,7 +249,8 @@ void RunBStar(BStarSearch& search) {
       phase = EXPLORE;
       continue;
     }
-    // Steps 11 and 12.
+    // Expand the end of the best line; a repetition there that scores a draw sends the run
+    // back to exploration.
     Expand(search, g);
     if (g->Children >= 1) {
       BackUpPath(g->Parent);
@@ -252,16 +258,17 @@ void RunBStar(BStarSearch& search) {
       phase = EXPLORE;
       continue;
     }
-    // Step 13 (and a stop request or an exhausted pool).
+    // The expansion cap, a stop request or an exhausted pool ends the run.
     if (EndsAfterExpansion(search)) {
       Report(search);
       return;
     }
-    // Step 14.
+    // Go on along the best line until the phase cap (after the time limit, three more
+    // expansions at most).
     const bool limit = LimitReached(search);
     if ((!limit && search.phaseExpansions <= search.bestLinePhaseCap) || (limit && search.phaseExpansions <= 3))
       continue;
-    // Step 15.
+    // The phase is over: the run ends at the time limit, else exploration resumes.
     search.phaseExpansions = 0;
     if (LimitReached(search)) {
       Report(search);

@@ -94,15 +94,15 @@ void LeafProbability(const BStarSearch& search, BStarNode* n) {
 }
 
 void Expand(BStarSearch& search, BStarNode* n) {
-  // Step 1: a sorter of row 0, given back on every path.
+  // A sorter of row 0, given back on every path.
   PLY ply;
   ply.level = sorterLevel[0]++;
   ply.row = 0;
   ply.sorter = &sorterPool[0][ply.level];
-  // Step 2.
+  // Every call counts as an expansion, also one that finds a repetition.
   ++search.phaseExpansions;
   ++search.expansions;
-  // Step 3: a repeated position is a draw.
+  // A repeated position is a draw.
   if (n != treeRoot && IsRepetition(search, n)) {
     MakeRepetition(n);
     LeafProbability(search, n);
@@ -115,7 +115,7 @@ void Expand(BStarSearch& search, BStarNode* n) {
     ReleaseSorter(ply);
     return;
   }
-  // Steps 4 to 6.
+  // The node's position on the working board; the root gets the widest Opt and Pess.
   ReadFen(search, n->Fen, 0);
   if (n == treeRoot) {
     n->Side = search.side;
@@ -124,11 +124,11 @@ void Expand(BStarSearch& search, BStarNode* n) {
   }
   n->SubtreeSize = 1;
   n->Side = search.side;
-  // Steps 7 and 8.
+  // The staged picker of the position, and the castling and en-passant state to restore.
   ply.Setup(search, 0);
   const int castle = search.castleFlags, ep = search.epSquare;
   const bool ourNode = n->Side == treeRoot->Side;
-  // Steps 9 and 10: one child per legal move, in picker order.
+  // One child per legal move, in picker order.
   BStarNode* tail = nullptr;
   int children = 0;
   for (CJugada m = ply.NextMove(); !m.IsEmpty(); m = ply.NextMove()) {
@@ -151,7 +151,7 @@ void Expand(BStarSearch& search, BStarNode* n) {
     search.epSquare = ep;
   }
   n->Children = children;
-  // Step 11: leaf bounds of every child.
+  // Leaf bounds of every child.
   if (children) {
     search.childBudget = search.creditBudget / (2 * children);
     // A probe budget of 0 would mean "no limit": a small credit (or credit_nps 0) gets the
@@ -169,11 +169,11 @@ void Expand(BStarSearch& search, BStarNode* n) {
       slotManager.LeafBounds(ch, ourNode, budget);
     }
   }
-  // Step 12.
+  // Wait for the probes handed to worker slots.
   slotManager.WaitAllIdle();
-  // Step 13.
+  // Each child's probability of reaching the target.
   for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) LeafProbability(search, ch);
-  // Step 14: the node's own values.
+  // The node's own values.
   if (children) {
     int v;
     BestByReal(n, &v);
@@ -185,12 +185,12 @@ void Expand(BStarSearch& search, BStarNode* n) {
     const int value = SnapshotInCheck(*ply.sorter) ? (n->Side == WHITE ? -MATE : MATE) : 0;
     n->Real = n->Opt = n->Pess = value;
   }
-  // Step 15: subtree sizes up to the root.
+  // Subtree sizes up to the root.
   for (BStarNode* a = n->Parent; a; a = a->Parent) {
     int size = 1;
     for (BStarNode* ch = a->FirstChild; ch; ch = ch->Next) size += ch->SubtreeSize;
     a->SubtreeSize = size;
   }
-  // Step 16.
+  // Give the sorter back.
   ReleaseSorter(ply);
 }

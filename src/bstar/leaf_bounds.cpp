@@ -20,12 +20,12 @@ int MapOptimistic(int v) {
 }
 
 void ComputeLeafBounds(WorkerSlot& slot, BStarNode* node, bool wantOpt, int budget) {
-  // Steps 1 and 2.
+  // Record the request on the slot and put the node's position on the slot's board.
   slot.node = node;
   slot.wantOpt.store(wantOpt, std::memory_order_relaxed);
   slot.budget.store(budget, std::memory_order_relaxed);
   ReadFen(slot.board, node->Fen, 0);
-  // Step 3: the realistic value, once per node.
+  // The realistic value, once per node.
   if (node->ProbeReal == INF) {
     CopySlotBoard(slot);
     CPartida& c = slot.context;
@@ -38,7 +38,7 @@ void ComputeLeafBounds(WorkerSlot& slot, BStarNode* node, bool wantOpt, int budg
     node->Real = v;
     node->ProbeReal = v;
   }
-  // Step 4: the optimistic value, unless the realistic one is a mate.
+  // The optimistic value, unless the realistic one is a mate.
   if (wantOpt) node->Opt = (node->Real >= -MATE_BOUND && node->Real <= MATE_BOUND) ? OptimisticBound(slot) : node->Real;
 }
 
@@ -59,7 +59,7 @@ int OptimisticBound(WorkerSlot& slot) {
 
 int CheckOptimisticBound(WorkerSlot& slot) {
   CDiagrama& b = slot.context.board;
-  // Steps 1 and 2: count the legal replies and whether any is not a king move.
+  // Count the legal replies and whether any is not a king move.
   CSort sort;
   sort.ClearKillers();
   sort.Setup(b, 0);
@@ -77,7 +77,9 @@ int CheckOptimisticBound(WorkerSlot& slot) {
     b.castleFlags = castle;
     b.epSquare = ep;
   }
-  // Steps 3 and 4.
+  // The attacker's view: a mate when no reply is legal, otherwise the attacker's material and
+  // square score plus a bonus for the attack, larger when only the king can move and has
+  // fewer than three moves; never below 0.
   int o;
   if (legal == 0) {
     o = MATE;
@@ -87,6 +89,6 @@ int CheckOptimisticBound(WorkerSlot& slot) {
     o = m + ((!otherPiece && legal < 3) ? 2600 : 2000);
     if (o < 0) o = 0;
   }
-  // Step 5: White's point of view.
+  // White's point of view.
   return b.side == BLACK ? o : -o;
 }

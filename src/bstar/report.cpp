@@ -11,7 +11,7 @@ constexpr int PV_BUFFER = 1032;
 }  // namespace
 
 void Report(const BStarSearch& search) {
-  // Step 1: the principal variation by Real, each move followed by a space.
+  // The principal variation by Real, each move followed by a space.
   char pv[PV_BUFFER];
   int length = 0, count = 0;
   pv[0] = 0;
@@ -24,15 +24,15 @@ void Report(const BStarSearch& search) {
     pv[length] = 0;
     ++count;
   }
-  // Step 2.
+  // Elapsed time (at least 1 ms), and nodes and rate counted in expansions.
   int64_t elapsed = int32_t(ElapsedMs(search));
   if (elapsed <= 0) elapsed = 1;
   const int64_t nodes = int64_t(search.expansions) * elapsed;
   const int64_t nps = int64_t(search.expansions) * 10000000 / elapsed;
-  // Step 3: the score from the root side's point of view.
+  // The score from the root side's point of view.
   int v = search.best->Real;
   if (search.best->Side == WHITE) v = -v;
-  // Steps 4 and 5: mates count moves, rounded up.
+  // Mates count moves, rounded up.
   const int depth = fixedDepth.load();
   if (v >= MATE_BOUND || v <= -MATE_BOUND) {
     int plies = MATE - (v < 0 ? -v : v);

@@ -23,7 +23,7 @@ void ReportNoMoves(BStarSearch& search) {
 }  // namespace
 
 void SearchRun(BStarSearch& search, const char* fenText) {
-  // Steps 1 to 4.
+  // Start the run's clock, take over the time budget of "go" and reset the run's state.
   search.startMs = intptr_t(searchClock());
   search.wallStartMs = game.timeLeft > 0 ? WallMs() : 0;  // a clock that can run out
   game.depth = fixedDepth.load();
@@ -36,14 +36,14 @@ void SearchRun(BStarSearch& search, const char* fenText) {
   search.best = nullptr;
   search.rootSide = search.phaseExpansions = search.expansions = 0;
   search.outOfNodes = false;
-  // Steps 5 and 6: the probe budget and the time limit.
+  // The probe budget and the time limit.
   search.creditBudget = int32_t(std::fabs(std::trunc(double(budget) * double(creditNps.load()) / CREDIT_DIVISOR)));
   // A budget of 15 ms or less (a nearly flagged clock, a tiny movetime) gets the shortest limit,
   // not a minute: the run then ends after the root's expansion.
   search.limitMs = budget - LIMIT_MARGIN_MS > 0 ? budget - LIMIT_MARGIN_MS : 1;
-  // Step 7.
+  // Clear an abort left from an earlier probe of the game.
   game.abortFlag.store(0, std::memory_order_relaxed);
-  // Step 8: keep the subtree of the old tree that belongs to this position.
+  // Keep the subtree of the old tree that belongs to this position.
   BStarNode* old = treeRoot;
   BStarNode* r = FindByFen(old, fenText);
   if (r && r->SubtreeSize != 0) {
@@ -56,7 +56,7 @@ void SearchRun(BStarSearch& search, const char* fenText) {
     treeRoot->Fen[sizeof treeRoot->Fen - 1] = 0;
     Expand(search, treeRoot);
   }
-  // Steps 9 and 10.
+  // Search and answer; a root without legal moves answers the null move.
   if (treeRoot->Children <= 0) {
     ReportNoMoves(search);
   } else {
@@ -65,6 +65,6 @@ void SearchRun(BStarSearch& search, const char* fenText) {
     std::strcpy(game.bestText, MoveToText(b->Move));
     Print("bestmove %s\n", game.bestText);
   }
-  // Step 11.
+  // Give the game its time limit back.
   game.timeLimit = budget;
 }

@@ -124,7 +124,7 @@ void CSlotManager::SetWorkerCount(int n) {
     wallClockSearch.store(false);
     return;
   }
-  // Steps 1 and 2.
+  // Number the slots and start one worker thread per slot.
   for (int j = 0; j < n; ++j) {
     WorkerSlot& s = workerSlots[j];
     s.node = nullptr;
@@ -149,7 +149,7 @@ void CSlotManager::SetWorkerCount(int n) {
   }
   for (int j = made; j < n; ++j) ResetSlot(workerSlots[j]);
   count.store(made);
-  // Step 3.
+  // Wait until every worker runs; from now on the search reads the wall clock.
   for (int j = 0; j < made; ++j)
     while (!workerSlots[j].alive.load(std::memory_order_acquire)) YieldProcessor();
   wallClockSearch.store(true);
@@ -193,19 +193,19 @@ void CSlotManager::LeafBounds(BStarNode* node, bool wantOpt, int budget) {
     ComputeLeafBounds(workerSlots[0], node, wantOpt, budget);
     return;
   }
-  // Step 1.
+  // Workers not started yet (the count was set before): start them now.
   if (!started.load(std::memory_order_acquire)) {
     SetWorkerCount(n);
     while (!AllAlive()) YieldProcessor();
   }
-  // Step 2: the lowest idle slot.
+  // The lowest idle slot.
   WorkerSlot* s = nullptr;
   for (unsigned looks = 0;; SpinWait(looks)) {
     for (int j = 0; j < n && !s; ++j)
       if (SlotFree(workerSlots[j])) s = &workerSlots[j];
     if (s) break;
   }
-  // Step 3: the request, published by `posted`. The caller goes on at once: a slot whose
+  // The request, published by `posted`. The caller goes on at once: a slot whose
   // request is not taken yet counts as busy, so nothing waits for the worker to wake up.
   s->node = node;
   s->wantOpt.store(wantOpt, std::memory_order_relaxed);
