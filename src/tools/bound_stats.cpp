@@ -20,7 +20,7 @@ inline bool NonMate(int v) { return v >= -NON_MATE && v <= NON_MATE; }
 }  // namespace
 
 void CEpdMudo::Run() {
-  // Steps 1 to 3.
+  // Reset the counters and the game's limits; without a file there is nothing to do.
   rangeCount = RANGE_ALL;
   startTime = endTime = 0;
   expansionsTotal = 0;
@@ -32,7 +32,7 @@ void CEpdMudo::Run() {
   startTime = time_t(CpuMs());
   game.timeLimit = game.depthLimit = 0;
   lineIndex = 0;
-  // Step 4: the positions of the range, up to the first empty line.
+  // The positions of the range, up to the first empty line.
   if (Open()) {
     while (ReadCutLine(input, line, EPD_LINE)) {
       if (line[0] == '\r' || line[0] == '\n') break;
@@ -51,7 +51,7 @@ void CEpdMudo::Run() {
       if (lineIndex > rangeStart + rangeCount) break;
     }
   }
-  // Steps 5 and 6.
+  // Close the file and print the share of positions whose bound held.
   Close();
   endTime = time_t(CpuMs());
   Print("Percent lowerbound ok %2.2lf\n", 100.0 * double(boundOk) / double(boundTotal));
@@ -73,7 +73,7 @@ void CEpdMudo::Close() {
 
 bool CEpdMudo::TestPosition() {
   CDiagrama& b = game.board;
-  // Step 1: is the null-move bound (the opponent probed at depth 1 after a pass) below the
+  // Is the null-move bound (the opponent probed at depth 1 after a pass) below the
   // depth-3 score?
   game.nodeLimit = 0;
   game.depthLimit = 3;
@@ -94,7 +94,7 @@ bool CEpdMudo::TestPosition() {
   if (boundTotal % 1000 == 0)
     Print("after %ld position Percent lowerbound ok %2.2lf dif %lf\n", long(boundTotal),
           100.0 * double(boundOk) / double(boundTotal), double(boundGap) / double(boundOk));
-  // Step 2: a depth-2 root search of the whole line for the move.
+  // A depth-2 root search of the whole line for the move.
   ReadFen(b, line, 0);
   game.bestText[0] = 0;
   PrepareEval(b);
@@ -108,7 +108,7 @@ bool CEpdMudo::TestPosition() {
   game.abortFlag.store(0, std::memory_order_relaxed);
   const int s = SearchRoot(game, 2);
   if (s == MATE || s == -MATE) std::strcpy(game.bestText, "resign");
-  // Steps 3 and 4.
+  // Count the nodes; the move found, without a check mark, against the expected ones.
   expansionsTotal += game.nodes;
   if (char* plus = std::strchr(game.bestText, '+')) *plus = 0;
   return MatchesExpected(game.bestText);

@@ -41,7 +41,7 @@ const char* TimeText(time_t t, char* buffer) {
 }  // namespace
 
 bool CEpd::ReadEpdLine() {
-  // Steps 1 and 2.
+  // Split at the first "bm" (best move) or, without one, the first "am" (avoid move).
   const char* p = std::strstr(line, "bm");
   const int mode = p ? 1 : 0;
   if (!p) p = std::strstr(line, "am");
@@ -49,26 +49,26 @@ bool CEpd::ReadEpdLine() {
   fen[0] = moveList[0] = 0;
   cursor = line;
   bestMode = mode;
-  // Step 3: the position part.
+  // The position part.
   const size_t n = size_t(p - line);
   std::memcpy(fen, line, n);
   fen[n] = 0;
-  // Step 4: past the operation name, its separator and any spaces.
+  // Past the operation name, its separator and any spaces.
   moveIndex = 0;
   for (int i = 0; i < 3 && *p; ++i) ++p;
   while (*p == ' ') ++p;
-  // Step 5: the move part, without "-" (O-O reads as OO); cut at 47 characters.
+  // The move part, without "-" (O-O reads as OO); cut at 47 characters.
   for (; *p && *p != ';' && *p != '\r' && *p != '\n' && moveIndex < EPD_MOVES - 1; ++p)
     if (*p != '-') moveList[moveIndex++] = *p;
   moveList[moveIndex] = 0;
-  // Step 6: the line loses its last character, normally the line feed.
+  // The line loses its last character, normally the line feed.
   if (const size_t len = std::strlen(line)) line[len - 1] = 0;
-  // Step 7.
+  // The position on the game board, with its move list.
   ResetGame(game);
   ReadFen(game.board, fen, 0);
   LogPrint("%s", line);
   BuildMoveList(game.board);
-  // Steps 8 and 9: up to three expected moves.
+  // Up to three expected moves.
   char pieces[EPD_MOVES];
   std::memcpy(pieces, moveList, sizeof pieces);
   char* q = pieces;
@@ -88,7 +88,7 @@ bool CEpd::MatchesExpected(const char* played) const {
 }
 
 void CEpd::Run() {
-  // Steps 1 to 4.
+  // Reset the counters and set the game's depth or time limit from the arguments.
   startTime = endTime = 0;
   expansionsTotal = 0;
   branchSum = 0;
@@ -99,7 +99,7 @@ void CEpd::Run() {
   if (searchDepth >= 1 && searchDepth <= MAX_DEPTH_ARGUMENT) game.depthLimit = searchDepth;
   if (timeMs != 0) game.timeLimit = timeMs;
   suiteScore = 0;
-  // Steps 5 and 6: the positions, up to the first empty line.
+  // The positions, up to the first empty line.
   if (Open()) {
     while (ReadCutLine(input, line, EPD_LINE)) {
       if (line[0] == '\r' || line[0] == '\n') break;
@@ -129,7 +129,7 @@ void CEpd::Run() {
       line[0] = 0;
     }
   }
-  // Steps 7 and 8.
+  // Close the files and print the result.
   Close();
   Print("Test Finalizado %d - %d %f score %d t=%d\n", solved, failed, double(solved) / double(solved + failed),
         suiteScore, int(endTime - startTime));
@@ -153,7 +153,7 @@ bool CEpd::Open() {
 
 void CEpd::Close() {
   if (!input) return;
-  // Steps 1 to 3: the summary.
+  // The summary.
   char text[64];
   endTime = time(nullptr);
   const int total = solved + failed;
@@ -166,12 +166,12 @@ void CEpd::Close() {
     if (total != 0)
       std::fprintf(logFile, "\nTotal %d aciertos %d fallos => %2d%% \n", solved, failed, solved * 100 / total);
   }
-  // Step 4: the expansion rate over the run's seconds.
+  // The expansion rate over the run's seconds.
   if (endTime == startTime) endTime = startTime + 1;
   const intptr_t rate = expansionsTotal / intptr_t(endTime - startTime);
   if (logFile) std::fprintf(logFile, "\nNodes %d nps %ld\n", int(expansionsTotal), long(rate));
   Print("\nNodes %d nps %d \n", int(expansionsTotal), int(rate));
-  // Steps 5 and 6.
+  // Keep the results and close every file.
   solvedResult = solved;
   nodesResult = expansionsTotal;
   for (FILE** f : {&solvedFile, &failedFile, &logFile, &input})
@@ -182,16 +182,16 @@ void CEpd::Close() {
 }
 
 bool CEpd::TestPosition() {
-  // Steps 1 to 3: a full search of the position.
+  // A full search of the position.
   BStarSearch search;
   if (searchDepth >= 1 && searchDepth <= MAX_DEPTH_ARGUMENT) SetFixedDepth(searchDepth);
   char text[FEN_BUFFER];
   WriteFen(game.board, text);
   SearchRun(search, text);
-  // Step 4.
+  // When the best move was found, and the expansions.
   lastFoundAt = search.bestFoundAt;
   expansionsTotal += search.expansions;
-  // Steps 5 and 6.
+  // The move found, without a check mark, against the expected ones.
   if (char* plus = std::strchr(game.bestText, '+')) *plus = 0;
   if (!game.bestText[0]) return false;
   return MatchesExpected(game.bestText);

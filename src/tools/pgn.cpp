@@ -88,7 +88,7 @@ void PgnParse::ReadTagLine(char* text, int& r) {
 }
 
 void PgnParse::ReadFile(const char* name) {
-  // Steps 1 to 3.
+  // Reset the counters and open the file; a missing file reads nothing.
   startMs = int32_t(CpuMs());
   games = 0;
   pgnMoves[0] = pgnLine[0] = 0;
@@ -98,7 +98,7 @@ void PgnParse::ReadFile(const char* name) {
   if (!file) return;
   BeginFile();
   stop = 0;
-  // Step 4: tags, then move text up to the next game's first tag line.
+  // Tags, then move text up to the next game's first tag line.
   while (!std::feof(file) && stop == 0) {
     pgnLine[0] = 0;
     if (!ReadCutLine(file, pgnLine, PGN_LINE)) break;
@@ -127,7 +127,7 @@ void PgnParse::ReadFile(const char* name) {
     if (char* mark = std::strstr(pgnLine, "+\n")) mark[1] = ' ';
     AppendMoves(pgnLine);
   }
-  // Step 5: the last game.
+  // The last game.
   StripComments(pgnMoves);
   PlayGame(pgnMoves, r);
   ++games;
@@ -138,12 +138,12 @@ void PgnParse::ReadFile(const char* name) {
 }
 
 void PgnRunner::PlayGame(const char* moves, int gameResult) {
-  // Step 1.
+  // A fresh game from the start position.
   result = gameResult;
   ResetGame(game);
   std::memset(moveTexts, 0, sizeof moveTexts);
   moveNo = 0;
-  // Steps 2 and 3: token by token until the text, a result or a colour error ends the game.
+  // Token by token until the text, a result or a colour error ends the game.
   char token[TOKEN_TEXT];
   const char* p = moves;
   for (;;) {

@@ -31,7 +31,7 @@ int MaterialPhase(const CDiagrama& board) {
 }
 
 void SplitEpd(const char* name) {
-  // Step 1: the runner's three files are emptied, the phase files created.
+  // The runner's three files are emptied, the phase files created.
   FILE* emptied[3] = {std::fopen("testepd.txt", "w+"), std::fopen("si.txt", "w+"), std::fopen("no.txt", "w+")};
   FILE* input = std::fopen(name, "r");
   FILE* phase[PHASES];
@@ -40,7 +40,7 @@ void SplitEpd(const char* name) {
     std::snprintf(fileName, sizeof fileName, "sp_%d.epd", d);
     phase[d] = std::fopen(fileName, "w+");
   }
-  // Step 2: every position line to the file of its phase, up to the first empty line.
+  // Every position line to the file of its phase, up to the first empty line.
   if (input) {
     char line[EPD_LINE];
     while (ReadCutLine(input, line, EPD_LINE)) {
@@ -56,7 +56,7 @@ void SplitEpd(const char* name) {
     }
     std::fclose(input);
   }
-  // Step 3.
+  // Close every file.
   for (FILE* f : emptied)
     if (f) std::fclose(f);
   for (FILE* f : phase)

@@ -5,18 +5,18 @@
 
 bool CTestSimetria::TestPosition() {
   CDiagrama& b = game.board;
-  // Step 1: the score of the position as read.
+  // The score of the position as read.
   PrepareEval(b);
   RecomputeScore(b);
   const int a = StaticScore(b);
-  // Steps 2 and 3: the score of its mirror image (colours exchanged, board turned).
+  // The score of its mirror image (colours exchanged, board turned).
   char text[FEN_BUFFER];
   WriteFen(b, text);
   ReadFen(b, text, 1);
   PrepareEval(b);
   RecomputeScore(b);
   const int m = StaticScore(b);
-  // Steps 4 and 5: an asymmetric position leaves both boards in the diagram log.
+  // An asymmetric position leaves both boards in the diagram log.
   if (a == m) return true;
   LogBoard(b);
   CDiagrama original{};

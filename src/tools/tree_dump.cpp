@@ -47,7 +47,7 @@ void CloseDump(TreeDump& dump) {
 }
 
 void DumpLine(TreeDump& dump, const BStarNode* n, const BStarNode* stop) {
-  // Steps 1 and 2: the moves from the stop node (exclusive) down to n; the walk ends at the
+  // The moves from the stop node (exclusive) down to n; the walk ends at the
   // stop node, at a node without a move (a fresh root), or past the topmost node.
   int pathLength = 0;
   const BStarNode* top = n;
@@ -61,7 +61,7 @@ void DumpLine(TreeDump& dump, const BStarNode* n, const BStarNode* stop) {
   const BStarNode* m = n;
   for (int i = 0; i < pathLength - kept; ++i) m = m->Parent;
   for (int i = kept - 1; i >= 0; --i, m = m->Parent) path[i] = m;
-  // Step 3: five spaces for the node where the walk stopped and each of its ancestors.
+  // Five spaces for the node where the walk stopped and each of its ancestors.
   LineText out;
   for (const BStarNode* a = top; a; a = a->Parent) out.Append(INDENT);
   for (int i = 0; i < kept; ++i) {
@@ -72,18 +72,18 @@ void DumpLine(TreeDump& dump, const BStarNode* n, const BStarNode* stop) {
   char values[160];
   std::snprintf(values, sizeof values, " %d Opt %d Pess %d Prb %4.3lf ", n->Real, n->Opt, n->Pess, n->Prb);
   out.Append(values);
-  // Step 4.
+  // One line per call.
   std::fprintf(dump.file, "%s\n", out.text);
 }
 
 void DumpSubtree(TreeDump& dump, const BStarNode* n, const BStarNode* stop) {
   for (;;) {
-    // Step 1: a leaf.
+    // A leaf.
     if (!n->FirstChild) {
       DumpLine(dump, n, stop);
       return;
     }
-    // Step 2: the expanded children, and whether there is a best child at all.
+    // The expanded children, and whether there is a best child at all.
     const BStarNode* listed[DUMP_CHILDREN];
     int count = 0;
     const bool white = n->Side == WHITE;
@@ -100,7 +100,7 @@ void DumpSubtree(TreeDump& dump, const BStarNode* n, const BStarNode* stop) {
       DumpLine(dump, n, stop);
       return;
     }
-    // Step 3: a best child that is a leaf gets a line among its expanded siblings.
+    // A best child that is a leaf gets a line among its expanded siblings.
     const BStarNode* b = BestByReal(n);
     if (!b->FirstChild) {
       if (count < DUMP_CHILDREN) listed[count++] = b;
@@ -109,12 +109,12 @@ void DumpSubtree(TreeDump& dump, const BStarNode* n, const BStarNode* stop) {
         return;
       }
     }
-    // Step 4: a single expanded child passes the line on.
+    // A single expanded child passes the line on.
     if (count == 1) {
       n = listed[0];
       continue;
     }
-    // Step 5: the branching node, then its expanded children by falling Real.
+    // The branching node, then its expanded children by falling Real.
     for (int i = 0; i < count; ++i)
       for (int j = i + 1; j < count; ++j)
         if (listed[j]->Real > listed[i]->Real) {
