@@ -12,7 +12,7 @@ inline CJugada End(CSort& s) {
   return CJugada{0};
 }
 
-// The quiet step: generate the quiet moves, key everything left, continue as stage 3.
+// The quiet step: generate the quiet moves, key everything left, continue in STAGE_REST.
 CJugada QuietStep(CSort& s) {
   GenerateQuiets(s);
   s.moves[s.count].word = 0;
