@@ -51,7 +51,7 @@ def test_positions(binary):
 
 def test_position_then_more_commands_on_the_line(binary):
     with tempfile.TemporaryDirectory() as cwd:
-        # Step 4 reads the token after the position: a word other than "moves" is consumed.
+        # Position reads the token after the position: a word other than "moves" is consumed.
         status, lines = run_session(binary, "position startpos isready\nposition startpos  isready\n",
                                     cwd=cwd)
     assert status == 0
