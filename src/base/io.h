@@ -1,5 +1,6 @@
-// Output and time: Print (standard output, flushed, with a copy in the debug log), LogPrint
-// (debug log only), the debug log switch, and the engine's millisecond clocks.
+// The base module, below every other: output and time here (Print to standard output, flushed,
+// with a copy in the debug log; LogPrint to the debug log only; the log switch; the
+// millisecond clocks), the game history in history.h.
 #pragma once
 
 #include <atomic>

@@ -1,5 +1,5 @@
-// The developer tool set behind "debug": perft, EPD suite runs, PGN to EPD, the evaluation
-// symmetry test, probe-bound statistics, phase splitting, the board diagram and the tree dump.
+// The developer tool set behind the engine's "debug" command: perft, EPD suite runs, PGN to
+// EPD, the evaluation symmetry test, probe-bound statistics, phase splitting and the tree dump.
 #pragma once
 
 #include <cstdio>
