@@ -1,7 +1,10 @@
 # The gauntlet's plot, drawn by gauntlet.mjs, which sets:
 #   perf   data: opponent rating, performance, low, high, bound (0 none, 1 lower, 2 upper), name
 #   score  data: index, score %, low %, high %, name
-#   out, title_text, nrated, nopp, nlower, nupper (the counts of bounds), overall, overall_lo, overall_hi
+#   out, title_text, nrated, nopp, nlower, nupper (the counts of bounds), xmin, xmax, ymin, ymax
+#   (the axes of the left plot), overall (1 when the overall performance is finite), overall_y,
+#   overall_lo, overall_hi (its interval, open ends drawn far out) and overall_text (its legend)
+set encoding utf8
 set terminal pngcairo size 1400,600 font 'sans,11'
 set output out
 set multiplot layout 1,2 title title_text font 'sans,13'
@@ -12,22 +15,17 @@ if (nrated > 0) {
   set title "Performance rating against each rated opponent (95%)"
   set xlabel "opponent rating"
   set ylabel "Quorvane performance"
-  stats perf using 1:3 nooutput
-  xmin = STATS_min_x - 100; xmax = STATS_max_x + 100
-  stats perf using 3:4 nooutput
-  ymin = (STATS_min_x < xmin ? STATS_min_x : xmin) - 50
-  ymax = (STATS_max_y > xmax ? STATS_max_y : xmax) + 50
   set xrange [xmin:xmax]
   set yrange [ymin:ymax]
-  if (overall == overall) {
+  if (overall) {
     set object 1 rectangle from graph 0, first overall_lo to graph 1, first overall_hi \
       fillcolor rgb '#2060c0' fillstyle transparent solid 0.12 noborder behind
   }
   plot x with lines dashtype 2 linecolor rgb '#808080' title "equal strength", \
-       (overall == overall ? overall : 1/0) with lines linecolor rgb '#2060c0' linewidth 2 \
-         title sprintf("overall %.0f [%.0f, %.0f]", overall, overall_lo, overall_hi), \
+       (overall ? overall_y : 1/0) with lines linecolor rgb '#2060c0' linewidth 2 \
+         title (overall ? overall_text : ""), \
        perf using 1:($5 == 0 ? $2 : 1/0):3:4 with yerrorbars pointtype 7 pointsize 1.5 \
-         linecolor rgb '#c03020' title "against one opponent", \
+         linecolor rgb '#c03020' title (nrated > nlower + nupper ? "against one opponent" : ""), \
        perf using 1:($5 == 1 ? $2 : 1/0):3:4 with yerrorbars pointtype 9 pointsize 1.5 \
          linecolor rgb '#c03020' title (nlower > 0 ? "100%: lower bound" : ""), \
        perf using 1:($5 == 2 ? $2 : 1/0):3:4 with yerrorbars pointtype 11 pointsize 1.5 \

@@ -88,3 +88,25 @@ export function performanceEstimate(groups) {
     : performanceRating(scored, points + Z95 * sd);
   return { rating, lo, hi, n: total, points };
 }
+
+// A rating or a difference as text: whole points, a true minus sign, "+∞" and "−∞" for open
+// ends; `plus` puts a sign before positive values (for differences).
+export function eloFigure(x, plus = true) {
+  if (Number.isNaN(x)) return '?';
+  if (!Number.isFinite(x)) return x > 0 ? '+∞' : '−∞';
+  const r = Math.round(x);
+  if (r === 0) return '0';
+  return r < 0 ? `−${-r}` : `${plus ? '+' : ''}${r}`;
+}
+
+// An estimate { diff, lo, hi } and its 95% interval as text: "+137 [+32, +274]". A 0% or 100%
+// score has no finite estimate; it gives only its bound: "below −406", "above +406". `base` is
+// added to every figure (an opponent's rating turns a difference into a performance); `plus`
+// as in eloFigure.
+export function estimateText({ diff, lo, hi }, { base = 0, plus = true } = {}) {
+  if (Number.isNaN(diff)) return 'no games';
+  const f = (x) => eloFigure(base + x, plus);
+  if (diff === Infinity) return `above ${f(lo)}`;
+  if (diff === -Infinity) return `below ${f(hi)}`;
+  return `${f(diff)} [${f(lo)}, ${f(hi)}]`;
+}

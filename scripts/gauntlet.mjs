@@ -12,16 +12,19 @@
 // its UCI_Elo when it plays with UCI_LimitStrength, or the one given with --rating.
 //
 // Exit status: 0 when no game had a fault, 1 when some engine moved illegally, crashed or lost
-// on time, 2 on a usage error.
+// on time, 2 on a usage error or an engine that cannot be started (then no game is played and
+// nothing is written).
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { dirname, join, relative, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { performance } from 'node:perf_hooks';
-import { Z95, eloEstimate, performanceEstimate, scoreOf, zeroScoreLimit } from './elo.mjs';
 import {
-  gauntletJobs, parseEngine, parseOption, parseTc, playAll, readOpenings, toPgn,
+  Z95, eloEstimate, eloFigure, estimateText, performanceEstimate, scoreOf, zeroScoreLimit,
+} from './elo.mjs';
+import {
+  StartError, gauntletJobs, parseEngine, parseOption, parseTc, playAll, readOpenings, startProblems, toPgn,
 } from './matchlib.mjs';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
@@ -30,20 +33,20 @@ const HERO = 'quorvane';
 
 // The default field, weakest first. Every engine gets one thread and a small hash, and the
 // engines that carry a book leave it closed so that the openings come from the gauntlet's file.
+// Each comes from the Debian package named.
 const STOCKFISH = '/usr/games/stockfish';
 const DEFAULT_OPPONENTS = [
-  ...[1350, 1500, 1700].map((elo) => ({ name: `stockfish-${elo}`, cmd: STOCKFISH,
+  ...[1350, 1500, 1700].map((elo) => ({ name: `stockfish-${elo}`, cmd: STOCKFISH, package: 'stockfish',
     options: { Threads: 1, Hash: 16, UCI_LimitStrength: 'true', UCI_Elo: elo } })),
-  { name: 'ethereal', cmd: '/usr/games/ethereal-chess', options: { Threads: 1, Hash: 16 } },
-  { name: 'glaurung', cmd: '/usr/games/glaurung',
+  { name: 'ethereal', cmd: '/usr/games/ethereal-chess', package: 'ethereal-chess',
+    options: { Threads: 1, Hash: 16 } },
+  { name: 'glaurung', cmd: '/usr/games/glaurung', package: 'glaurung',
     options: { Threads: 1, Hash: 16, OwnBook: 'false', Ponder: 'false' } },
-  { name: 'toga2', cmd: '/usr/games/toga2',
+  { name: 'toga2', cmd: '/usr/games/toga2', package: 'toga2',
     options: { 'Number of Threads': 1, Hash: 16, OwnBook: 'false', Ponder: 'false' } },
 ];
 
-function usage(message) {
-  if (message) console.error(`gauntlet: ${message}`);
-  console.error(`usage: node gauntlet.mjs [--quorvane PATH] [--opponent NAME=COMMAND ...]
+const USAGE = `usage: node gauntlet.mjs [--quorvane PATH] [--opponent NAME=COMMAND ...]
   [--option NAME:OPTION=VALUE ...] [--rating NAME=ELO ...] [--tc SECONDS+INCREMENT]
   [--games N] [--concurrency N] [--openings FILE] [--maxmoves N]
   [--pgn FILE] [--json FILE] [--report FILE] [--plot FILE]
@@ -52,11 +55,18 @@ Quorvane (named "${HERO}" in --option) plays N games against each opponent, two 
 the book with the colours swapped. Any --opponent replaces the default field. Defaults: --tc 10+0.1,
 --games 20, --concurrency 6, --openings scripts/openings.epd, --pgn docs/gauntlet.pgn,
 --json docs/gauntlet.json (the record of the games), --report docs/gauntlet.md, --plot docs/elo.png.
---replot makes the report and the plot again from a record, without playing.`);
+--replot makes the report and the plot again from a record, without playing.`;
+
+function usage(message) {
+  console.error(`gauntlet: ${message}\n${USAGE}`);
   process.exit(2);
 }
 
 function parseArgs(argv) {
+  if (argv.includes('--help') || argv.includes('-h')) {
+    console.log(USAGE);
+    process.exit(0);
+  }
   const cfg = { hero: { name: HERO, cmd: join(ROOT, 'build/release/quorvane'), args: [], options: [] },
     opponents: [], tc: { base: 10000, inc: 100 }, games: 20, concurrency: 6, maxMoves: 600,
     openingsPath: join(HERE, 'openings.epd'), pgn: join(ROOT, 'docs/gauntlet.pgn'),
@@ -108,7 +118,7 @@ function parseArgs(argv) {
   }
   if (!(cfg.games > 0) || !(cfg.concurrency > 0) || !(cfg.maxMoves > 0)) usage('games, concurrency and maxmoves must be positive');
   if (cfg.opponents.length === 0) {
-    cfg.opponents = DEFAULT_OPPONENTS.map((d) => ({ name: d.name, cmd: d.cmd, args: [],
+    cfg.opponents = DEFAULT_OPPONENTS.map((d) => ({ name: d.name, cmd: d.cmd, args: [], package: d.package,
       options: Object.entries(d.options).map(([name, v]) => ({ engine: d.name, name, value: String(v) })) }));
   }
   const names = new Set(cfg.opponents.map((e) => e.name));
@@ -139,9 +149,12 @@ function nominalRating(engine, ratings) {
   return null;
 }
 
-const fmt = (x) => (Number.isFinite(x) ? x.toFixed(0) : (x > 0 ? '+∞' : '−∞')).replace(/^-/, '−');
-const signed = (x) => (Number.isFinite(x) && x > 0 ? `+${fmt(x)}` : fmt(x));
-const interval = (lo, hi, f = signed) => `[${f(lo)}, ${f(hi)}]`;
+// A performance rating and its interval as text; a rating without a finite estimate shows
+// its bound ("above 1756").
+function ratingText(perf) {
+  const est = { diff: perf.rating, lo: perf.lo, hi: perf.hi };
+  return estimateText(est, { plus: false });
+}
 
 // The 95% interval of a score fraction, in percent (the exact limit at 0% and 100%).
 function scoreInterval(s) {
@@ -190,11 +203,17 @@ function summarise(record) {
   });
 }
 
-function writeReport(record, reportPath) {
+// The rows and the performance rating against the rated opponents.
+function figures(record) {
   const rows = summarise(record);
+  const rated = rows.filter((r) => r.rating !== null);
+  return { rows, perf: performanceEstimate(rated.map((r) => ({ rating: r.rating, w: r.w, d: r.d, l: r.l }))) };
+}
+
+function writeReport(record, reportPath) {
+  const { rows, perf } = figures(record);
   const results = record.results;
   const rated = rows.filter((r) => r.rating !== null);
-  const perf = performanceEstimate(rated.map((r) => ({ rating: r.rating, w: r.w, d: r.d, l: r.l })));
   const all = rows.reduce((a, r) => ({ w: a.w + r.w, d: a.d + r.d, l: a.l + r.l }), { w: 0, d: 0, l: 0 });
   const allScore = scoreOf(all);
   const pgn = relative(dirname(reportPath), resolve(ROOT, record.pgn));
@@ -210,16 +229,19 @@ function writeReport(record, reportPath) {
   lines.push('|---|---:|---:|---:|---:|---:|---:|---|---|');
   for (const r of rows) {
     const perfText = r.rating === null ? '—'
-      : `${fmt(r.rating + r.est.diff)} ${interval(r.rating + r.est.lo, r.rating + r.est.hi, fmt)}`;
+      : estimateText(r.est, { base: r.rating, plus: false });
     lines.push(`| ${r.name} | ${r.rating ?? 'unrated'} | ${r.score.n} | ${r.w} | ${r.d} | ${r.l}`
-      + ` | ${(100 * r.score.p).toFixed(1)}% | ${signed(r.est.diff)} ${interval(r.est.lo, r.est.hi)}`
-      + ` | ${perfText} |`);
+      + ` | ${(100 * r.score.p).toFixed(1)}% | ${estimateText(r.est)} | ${perfText} |`);
   }
   lines.push(`| **all** | | ${allScore.n} | ${all.w} | ${all.d} | ${all.l} | ${(100 * allScore.p).toFixed(1)}% | | |`);
   lines.push('');
   if (rated.length) {
+    const figure = (x) => eloFigure(x, false);
+    const text = Number.isFinite(perf.rating)
+      ? `**${figure(perf.rating)}**, 95% interval [${figure(perf.lo)}, ${figure(perf.hi)}]`
+      : `**${ratingText(perf)}** (95%)`;
     lines.push(`**Performance rating** against the rated opponents (${rated.map((r) => r.name).join(', ')};`
-      + ` ${perf.points}/${perf.n} points): **${fmt(perf.rating)}**, 95% interval ${interval(perf.lo, perf.hi, fmt)}.`, '');
+      + ` ${perf.points}/${perf.n} points): ${text}.`, '');
   }
   lines.push('![Quorvane\'s performance rating against each rated opponent, and the score per opponent](elo.png)', '');
   lines.push('Faults (illegal moves, crashes, time losses):', '');
@@ -263,35 +285,54 @@ function writeReport(record, reportPath) {
   return { rows, perf };
 }
 
-// The plot: left, the performance against each rated opponent over the opponent's rating, with
-// its 95% interval, the line of equal strength and the overall performance; right, the score
-// against every opponent with its 95% interval.
-function writePlot(record, rows, perf, plotPath) {
+// The plot (elo.gp draws it): left, the performance against each rated opponent over the
+// opponent's rating, with its 95% interval, the line of equal strength and the overall
+// performance; right, the score against every opponent with its 95% interval. Its two data
+// files as text and the variables that elo.gp reads.
+export function plotInputs(record) {
+  const { rows, perf } = figures(record);
+  const rated = rows.filter((r) => r.rating !== null);
+  // An open end of an interval is drawn 800 points out; a 0% or 100% score is drawn at its
+  // bound, flagged 1 (a lower bound) or 2 (an upper bound).
+  const end = (x, r) => (Number.isFinite(x) ? x : r + Math.sign(x) * 800);
+  const perfRows = rated.map((r) => {
+    const bound = Number.isFinite(r.est.diff) ? 0 : (r.est.diff > 0 ? 1 : 2);
+    const y = r.rating + [r.est.diff, r.est.lo, r.est.hi][bound];
+    return [r.rating, y, end(r.rating + r.est.lo, r.rating), end(r.rating + r.est.hi, r.rating), bound, r.name];
+  });
+  const scoreRows = rows.map((r, i) => {
+    const [lo, hi] = scoreInterval(r.score);
+    return [i, (100 * r.score.p).toFixed(2), lo.toFixed(2), hi.toFixed(2), r.name];
+  });
+  const line = (row) => row.map((x, i) => (i === row.length - 1 ? `"${x}"` : x)).join(' ');
+  // The axes of the left plot hold every interval and the line of equal strength over the
+  // opponents' ratings. The overall performance is drawn when it is finite, its open ends 800
+  // points out like the others'.
+  const xmin = Math.min(...perfRows.map((r) => r[0])) - 100;
+  const xmax = Math.max(...perfRows.map((r) => r[0])) + 100;
+  const overall = Number.isFinite(perf.rating);
+  const vars = { nrated: rated.length, nopp: rows.length,
+    nlower: rated.filter((r) => r.est.diff === Infinity).length,
+    nupper: rated.filter((r) => r.est.diff === -Infinity).length,
+    xmin, xmax, ymin: Math.min(xmin, ...perfRows.map((r) => r[2])) - 50,
+    ymax: Math.max(xmax, ...perfRows.map((r) => r[3])) + 50,
+    overall: overall ? 1 : 0, overall_y: overall ? perf.rating : 0,
+    overall_lo: overall ? end(perf.lo, perf.rating) : 0, overall_hi: overall ? end(perf.hi, perf.rating) : 0,
+    overall_text: `overall ${ratingText(perf)}`,
+    title_text: `Quorvane, ${record.tc.base / 1000} s + ${record.tc.inc / 1000} s, ${record.games} games per opponent` };
+  if (!rated.length) Object.assign(vars, { xmin: 0, xmax: 1, ymin: 0, ymax: 1 });
+  return { perf: perfRows.map(line).join('\n'), score: scoreRows.map(line).join('\n'), vars };
+}
+
+function writePlot(record, plotPath) {
   const dir = mkdtempSync(join(tmpdir(), 'gauntlet-plot-'));
   try {
-    const rated = rows.filter((r) => r.rating !== null);
-    // An open end of an interval is drawn 800 points out; a 0% or 100% score is drawn at its
-    // bound, flagged 1 (a lower bound) or 2 (an upper bound).
-    const end = (x, r) => (Number.isFinite(x) ? x : r + Math.sign(x) * 800);
-    const perfRows = rated.map((r) => {
-      const bound = Number.isFinite(r.est.diff) ? 0 : (r.est.diff > 0 ? 1 : 2);
-      const y = r.rating + [r.est.diff, r.est.lo, r.est.hi][bound];
-      return [r.rating, y, end(r.rating + r.est.lo, r.rating), end(r.rating + r.est.hi, r.rating), bound,
-        `"${r.name}"`].join(' ');
-    });
-    writeFileSync(join(dir, 'perf.dat'), `${perfRows.join('\n')}\n`);
-    const scoreRows = rows.map((r, i) => {
-      const [lo, hi] = scoreInterval(r.score);
-      return [i, (100 * r.score.p).toFixed(2), lo.toFixed(2), hi.toFixed(2), `"${r.name}"`].join(' ');
-    });
-    writeFileSync(join(dir, 'score.dat'), `${scoreRows.join('\n')}\n`);
-    const num = (x) => (Number.isFinite(x) ? x.toFixed(1) : 'NaN');
-    const vars = [`perf='${join(dir, 'perf.dat')}'`, `score='${join(dir, 'score.dat')}'`, `out='${plotPath}'`,
-      `nrated=${rated.length}`, `nopp=${rows.length}`,
-      `nlower=${rated.filter((r) => r.est.diff === Infinity).length}`,
-      `nupper=${rated.filter((r) => r.est.diff === -Infinity).length}`,
-      `overall=${num(perf.rating)}`, `overall_lo=${num(perf.lo)}`, `overall_hi=${num(perf.hi)}`,
-      `title_text='Quorvane, ${record.tc.base / 1000} s + ${record.tc.inc / 1000} s, ${record.games} games per opponent'`];
+    const inputs = plotInputs(record);
+    writeFileSync(join(dir, 'perf.dat'), `${inputs.perf}\n`);
+    writeFileSync(join(dir, 'score.dat'), `${inputs.score}\n`);
+    const text = (v) => (typeof v === 'number' ? String(v) : `'${v.replace(/'/g, "''")}'`);
+    const vars = [`perf='${join(dir, 'perf.dat')}'`, `score='${join(dir, 'score.dat')}'`, `out=${text(plotPath)}`,
+      ...Object.entries(inputs.vars).map(([k, v]) => `${k}=${text(v)}`)];
     execFileSync('gnuplot', ['-e', vars.join('; '), join(HERE, 'elo.gp')], { stdio: ['ignore', 'inherit', 'inherit'] });
   } finally {
     rmSync(dir, { recursive: true, force: true });
@@ -302,12 +343,12 @@ function writePlot(record, rows, perf, plotPath) {
 function publish(record, cfg) {
   for (const p of [cfg.report, cfg.plot]) mkdirSync(dirname(p), { recursive: true });
   const { rows, perf } = writeReport(record, cfg.report);
-  writePlot(record, rows, perf, cfg.plot);
+  writePlot(record, cfg.plot);
   for (const r of rows) {
     console.log(`${record.hero} vs ${r.name}: +${r.w} =${r.d} -${r.l} (${(100 * r.score.p).toFixed(1)}%),`
-      + ` Elo difference ${signed(r.est.diff)} ${interval(r.est.lo, r.est.hi)}`);
+      + ` Elo difference (95%) ${estimateText(r.est)}`);
   }
-  if (perf.n) console.log(`performance rating ${fmt(perf.rating)} ${interval(perf.lo, perf.hi, fmt)} over ${perf.n} rated games`);
+  if (perf.n) console.log(`performance rating (95%) ${ratingText(perf)} over ${perf.n} rated games`);
   const faulty = record.results.filter((g) => g.fault);
   for (const g of faulty) console.log(`fault: round ${g.round}, ${g.reason}`);
   console.log(`report in ${cfg.report}, plot in ${cfg.plot}`);
@@ -319,6 +360,12 @@ async function main() {
   if (cfg.replot) {
     publish(JSON.parse(readFileSync(cfg.replot, 'utf8')), cfg);
     return 0;
+  }
+  const problems = await startProblems([cfg.hero, ...cfg.opponents],
+    (e) => (e.package ? ` (from the Debian package ${e.package})` : ''));
+  if (problems.length) {
+    for (const p of problems) console.error(`gauntlet: ${p}`);
+    return 2;
   }
   const jobs = gauntletJobs(cfg.hero, cfg.opponents, cfg.openings, cfg.games);
   if (cfg.games > 2 * cfg.openings.length) {
@@ -344,7 +391,10 @@ async function main() {
   return publish(record, cfg) ? 1 : 0;
 }
 
-main().then((status) => process.exit(status)).catch((e) => {
-  console.error(`gauntlet: ${e.stack ?? e}`);
-  process.exit(2);
-});
+// Run as a program, not when a test imports the functions above.
+if (process.argv[1] && import.meta.url === pathToFileURL(resolve(process.argv[1])).href) {
+  main().then((status) => process.exit(status)).catch((e) => {
+    console.error(`gauntlet: ${e instanceof StartError ? e.message : e.stack ?? e}`);
+    process.exit(2);
+  });
+}

@@ -1,14 +1,31 @@
-// Checks of the gauntlet's arithmetic and game scheduling: node --test (in scripts/, after npm ci).
+// Checks of the match and gauntlet scripts: the arithmetic, the game scheduling, the command
+// lines and the report and plot. node --test (in scripts/, after npm ci; the plot needs gnuplot).
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { fileURLToPath } from 'node:url';
 import { Chess } from 'chess.js';
 import {
-  eloEstimate, eloFromScore, expectedScore, performanceEstimate, performanceRating, zeroScoreLimit,
+  eloEstimate, eloFromScore, estimateText, expectedScore, performanceEstimate, performanceRating,
+  zeroScoreLimit,
 } from './elo.mjs';
+import { plotInputs } from './gauntlet.mjs';
 import { START_FEN, gauntletJobs, parseEngine, readOpenings, toPgn } from './matchlib.mjs';
+
+const HERE = fileURLToPath(new URL('.', import.meta.url));
+const run = (script, args) => spawnSync(process.execPath, [join(HERE, script), ...args], { encoding: 'utf8' });
+
+function withTempDir(body) {
+  const dir = mkdtempSync(join(tmpdir(), 'scripts-test-'));
+  try {
+    return body(dir);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
 
 const near = (actual, expected, tolerance = 0.05) =>
   assert.ok(Math.abs(actual - expected) <= tolerance, `${actual} is not ${expected}`);
@@ -155,4 +172,84 @@ test('PGN: move times stay whole comments, move numbers follow them, lines keep 
   back.loadPgn(text);
   assert.deepEqual(back.history({ verbose: true }).map((m) => m.lan), moves);
   assert.equal(back.getComments().length, moves.length);
+});
+
+test('Estimates as text: an interval, or the one bound of a 0% or 100% score', () => {
+  assert.equal(estimateText(eloEstimate({ w: 27, d: 1, l: 12 })), '+137 [+32, +274]');
+  assert.equal(estimateText(eloEstimate({ w: 12, d: 1, l: 27 })), '−137 [−274, −32]');
+  assert.equal(estimateText(eloEstimate({ w: 0, d: 0, l: 40 })), 'below −406');
+  assert.equal(estimateText(eloEstimate({ w: 40, d: 0, l: 0 })), 'above +406');
+  assert.equal(estimateText(eloEstimate({ w: 1, d: 0, l: 1 })), '0 [−∞, +∞]');
+  assert.equal(estimateText(eloEstimate({ w: 2, d: 0, l: 0 }), { base: 1350, plus: false }), 'above 1059');
+  assert.equal(estimateText(eloEstimate({ w: 0, d: 0, l: 0 })), 'no games');
+});
+
+test('--help prints the usage and nothing else', () => {
+  for (const script of ['match.mjs', 'gauntlet.mjs']) {
+    for (const args of [['--help'], ['--games', '4', '-h']]) {
+      const r = run(script, args);
+      assert.equal(r.status, 0, `${script} ${args}: ${r.stderr}`);
+      assert.match(r.stdout, new RegExp(`^usage: node ${script}`));
+      assert.equal(r.stderr, '');
+    }
+  }
+});
+
+test('An engine that cannot start is named and no game is played or written', () => {
+  withTempDir((dir) => {
+    const file = join(dir, 'plain.txt');
+    writeFileSync(file, 'not a program\n');
+    const pgn = join(dir, 'm.pgn');
+    const cases = [
+      [`x=${join(dir, 'missing')}`, `cannot start x: ${join(dir, 'missing')} does not exist`],
+      [`x=${file}`, `cannot start x: ${file} is not an executable file`],
+      ['x=/bin/true', 'cannot start x: it exited with status 0 before uciok'],
+      ['x=no-such-engine-here', 'cannot start x: no command no-such-engine-here on the PATH'],
+    ];
+    for (const [engine, message] of cases) {
+      const r = run('match.mjs', ['--engine', 'y=/bin/false', '--engine', engine, '--games', '2', '--pgn', pgn]);
+      assert.equal(r.status, 2, r.stderr);
+      assert.match(r.stderr, /^match: cannot start y: it exited with status 1 before uciok$/m);
+      assert.ok(r.stderr.includes(`match: ${message}\n`), r.stderr);
+      assert.doesNotMatch(r.stdout + r.stderr, /crash|game 1/);
+    }
+    const out = (name) => join(dir, name);
+    const r = run('gauntlet.mjs', ['--quorvane', out('missing'), '--opponent', `x=${file}`, '--games', '2',
+      '--pgn', out('g.pgn'), '--json', out('g.json'), '--report', out('g.md'), '--plot', out('g.png')]);
+    assert.equal(r.status, 2, r.stderr);
+    assert.deepEqual(r.stderr.trim().split('\n'), [`gauntlet: cannot start quorvane: ${out('missing')} does not exist`,
+      `gauntlet: cannot start x: ${file} is not an executable file`]);
+    assert.deepEqual(readdirSync(dir).sort(), ['plain.txt']);
+  });
+});
+
+test('Two-game gauntlets: the report, the console and the plot show bounds, never NaN', () => {
+  const game = (round, white, result) => ({ round, white, black: white === 'quorvane' ? 'sf' : 'quorvane',
+    opponent: 'sf', result, reason: 'checkmate', fault: null, plies: 40, seconds: 5 });
+  const record = (r1, r2) => ({ commit: 'abc', minutes: 0.2, load: 1, date: '2026-01-01', tc: { base: 2000, inc: 50 },
+    games: 2, concurrency: 2, hero: 'quorvane', openings: 'scripts/openings.epd', pgn: 'g.pgn',
+    opponents: [{ name: 'sf', rating: 1350 }], results: [game(1, 'quorvane', r1), game(2, 'sf', r2)] });
+  withTempDir((dir) => {
+    // An even score, a sweep, a blank and one with a draw.
+    for (const [r1, r2, row] of [['1-0', '1-0', '0 [−∞, +∞] | 1350 [−∞, +∞]'], ['1-0', '0-1', 'above −291 | above 1059'],
+      ['0-1', '1-0', 'below +291 | below 1641'], ['1/2-1/2', '0-1', ' [']]) {
+      const rec = record(r1, r2);
+      const inputs = plotInputs(rec);
+      for (const [name, value] of Object.entries(inputs.vars)) {
+        assert.ok(typeof value === 'string' ? !/nan|\?/i.test(value) : Number.isFinite(value), `${name}=${value}`);
+      }
+      for (const line of inputs.perf.split('\n')) {
+        assert.ok(line.split(' ').slice(0, 5).every((x) => Number.isFinite(Number(x))), line);
+      }
+      const json = join(dir, 'g.json');
+      writeFileSync(json, JSON.stringify(rec));
+      const r = run('gauntlet.mjs', ['--replot', json, '--report', join(dir, 'g.md'), '--plot', join(dir, 'g.png')]);
+      assert.equal(r.status, 0, r.stderr);
+      assert.equal(r.stderr, '', 'gnuplot is silent');
+      const report = readFileSync(join(dir, 'g.md'), 'utf8');
+      assert.ok(report.includes(row), report);
+      assert.doesNotMatch(report + r.stdout, /nan|\?/i);
+      assert.ok(existsSync(join(dir, 'g.png')));
+    }
+  });
 });

@@ -11,13 +11,13 @@
 //     --option sf1350:UCI_Elo=1350 --tc 10+0.1 --games 20 --concurrency 8 --pgn match.pgn
 //
 // Exit status: 0 when no game had a fault, 1 when some engine moved illegally, crashed or lost
-// on time, 2 on a usage error.
+// on time, 2 on a usage error or an engine that cannot be started (then no game is played).
 import { writeFileSync } from 'node:fs';
 import {
-  START_FEN, faultsByEngine, gauntletJobs, parseEngine, parseOption, parseTc, playAll, readOpenings,
-  tally, toPgn,
+  START_FEN, StartError, faultsByEngine, gauntletJobs, parseEngine, parseOption, parseTc, playAll,
+  readOpenings, startProblems, tally, toPgn,
 } from './matchlib.mjs';
-import { eloFromScore } from './elo.mjs';
+import { eloEstimate, estimateText } from './elo.mjs';
 
 // Short openings in coordinate moves; each is played twice, once with either colour.
 const OPENINGS = [
@@ -27,17 +27,22 @@ const OPENINGS = [
   'e2e4 g7g6 d2d4 f8g7', 'c2c4 c7c5 g1f3 b8c6', 'e2e4 e7e5 g1f3 g8f6', 'b1c3 d7d5 e2e4 d5e4',
 ].map((line) => ({ fen: START_FEN, moves: line.split(' ') }));
 
-function usage(message) {
-  if (message) console.error(`match: ${message}`);
-  console.error(`usage: node match.mjs --engine NAME=COMMAND [--engine NAME=COMMAND ...]
+const USAGE = `usage: node match.mjs --engine NAME=COMMAND [--engine NAME=COMMAND ...]
   [--option NAME:OPTION=VALUE ...] [--tc SECONDS+INCREMENT] [--games N] [--concurrency N]
   [--pgn FILE] [--openings FILE] [--maxmoves N]
 The first engine plays N games against each other engine. An openings file holds one opening a
-line: FEN or EPD text, or coordinate moves from the start position.`);
+line: FEN or EPD text, or coordinate moves from the start position.`;
+
+function usage(message) {
+  console.error(`match: ${message}\n${USAGE}`);
   process.exit(2);
 }
 
 function parseArgs(argv) {
+  if (argv.includes('--help') || argv.includes('-h')) {
+    console.log(USAGE);
+    process.exit(0);
+  }
   const cfg = { engines: [], tc: { base: 10000, inc: 100 }, games: 20, concurrency: 4, pgn: 'match.pgn',
     openings: OPENINGS, maxMoves: 600 };
   const options = [];
@@ -87,6 +92,11 @@ function parseArgs(argv) {
 
 async function main() {
   const cfg = parseArgs(process.argv.slice(2));
+  const problems = await startProblems(cfg.engines);
+  if (problems.length) {
+    for (const p of problems) console.error(`match: ${p}`);
+    process.exit(2);
+  }
   const [hero, ...opponents] = cfg.engines;
   const jobs = gauntletJobs(hero, opponents, cfg.openings, cfg.games);
   const results = await playAll(jobs, cfg, cfg.concurrency, (g) => {
@@ -101,9 +111,8 @@ async function main() {
     const { w, d, l } = tally(results.filter((x) => x.opponent === opp), hero);
     const n = w + d + l;
     const points = w + d / 2;
-    const diff = eloFromScore(Math.min(Math.max(points / n, 0.001), 0.999));
     console.log(`${hero.name} vs ${opp.name}: +${w} =${d} -${l}, ${points}/${n} (${(100 * points / n).toFixed(1)}%),`
-      + ` Elo difference ${diff.toFixed(0)}`);
+      + ` Elo difference (95%) ${estimateText(eloEstimate({ w, d, l }))}`);
   }
   for (const e of cfg.engines) {
     const f = faults[e.name] ?? { illegal: 0, crash: 0, time: 0 };
@@ -113,6 +122,6 @@ async function main() {
 }
 
 main().catch((e) => {
-  console.error(`match: ${e.stack ?? e}`);
+  console.error(`match: ${e instanceof StartError ? e.message : e.stack ?? e}`);
   process.exit(2);
 });

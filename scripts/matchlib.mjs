@@ -62,6 +62,9 @@ export class Fault extends Error {
   }
 }
 
+// An engine that could not be started at all: it ends the run rather than losing games.
+export class StartError extends Error {}
+
 export const FAULT_TEXT = { crash: 'crash', time: 'time forfeit', illegal: 'illegal move' };
 
 // A UCI engine in a child process, in a scratch directory of its own (engines may write logs).
@@ -71,11 +74,24 @@ export class Engine {
     this.dir = mkdtempSync(join(tmpdir(), 'match-'));
     this.proc = spawn(entry.cmd, entry.args, { cwd: this.dir, stdio: ['pipe', 'pipe', 'ignore'] });
     this.exited = false;
+    this.exitStatus = null;
+    this.startError = null;
     this.exitWaiters = [];
     this.waiter = null;
     this.pending = '';
-    this.proc.on('error', () => this.onExit());
-    this.proc.on('exit', () => this.onExit());
+    // An 'error' before 'spawn' means that the program could not be started at all.
+    this.spawned = new Promise((resolve) => {
+      this.proc.on('spawn', () => resolve(null));
+      this.proc.on('error', (err) => {
+        if (this.proc.pid === undefined) this.startError ??= startErrorText(err, entry.cmd);
+        resolve(this.startError);
+        this.onExit();
+      });
+    });
+    this.proc.on('exit', (code, signal) => {
+      this.exitStatus = signal ?? code;
+      this.onExit();
+    });
     this.proc.stdin.on('error', () => {});
     this.proc.stdout.setEncoding('utf8');
     this.proc.stdout.on('data', (chunk) => {
@@ -152,6 +168,38 @@ export class Engine {
   }
 }
 
+// Why a program could not be started, from the error of its spawn.
+function startErrorText(err, cmd) {
+  if (err.code === 'ENOENT') return cmd.includes('/') ? `${cmd} does not exist` : `no command ${cmd} on the PATH`;
+  if (err.code === 'EACCES') return `${cmd} is not an executable file`;
+  return err.message;
+}
+
+// Starts an engine and waits for its "uciok": null when it answered, otherwise the reason
+// why it cannot play ("/x/y does not exist", "it exited with status 1 before uciok", ...).
+export async function startProblem(entry, timeoutMs = 10000) {
+  const engine = new Engine(entry);
+  try {
+    const error = await engine.spawned;
+    if (error) return error;
+    engine.send('uci');
+    await engine.waitFor((l) => l === 'uciok', timeoutMs);
+    return null;
+  } catch (err) {
+    if (err instanceof Fault && err.kind === 'time') return `no uciok within ${timeoutMs / 1000} s`;
+    return `it exited with status ${engine.exitStatus} before uciok`;
+  } finally {
+    await engine.close();
+  }
+}
+
+// The engines of a run that cannot play, as "cannot start NAME: REASON" lines (none when all
+// answered); `hint` may add a word to an engine's line. The engines are started all at once.
+export async function startProblems(entries, hint = () => '') {
+  const reasons = await Promise.all(entries.map((e) => startProblem(e)));
+  return entries.flatMap((e, i) => (reasons[i] ? [`cannot start ${e.name}: ${reasons[i]}${hint(e)}`] : []));
+}
+
 // The move a bestmove line names, when it is legal on the board; null otherwise.
 export function playUci(chess, text) {
   const m = /^([a-h][1-8])([a-h][1-8])([qrbn]?)$/.exec(text ?? '');
@@ -199,6 +247,9 @@ export async function playGame(job, cfg) {
       try {
         await engines[side].init();
       } catch (e) {
+        // A program that does not start at all has played no game: that ends the run.
+        const error = await engines[side].spawned;
+        if (error) throw new StartError(`cannot start ${engines[side].entry.name}: ${error}`);
         fault = { side, kind: e instanceof Fault ? (e.kind === 'time' ? 'crash' : e.kind) : 'crash' };
         throw e;
       }
@@ -235,8 +286,8 @@ export async function playGame(job, cfg) {
       moves.push(text);
       verdict = adjudicate(chess, moves.length, cfg.maxMoves);
     }
-  } catch {
-    // a fault during the handshake is recorded above
+  } catch (e) {
+    if (!fault) throw e;  // a fault during the handshake is recorded above
   } finally {
     await Promise.all([engines.w.close(), engines.b.close()]);
   }
