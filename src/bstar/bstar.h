@@ -10,6 +10,8 @@
 
 constexpr int NODE_POOL_SIZE = 700000;
 constexpr int MAX_EXPANSIONS = 8000;
+// An info line: the principal variation's buffer and the line's fixed words.
+constexpr int REPORT_BUFFER = 1280;
 
 // One position of the tree, reached from its parent by Move. Values are centipawns from
 // White's point of view; 999999 marks an unset Opt or Pess.
@@ -58,6 +60,10 @@ struct BStarSearch : CDiagrama {
   int32_t explorePhaseCap;
   int32_t bestLinePhaseCap;
   bool outOfNodes;        // the pool could not supply an expansion: the run ends as on time
+  // "go infinite": the run's last info line is kept in finalInfo, and it and the bestmove are
+  // printed only once "stop" arrives.
+  bool waitForStop = false;
+  char finalInfo[REPORT_BUFFER] = {};
 
   BStarSearch();
 };
@@ -93,6 +99,7 @@ extern int64_t (*searchClock)();
 int64_t ElapsedMs(const BStarSearch& search);
 bool LimitReached(const BStarSearch& search);
 
-// Reporting and the search run.
+// Reporting and the search run. FormatReport writes the info line that Report prints.
+void FormatReport(const BStarSearch& search, char* out, int size);
 void Report(const BStarSearch& search);
 void SearchRun(BStarSearch& search, const char* fenText);

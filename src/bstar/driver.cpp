@@ -68,6 +68,13 @@ bool EndsAfterExpansion(const BStarSearch& search) {
   return search.expansions > MAX_EXPANSIONS || stopRequested.load(std::memory_order_relaxed) || search.outOfNodes;
 }
 
+// Every way out of the run gives one last info line: printed now, or kept for a search that
+// answers only on "stop".
+void EndRun(BStarSearch& search) {
+  if (search.waitForStop) FormatReport(search, search.finalInfo, REPORT_BUFFER);
+  else Report(search);
+}
+
 // Probes made by RefillOpt; one search run at a time uses it.
 int64_t refillProbes = 0;
 
@@ -150,7 +157,7 @@ void RunBStar(BStarSearch& search) {
       NoteBest(search, prevBest);
       BStarNode* b = search.best;
       if (treeRoot->Real > MATE_BOUND || treeRoot->Real < -MATE_BOUND) {
-        Report(search);
+        EndRun(search);
         return;
       }
       // The target between the best Real and the runner-up's Opt.
@@ -179,7 +186,7 @@ void RunBStar(BStarSearch& search) {
       BackUpPath(e->Parent);
       // The expansion cap, a stop request or an exhausted pool ends the run.
       if (EndsAfterExpansion(search)) {
-        Report(search);
+        EndRun(search);
         return;
       }
       // Hand over to the best-line phase with the reserve left.
@@ -192,7 +199,7 @@ void RunBStar(BStarSearch& search) {
       if (!LimitReached(search) && search.phaseExpansions <= search.explorePhaseCap) continue;
       search.phaseExpansions = 0;
       if (LimitReached(search)) {
-        Report(search);
+        EndRun(search);
         return;
       }
       phase = BEST_LINE_ENTRY;
@@ -205,12 +212,12 @@ void RunBStar(BStarSearch& search) {
       // time is up.
       search.target = BestLineTarget(search);
       if (LimitReached(search)) {
-        Report(search);
+        EndRun(search);
         return;
       }
       RefillOpt(search, treeRoot);
       if (LimitReached(search)) {
-        Report(search);
+        EndRun(search);
         return;
       }
       search.phaseExpansions = 0;
@@ -241,7 +248,7 @@ void RunBStar(BStarSearch& search) {
     // until the time limit, so the run ends now with the answer it would give then.
     if (g->Real == 0 && g->Opt == 0) {
       if (search.expansions == stationaryExpansions && refillProbes == stationaryProbes) {
-        Report(search);
+        EndRun(search);
         return;
       }
       stationaryExpansions = search.expansions;
@@ -260,7 +267,7 @@ void RunBStar(BStarSearch& search) {
     }
     // The expansion cap, a stop request or an exhausted pool ends the run.
     if (EndsAfterExpansion(search)) {
-      Report(search);
+      EndRun(search);
       return;
     }
     // Go on along the best line until the phase cap (after the time limit, three more
@@ -271,7 +278,7 @@ void RunBStar(BStarSearch& search) {
     // The phase is over: the run ends at the time limit, else exploration resumes.
     search.phaseExpansions = 0;
     if (LimitReached(search)) {
-      Report(search);
+      EndRun(search);
       return;
     }
     phase = EXPLORE;

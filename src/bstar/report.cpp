@@ -1,4 +1,5 @@
 #include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
 #include "base/io.h"
@@ -10,7 +11,7 @@ constexpr int PV_BUFFER = 1032;
 
 }  // namespace
 
-void Report(const BStarSearch& search) {
+void FormatReport(const BStarSearch& search, char* out, int size) {
   // The principal variation by Real, each move followed by a space.
   char pv[PV_BUFFER];
   int length = 0, count = 0;
@@ -38,10 +39,20 @@ void Report(const BStarSearch& search) {
     int plies = MATE - (v < 0 ? -v : v);
     if (plies < 1) plies = 1;
     const int moves = (plies + 1) / 2;
-    Print("info depth %d seldepth %d pv %s score mate %d nodes %" PRId64 " nps %" PRId64 " hashfull %d time %" PRId64 "\n",
-          depth, count, pv, v < 0 ? -moves : moves, nodes, nps, 0, elapsed);
+    std::snprintf(out, size_t(size),
+                  "info depth %d seldepth %d pv %s score mate %d nodes %" PRId64 " nps %" PRId64 " hashfull %d time %" PRId64
+                  "\n",
+                  depth, count, pv, v < 0 ? -moves : moves, nodes, nps, 0, elapsed);
   } else {
-    Print("info depth %d seldepth %d pv %s score cp %d nodes %" PRId64 " nps %" PRId64 " hashfull %d time %" PRId64 "\n",
-          depth, count, pv, v, nodes, nps, 0, elapsed);
+    std::snprintf(out, size_t(size),
+                  "info depth %d seldepth %d pv %s score cp %d nodes %" PRId64 " nps %" PRId64 " hashfull %d time %" PRId64
+                  "\n",
+                  depth, count, pv, v, nodes, nps, 0, elapsed);
   }
+}
+
+void Report(const BStarSearch& search) {
+  char line[REPORT_BUFFER];
+  FormatReport(search, line, REPORT_BUFFER);
+  Print("%s", line);
 }

@@ -1,5 +1,7 @@
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "base/io.h"
 #include "board/attacks.h"
@@ -12,11 +14,20 @@ constexpr int DEFAULT_BUDGET_MS = 60000;
 constexpr int LIMIT_MARGIN_MS = 15;
 constexpr double CREDIT_DIVISOR = 225000.0;
 
+// A search that answers only on "stop" waits here once its work is done. The process ends
+// on "quit" or at the end of the input as during any search.
+void AwaitStop(const BStarSearch& search) {
+  if (!search.waitForStop) return;
+  while (!stopRequested.load(std::memory_order_relaxed)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // A root without legal moves: the mate or the stalemate, and the protocol's null move.
 void ReportNoMoves(BStarSearch& search) {
   ReadFen(search, treeRoot->Fen, 0);
-  Print(InCheck(search) ? "info depth 0 score mate 0\n" : "info depth 0 score cp 0\n");
+  const bool mated = InCheck(search);
   game.bestText[0] = 0;
+  AwaitStop(search);
+  Print(mated ? "info depth 0 score mate 0\n" : "info depth 0 score cp 0\n");
   Print("bestmove 0000\n");
 }
 
@@ -63,6 +74,10 @@ void SearchRun(BStarSearch& search, const char* fenText) {
     RunBStar(search);
     const BStarNode* b = BestByReal(treeRoot);
     std::strcpy(game.bestText, MoveToText(b->Move));
+    if (search.waitForStop) {
+      AwaitStop(search);
+      Print("%s", search.finalInfo);
+    }
     Print("bestmove %s\n", game.bestText);
   }
   // Give the game its time limit back.

@@ -41,9 +41,9 @@ int FindAndPlay(CDiagrama& board, const char* text);
 int PlayTextMove(CPartida& g, const char* text);
 
 // The search thread of "go". One search runs at a time; commands that would change what it
-// reads wait for it with WaitForSearch.
+// reads wait for it with WaitForSearch. An infinite search answers only once "stop" arrives.
 extern char goFen[128];
-void StartSearchThread();
+void StartSearchThread(bool infinite);
 bool SearchBusy();
 void WaitForSearch();
 // The time budget in ms of a "go": movetime when given, else a share of the clock (ms left,

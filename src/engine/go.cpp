@@ -14,9 +14,10 @@ namespace {
 std::atomic<bool> searchBusy{false};
 
 // Start routine of the search thread: one search run of the text, then the thread ends.
-void SearchThreadMain(const char* text) {
+void SearchThreadMain(const char* text, bool infinite) {
   {
     BStarSearch search;
+    search.waitForStop = infinite;
     SearchRun(search, text);
   }
   searchBusy.store(false, std::memory_order_release);
@@ -31,10 +32,10 @@ void WaitForSearch() {
   while (SearchBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-void StartSearchThread() {
+void StartSearchThread(bool infinite) {
   stopRequested = false;
   searchBusy.store(true, std::memory_order_release);
-  std::thread(SearchThreadMain, goFen).detach();
+  std::thread(SearchThreadMain, goFen, infinite).detach();
 }
 
 int GoBudget(int timeLeft, int increment, int movestogo, int movetime) {
@@ -53,6 +54,7 @@ void CUci::Go() {
   // Limits of an earlier "go" are cleared.
   game.depthLimit = game.timeLeft = game.increment = 0;
   int wtime = 0, btime = 0, winc = 0, binc = 0, movestogo = 0, depth = 0, mate = 0, movetime = 0;
+  bool infinite = false;
   // The parameters, up to the end of the line or an empty token. A value is the next
   // token whatever it holds (an empty one reads as 0); a word at the end of the line without
   // its value ends the list.
@@ -61,6 +63,10 @@ void CUci::Go() {
       const char* m = NextToken();
       while (m && *m) m = NextToken();
       if (!m) break;
+      continue;
+    }
+    if (TokenIs(t, "infinite")) {
+      infinite = true;
       continue;
     }
     int* value = TokenIs(t, "wtime") ? &wtime : TokenIs(t, "btime") ? &btime : TokenIs(t, "winc") ? &winc
@@ -88,5 +94,5 @@ void CUci::Go() {
   game.timeLimit = GoBudget(game.timeLeft, game.increment, movestogo, movetime);
   // The search thread starts on the game's position.
   WriteFen(game.board, goFen);
-  StartSearchThread();
+  StartSearchThread(infinite);
 }

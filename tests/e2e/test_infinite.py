@@ -1,0 +1,92 @@
+""""go infinite" over UCI on the real binary: the engine answers only when "stop" arrives, also
+when the run has ended its work by its own rules long before (a mate in one, a root without
+moves), keeps answering "isready" while it waits, and ends at "quit" or the end of its input
+without a bestmove."""
+import time
+
+from test_go import BUSY, INFO, MATE_IN_ONE, check_legal, finish, start
+from uci_engine import main
+
+# Positions whose run ends by its own rules at once, and the lines that must follow "stop".
+ENDS_AT_ONCE = (
+    ("fen " + MATE_IN_ONE, "a1a8", "mate 1"),
+    ("fen r5k1/5ppp/8/8/8/8/5PPP/6K1 b - -", "a8a1", "mate 1"),
+    ("startpos moves f2f3 e7e5 g2g4 d8h4", "0000", "info depth 0 score mate 0"),
+    ("fen 7k/5Q2/6K1/8/8/8/8/8 b - -", "0000", "info depth 0 score cp 0"),
+)
+
+
+def no_bestmove_until_ready(engine):
+    """Sends isready; the lines up to readyok, which must hold no bestmove."""
+    engine.send("isready")
+    lines = engine.read_until(lambda l: l == "readyok", timeout=10)
+    assert not any(l.startswith("bestmove") for l in lines), lines
+    return lines
+
+
+def test_waits_for_stop_after_the_runs_own_end(binary):
+    e = start(binary)
+    for position, move, last in ENDS_AT_ONCE:
+        e.send("position " + position)
+        e.send("go infinite")
+        time.sleep(1.5)  # the run is over long before this
+        before = no_bestmove_until_ready(e)
+        time.sleep(0.5)
+        before += no_bestmove_until_ready(e)
+        e.send("stop")
+        lines = e.read_until(lambda l: l.startswith("bestmove "), timeout=10)
+        assert lines[-1] == "bestmove " + move, (position, lines)
+        # The last info line comes with the bestmove, after stop.
+        final = lines[-2]
+        if move == "0000":
+            assert final == last and before == ["readyok", "readyok"], (position, before, lines)
+        else:
+            assert INFO.match(final) and " score %s " % last in final, (position, final)
+        # Exactly one answer: nothing more follows.
+        assert no_bestmove_until_ready(e) == ["readyok"]
+    finish(e)
+
+
+def test_stop_before_and_during_the_run(binary):
+    e = start(binary)
+    for wait in (0.0, 0.05, 0.7):
+        e.send("position fen " + BUSY)
+        e.send("go infinite")
+        time.sleep(wait)
+        e.send("stop")
+        lines = e.read_until(lambda l: l.startswith("bestmove "), timeout=10)
+        assert INFO.match(lines[-2]), lines
+        check_legal("fen " + BUSY, lines[-1].split()[1])
+        assert no_bestmove_until_ready(e) == ["readyok"]
+    # A later search that is not infinite answers by itself again.
+    e.send("position fen " + MATE_IN_ONE)
+    e.send("go movetime 200")
+    assert e.read_until(lambda l: l.startswith("bestmove "), timeout=10)[-1] == "bestmove a1a8"
+    finish(e)
+
+
+def test_quit_and_end_of_input_while_waiting(binary):
+    for ending in ("quit", None):
+        e = start(binary)
+        e.send("position fen " + MATE_IN_ONE)
+        e.send("go infinite")
+        time.sleep(1.0)
+        no_bestmove_until_ready(e)
+        if ending:
+            e.send(ending)
+        started = time.time()
+        assert e.close(timeout=10) == 0
+        assert time.time() - started < 10
+        rest = []
+        while True:
+            line = e.read_line(timeout=5)
+            if line is None:
+                break
+            rest.append(line)
+        assert not any(l.startswith("bestmove") for l in rest), rest
+        e.tmp.cleanup()
+
+
+if __name__ == "__main__":
+    main([test_waits_for_stop_after_the_runs_own_end, test_stop_before_and_during_the_run,
+          test_quit_and_end_of_input_while_waiting])
