@@ -106,9 +106,11 @@ void CUci::Debug() {
     const char* f = NextToken();
     if (f) RunBoundStats(CopyArgument(f, file));
   } else if (TokenIs(w, "dumptree")) {
+    const bool json = TakeWord("json");
     TreeDump dump;
     OpenDump(dump);
     DumpTree(dump);
     CloseDump(dump);
+    if (json) DumpTreeJson();
   }
 }

@@ -28,6 +28,8 @@ class CUci {
   void HandleLine(const char* line);
   // The next token of the current line; "" for an empty token, null when the line is used up.
   const char* NextToken();
+  // Takes the next token only when it is the given word (case-insensitive); true if it was.
+  bool TakeWord(const char* word);
 
   void Position();
   void Go();

@@ -48,6 +48,15 @@ const char* CUci::NextToken() {
   return tokenBuffer;
 }
 
+bool CUci::TakeWord(const char* word) {
+  const char* saved = cursor;
+  const int restart = restartTokens;
+  if (TokenIs(NextToken(), word)) return true;
+  cursor = saved;
+  restartTokens = restart;
+  return false;
+}
+
 void CUci::NewGame() {
   ready = 0;
   ResetGame(game);

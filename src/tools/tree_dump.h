@@ -1,5 +1,6 @@
 // The tree dump: the B* tree under treeRoot written to "tree.txt", one line per node where
-// the tree branches, with the moves from the last printed ancestor and the node's values.
+// the tree branches, with the moves from the last printed ancestor and the node's values;
+// and, on request, every node of it to "tree.json" for other programs.
 #pragma once
 
 #include <cstdio>
@@ -21,3 +22,10 @@ void CloseDump(TreeDump& dump);
 // The walk below a node and the line of one node, relative to the stop node (or none).
 void DumpSubtree(TreeDump& dump, const BStarNode* n, const BStarNode* stop);
 void DumpLine(TreeDump& dump, const BStarNode* n, const BStarNode* stop);
+
+// The whole tree under root as one JSON object: the root position, the selected move, the
+// principal variation and every node in tree order with its values and children. False when
+// the file reported a write error.
+bool WriteTreeJson(FILE* out, const BStarNode* root);
+// Rewrites "tree.json" with the tree under treeRoot; without a tree nothing is written.
+void DumpTreeJson();

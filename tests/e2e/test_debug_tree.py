@@ -1,5 +1,6 @@
 """The tree dump of the real binary: "debug bstar" (or a "go" search) followed by "debug
 dumptree" appends the root, its diagram, the selected move and the node lines to "tree.txt"."""
+import json
 import os
 import re
 import sys
@@ -14,15 +15,23 @@ NODE = re.compile(r"((?:     )*)((?: [a-h][1-8][a-h][1-8][nbrq]?)*) (-?\d+) Opt 
 BORDER = "       +---+---+---+---+---+---+---+---+"
 
 
-def dump(binary, commands):
+def dump(binary, commands, want_json=False):
     with tempfile.TemporaryDirectory() as cwd:
         status, lines = run_session(binary, "\n".join(commands) + "\n", timeout=120, cwd=cwd)
         assert status == 0, status
         path = os.path.join(cwd, "tree.txt")
-        if not os.path.exists(path):
-            return lines, None
-        with open(path) as f:
-            return lines, f.read().split("\n")
+        tree = None
+        if os.path.exists(path):
+            with open(path) as f:
+                tree = f.read().split("\n")
+        if not want_json:
+            return lines, tree
+        path = os.path.join(cwd, "tree.json")
+        data = None
+        if os.path.exists(path):
+            with open(path) as f:
+                data = json.load(f)
+        return lines, tree, data
 
 
 def check_shape(tree, fen, best):
@@ -49,7 +58,8 @@ def test_dump_after_bstar(binary):
 
 
 def test_dump_after_go_shows_the_branching(binary):
-    lines, tree = dump(binary, ["position startpos", "go depth 2", "debug dumptree", "debug dumptree"])
+    lines, tree, data = dump(binary, ["position startpos", "go depth 2", "debug dumptree", "debug dumptree"], True)
+    assert data is None, "tree.json is written only on request"
     best = [x for x in lines if x.startswith("bestmove")][0].split()[1]
     half = len(tree) // 2
     assert tree[:half] + [""] == tree[half:], "a second dump appends the same text"
@@ -70,5 +80,71 @@ def test_no_tree_no_dump(binary):
     assert lines == [] and tree == [""], tree
 
 
+def find(node, path):
+    for move in path:
+        node = next((c for c in node["children"] if c["move"] == move), None)
+        assert node is not None, "no node for %s" % path
+    return node
+
+
+def check_json_against_text(text_nodes, data):
+    """Every line of tree.txt names a node of tree.json by its path; the values must agree.
+    A line indented by k levels continues from the last printed node k - 1 moves deep (the
+    root for k = 1); a line without indentation starts at a kept root with that root's move."""
+    root = data["root"]
+    printed = {}  # depth -> the path of the last printed node at that depth
+    for line in text_nodes:
+        m = NODE.fullmatch(line)
+        level, moves = len(m.group(1)) // 5, m.group(2).split()
+        if level == 0:
+            assert moves[0] == root["move"], line
+            path = moves[1:]
+        else:
+            path = (printed[level - 1] if level > 1 else []) + moves
+        node = find(root, path)
+        printed[len(path)] = path
+        assert (node["real"], node["opt"], node["pess"]) == tuple(int(m.group(i)) for i in (3, 4, 5)), line
+        assert "%4.3f" % node["prb"] == m.group(6), (line, node["prb"])
+
+
+def check_json_tree(data):
+    """Counts, sizes and sides of every node agree with the tree's own rules."""
+    count = 0
+    stack = [data["root"]]
+    while stack:
+        n = stack.pop()
+        count += 1
+        kids = n["children"]
+        assert n["expanded"] == (n["size"] > 0), n["move"]
+        if n["expanded"]:
+            assert n["size"] == 1 + sum(c["size"] for c in kids), n["move"]
+            assert len(kids) == max(n["legal"], 0), n["move"]
+        else:
+            assert kids == [], n["move"]
+        for c in kids:
+            assert c["side"] != n["side"] and c["fen"].split()[1] == c["side"], c["fen"]
+        stack.extend(kids)
+    assert count == data["nodeCount"]
+
+
+def test_json_dump_holds_the_text_dump(binary):
+    # A fresh root, and a root kept from the previous search, which still holds its move.
+    fresh = ["position startpos", "go depth 2", "debug dumptree json"]
+    for commands in (fresh, fresh + ["position startpos moves d2d4", "go movetime 300", "debug dumptree json"]):
+        lines, tree, data = dump(binary, commands, want_json=True)
+        halves = [i for i, x in enumerate(tree) if x.startswith("Root ") and i + 1 < len(tree) and tree[i + 1] == ""]
+        nodes = check_shape(tree[halves[-2]:], data["fen"], data["selected"])
+        best = [x for x in lines if x.startswith("bestmove")][-1].split()[1]
+        pv = [x for x in lines if x.startswith("info ")][-1].split(" pv ")[1].split("  score")[0].split()
+        assert data["selected"] == best and data["pv"] == pv, (data["selected"], data["pv"], pv)
+        assert data["root"]["fen"] == data["fen"]
+        check_json_against_text(nodes, data)
+        check_json_tree(data)
+        assert data["nodeCount"] > 100
+    assert data["root"]["move"] == "d2d4", data["root"]["move"]
+    assert not any("token" in x for x in lines), "the word json was read as a command"
+
+
 if __name__ == "__main__":
-    main([test_dump_after_bstar, test_dump_after_go_shows_the_branching, test_no_tree_no_dump])
+    main([test_dump_after_bstar, test_dump_after_go_shows_the_branching, test_no_tree_no_dump,
+          test_json_dump_holds_the_text_dump])

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +10,14 @@
 #include "tools/tools.h"
 
 namespace {
+
+std::string ReadAll(FILE* f) {
+  std::rewind(f);
+  std::string text;
+  char chunk[65536];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, n);
+  return text;
+}
 
 // A hand-built tree: nodes are linked in the order they are added, children in list order.
 class DumpTreeFixture : public ::testing::Test {
@@ -34,6 +44,15 @@ class DumpTreeFixture : public ::testing::Test {
       *link = n;
     }
     return n;
+  }
+
+  // The JSON dump of the tree under root.
+  static std::string Json(const BStarNode* root) {
+    FILE* f = std::tmpfile();
+    EXPECT_TRUE(WriteTreeJson(f, root));
+    std::string text = ReadAll(f);
+    std::fclose(f);
+    return text;
   }
 
   // The dump of the subtree as DumpTree writes it after "Root Node Value:".
@@ -119,6 +138,122 @@ TEST_F(DumpTreeFixture, DumpTreeWritesTheHeaderAndNothingWithoutATree) {
   EXPECT_EQ(std::ftell(dump.file), 0);
   CloseDump(dump);
   treeRoot = saved;
+}
+
+TEST_F(DumpTreeFixture, JsonHoldsEveryNodeInListOrderWithItsFields) {
+  // Black to move at the root: the selected move and the pv follow the smallest Real.
+  BStarNode* root = Node(nullptr, nullptr, -5, BLACK);
+  std::snprintf(root->Fen, sizeof root->Fen, "%s", "4k3/4p3/8/8/8/8/8/4K3 b - - ");
+  root->SubtreeSize = 2;
+  root->Children = 2;
+  BStarNode* a = Node(root, "e7e5", 20, WHITE);
+  BStarNode* b = Node(root, "e7e6", -5, WHITE);
+  b->SubtreeSize = 1;
+  b->Children = 1;
+  b->ProbeReal = -3;
+  b->Prb = 0.1;
+  BStarNode* c = Node(b, "e1d1", -5, BLACK);
+  c->Opt = INF;  // unset values are written as the tree holds them
+  a->ProbeReal = c->ProbeReal = 999999;
+  const std::string expected =
+      "{\"fen\":\"4k3/4p3/8/8/8/8/8/4K3 b - - \",\"selected\":\"e7e6\",\"pv\":[\"e7e6\",\"e1d1\"],\"root\":\n"
+      "{\"move\":\"\",\"side\":\"b\",\"real\":-5,\"opt\":45,\"pess\":-55,\"prb\":0.25,\"size\":2,\"legal\":2,"
+      "\"probe\":0,\"expanded\":true,\"fen\":\"4k3/4p3/8/8/8/8/8/4K3 b - - \",\"children\":[\n"
+      "{\"move\":\"e7e5\",\"side\":\"w\",\"real\":20,\"opt\":70,\"pess\":-30,\"prb\":0.25,\"size\":0,\"legal\":0,"
+      "\"probe\":999999,\"expanded\":false,\"fen\":\"\",\"children\":[]},\n"
+      "{\"move\":\"e7e6\",\"side\":\"w\",\"real\":-5,\"opt\":45,\"pess\":-55,\"prb\":0.1,\"size\":1,\"legal\":1,"
+      "\"probe\":-3,\"expanded\":true,\"fen\":\"\",\"children\":[\n"
+      "{\"move\":\"e1d1\",\"side\":\"b\",\"real\":-5,\"opt\":999999,\"pess\":-55,\"prb\":0.25,\"size\":0,\"legal\":0,"
+      "\"probe\":999999,\"expanded\":false,\"fen\":\"\",\"children\":[]}]}]},\n"
+      "\"nodeCount\":4}\n";
+  EXPECT_EQ(Json(root), expected);
+
+  // A lone root: no selected move, an empty pv, no children.
+  used = 0;
+  std::memset(nodes, 0, sizeof nodes);
+  BStarNode* lone = Node(nullptr, nullptr, 0, WHITE);
+  const std::string text = Json(lone);
+  EXPECT_NE(text.find("\"selected\":null,\"pv\":[],"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"children\":[]},\n\"nodeCount\":1}"), std::string::npos) << text;
+}
+
+TEST_F(DumpTreeFixture, JsonStringsAndNumbersStayValidWhateverTheNodeHolds) {
+  // Text fields filled to the end without their NUL, quotes, backslashes, control and
+  // non-ASCII bytes, and a probability that is not a number.
+  BStarNode* root = Node(nullptr, nullptr, 0, WHITE);
+  std::memset(root->Fen, 'x', sizeof root->Fen);
+  root->Fen[0] = '"';
+  root->Fen[1] = '\\';
+  root->Fen[2] = '\n';
+  root->Fen[3] = char(0xe9);
+  std::memset(root->MoveText, 'm', sizeof root->MoveText);
+  root->Prb = std::nan("");
+  const std::string text = Json(root);
+  const std::string fen = "\"\\\"\\\\\\u000a\\u00e9" + std::string(sizeof root->Fen - 4, 'x') + "\"";
+  EXPECT_EQ(text.rfind("{\"fen\":" + fen + ",\"selected\":null", 0), 0u) << text;
+  EXPECT_NE(text.find("{\"move\":\"mmmmmmmm\",\"side\":\"w\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"prb\":null,"), std::string::npos) << text;
+  for (const char c : text) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << int(c);
+}
+
+// Every node of the pool in one tree: a wide heap-shaped tree with a long chain hanging from
+// its last node, every FEN at full length. The dump must hold each node once, keep its
+// brackets balanced and finish; its size and time are printed for the record.
+TEST(TreeJsonPool, FullPoolTreeIsWrittenCompletely) {
+  InitNodePool();
+  treeRoot = nullptr;
+  constexpr int FANOUT = 40, CHAIN = 20000;
+  const int heap = NODE_POOL_SIZE - CHAIN;
+  for (int i = 0; i < NODE_POOL_SIZE; ++i) {
+    BStarNode* n = &NodePool[i];
+    std::memset(n->Fen, 'p', sizeof n->Fen - 1);
+    std::snprintf(n->MoveText, sizeof n->MoveText, "a%dh%d", 1 + i % 8, 1 + (i / 8) % 8);
+    n->Real = i % 601 - 300;
+    n->Opt = n->Real + 40;
+    n->Pess = n->Real - 40;
+    n->Prb = 1.0 / (1 + i % 7);
+    n->Side = i % 2;
+    if (i == 0) continue;
+    BStarNode* parent = i < heap ? &NodePool[(i - 1) / FANOUT] : &NodePool[i - 1];
+    n->Parent = parent;
+    if (!parent->FirstChild) {
+      parent->FirstChild = n;
+    } else {
+      BStarNode* last = &NodePool[i - 1];  // heap children are consecutive
+      if (last->Parent != parent) last = parent->FirstChild;
+      while (last->Next) last = last->Next;
+      last->Next = n;
+    }
+  }
+  FILE* f = std::tmpfile();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(WriteTreeJson(f, &NodePool[0]));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::string text = ReadAll(f);
+  std::fclose(f);
+  std::printf("tree.json of %d nodes: %zu bytes in %.2f s\n", NODE_POOL_SIZE, text.size(), seconds);
+
+  long objects = 0, depth = 0, deepest = 0;
+  bool balanced = true, inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') inString = true;
+    if (c == '{' || c == '[') depth += 1;
+    if (c == '}' || c == ']') balanced = balanced && --depth >= 0;
+    if (c == '{') ++objects;
+    deepest = depth > deepest ? depth : deepest;
+  }
+  EXPECT_TRUE(balanced && depth == 0);
+  EXPECT_EQ(objects, NODE_POOL_SIZE + 1);  // the nodes and the outer object
+  EXPECT_GT(deepest, 2 * CHAIN);
+  const std::string tail = "\"nodeCount\":" + std::to_string(NODE_POOL_SIZE) + "}\n";
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+  InitNodePool();
 }
 
 }  // namespace
