@@ -73,6 +73,7 @@ extern std::atomic<int> creditNps;      // "credit_nps"
 extern std::atomic<int> fixedDepth;     // probe budget after a "go depth"; also the info depth
 extern std::atomic<int> fixedDepthSet;
 extern std::atomic<bool> stopRequested; // "stop": the run ends as on its time limit
+extern std::atomic<bool> showBounds;    // "ShowBounds": info strings with the leading root moves' values
 
 void SetFixedDepth(int depth);
 
@@ -102,4 +103,7 @@ bool LimitReached(const BStarSearch& search);
 // Reporting and the search run. FormatReport writes the info line that Report prints.
 void FormatReport(const BStarSearch& search, char* out, int size);
 void Report(const BStarSearch& search);
+// With ShowBounds on, the best few root moves as the search ranks them (by Real for the side to
+// move at the root, the first of equals first) with their values, as "info string" lines.
+void ReportBounds(const BStarSearch& search);
 void SearchRun(BStarSearch& search, const char* fenText);

@@ -8,8 +8,40 @@
 namespace {
 
 constexpr int PV_BUFFER = 1032;
+constexpr int BOUND_LINES = 3;
+
+// A tree value from the root side's point of view, or "none" for an unset one.
+const char* BoundText(int v, bool negate, char* text, size_t size) {
+  if (v >= INF || v <= -INF) return "none";
+  std::snprintf(text, size, "%d", negate ? -v : v);
+  return text;
+}
 
 }  // namespace
+
+std::atomic<bool> showBounds{false};
+
+void ReportBounds(const BStarSearch& search) {
+  if (!showBounds.load(std::memory_order_relaxed)) return;
+  const BStarNode* shown[BOUND_LINES] = {};
+  const bool white = treeRoot->Side == WHITE;
+  const bool negate = search.best->Side == WHITE;
+  for (int rank = 0; rank < BOUND_LINES; ++rank) {
+    const BStarNode* chosen = nullptr;
+    for (const BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next) {
+      bool taken = false;
+      for (int i = 0; i < rank; ++i) taken = taken || shown[i] == ch;
+      if (taken) continue;
+      if (!chosen || (white ? ch->Real > chosen->Real : ch->Real < chosen->Real)) chosen = ch;
+    }
+    if (!chosen) return;
+    shown[rank] = chosen;
+    char real[16], opt[16], pess[16];
+    Print("info string rank %d move %s real %s opt %s pess %s\n", rank + 1, chosen->MoveText,
+          BoundText(chosen->Real, negate, real, sizeof real), BoundText(chosen->Opt, negate, opt, sizeof opt),
+          BoundText(chosen->Pess, negate, pess, sizeof pess));
+  }
+}
 
 void FormatReport(const BStarSearch& search, char* out, int size) {
   // The principal variation by Real, each move followed by a space.
@@ -55,4 +87,5 @@ void Report(const BStarSearch& search) {
   char line[REPORT_BUFFER];
   FormatReport(search, line, REPORT_BUFFER);
   Print("%s", line);
+  ReportBounds(search);
 }

@@ -77,6 +77,7 @@ void SearchRun(BStarSearch& search, const char* fenText) {
     if (search.waitForStop) {
       AwaitStop(search);
       Print("%s", search.finalInfo);
+      ReportBounds(search);
     }
     Print("bestmove %s\n", game.bestText);
   }

@@ -8,11 +8,12 @@ void CUci::SetOption() {
   if (!TokenIs(NextToken(), "name")) return;
   const char* t = NextToken();
   if (!t) return;
-  // Only the three options the engine has; their value follows "value".
-  enum { CREDIT, UFO, CPUS, OTHER } option = TokenIs(t, "credit_nps") ? CREDIT
-                                             : TokenIs(t, "ufo_eval")  ? UFO
-                                             : (TokenIs(t, "cpus") || TokenIs(t, "Threads")) ? CPUS
-                                                                                              : OTHER;
+  // The options the engine has; their value follows "value".
+  enum { CREDIT, UFO, CPUS, BOUNDS, OTHER } option = TokenIs(t, "credit_nps") ? CREDIT
+                                                     : TokenIs(t, "ufo_eval")  ? UFO
+                                                     : (TokenIs(t, "cpus") || TokenIs(t, "Threads")) ? CPUS
+                                                     : TokenIs(t, "ShowBounds")                      ? BOUNDS
+                                                                                                     : OTHER;
   if (option == OTHER) return;
   if (!TokenIs(NextToken(), "value")) return;
   const char* v = NextToken();
@@ -20,6 +21,7 @@ void CUci::SetOption() {
     case CREDIT: creditNps = TokenToInt(v); break;
     case UFO: ufoEval = TokenIs(v, "true"); break;
     case CPUS: slotManager.SetWorkerCount(TokenToInt(v)); break;
+    case BOUNDS: showBounds = TokenIs(v, "true"); break;
     default: break;
   }
 }

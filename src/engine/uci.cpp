@@ -76,6 +76,7 @@ void CUci::HandleLine(const char* line) {
       Print("option name ufo_eval type check default true\n");
       Print("option name cpus type spin default 1 min 0 max 256\n");
       Print("option name Threads type spin default 1 min 0 max 256\n");
+      Print("option name ShowBounds type check default false\n");
       Print("uciok\n");
     } else if (TokenIs(t, "quit")) {
       game.Abort();

@@ -305,4 +305,60 @@ TEST_F(ReportTest, LongPrincipalVariationStaysInItsBuffer) {
   EXPECT_LT(seldepth, 400);
 }
 
+TEST_F(ReportTest, ShowBoundsListsTheLeadingRootMovesAfterTheInfoLine) {
+  searchClock = FakeClock;
+  struct Child {
+    const char* move;
+    int real, opt, pess;
+  };
+  // Equal Reals keep list order; unset values read "none"; a Black root sees them negated.
+  const Child children[] = {{"a2a3", 5, -20, 30}, {"e2e4", 40, 10, INF}, {"d2d4", 40, 25, 60}, {"g1f3", 30, -INF, 70}};
+  const struct {
+    int rootSide;
+    const char* expected;
+  } cases[] = {
+      {WHITE,
+       "info string rank 1 move e2e4 real 40 opt 10 pess none\n"
+       "info string rank 2 move d2d4 real 40 opt 25 pess 60\n"
+       "info string rank 3 move g1f3 real 30 opt none pess 70\n"},
+      {BLACK,
+       "info string rank 1 move a2a3 real -5 opt 20 pess -30\n"
+       "info string rank 2 move g1f3 real -30 opt none pess -70\n"
+       "info string rank 3 move e2e4 real -40 opt -10 pess none\n"},
+  };
+  for (const auto& c : cases) {
+    InitNodePool();
+    treeRoot = AllocNode();
+    treeRoot->Side = c.rootSide;
+    BStarNode** link = &treeRoot->FirstChild;
+    for (const Child& k : children) {
+      BStarNode* n = *link = AllocNode();
+      n->Parent = treeRoot;
+      n->Side = c.rootSide ^ 1;
+      n->Real = k.real;
+      n->Opt = k.opt;
+      n->Pess = k.pess;
+      std::strcpy(n->MoveText, k.move);
+      link = &n->Next;
+    }
+    BStarSearch search;
+    search.best = BestByReal(treeRoot);
+    const std::string plain = ReportLine(search);
+    EXPECT_EQ(plain.find("info string"), std::string::npos) << plain;
+    showBounds = true;
+    const std::string shown = ReportLine(search);
+    showBounds = false;
+    EXPECT_EQ(shown, plain + c.expected);
+  }
+  // A root with fewer moves lists just those.
+  InitNodePool();
+  BStarSearch search;
+  search.best = Chain(WHITE, 15, 1, "e1e2");
+  showBounds = true;
+  const std::string one = ReportLine(search);
+  showBounds = false;
+  EXPECT_NE(one.find("\ninfo string rank 1 move e1e2 real 15 opt none pess none\n"), std::string::npos) << one;
+  EXPECT_EQ(one.find("rank 2"), std::string::npos) << one;
+}
+
 }  // namespace

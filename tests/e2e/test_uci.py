@@ -14,6 +14,7 @@ UCI_BLOCK = [
     "option name ufo_eval type check default true",
     "option name cpus type spin default 1 min 0 max 256",
     "option name Threads type spin default 1 min 0 max 256",
+    "option name ShowBounds type check default false",
     "uciok",
 ]
 
