@@ -11,9 +11,11 @@ DATA = os.environ.get("QUORVANE_TEST_DATA", os.path.join(os.path.dirname(__file_
 
 
 class Engine:
-    def __init__(self, binary, cwd=None):
-        self.proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, text=True, bufsize=1, cwd=cwd)
+    """The binary, or the program of argv (a client that runs the engine), over pipes."""
+
+    def __init__(self, binary, cwd=None, argv=None, env=None):
+        self.proc = subprocess.Popen(argv or [binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True, bufsize=1, cwd=cwd, env=env)
         self.lines = queue.Queue()
         threading.Thread(target=self._reader, daemon=True).start()
 

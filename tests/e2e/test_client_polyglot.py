@@ -1,0 +1,163 @@
+"""The engine behind Debian's polyglot, driven the way an xboard GUI drives it: a game move on a
+clock, and analysis mode, where polyglot sends "go infinite" and, when the user leaves the
+analysis or makes a move, "stop". Polyglot's own log of the UCI traffic shows that every
+infinite search was answered by one bestmove, after its stop and never before, also when the
+search had ended its work long before the stop."""
+import os
+import re
+import tempfile
+import time
+
+from test_go import MATE_IN_ONE, check_legal
+from uci_engine import Engine, main
+
+POLYGLOT = "/usr/games/polyglot"
+
+
+def start(binary):
+    """Polyglot running the engine, past the xboard handshake, in a scratch directory that is
+    also its home (it may keep settings there)."""
+    tmp = tempfile.TemporaryDirectory()
+    log = os.path.join(tmp.name, "polyglot.log")
+    argv = [POLYGLOT, "-noini", "-ec", binary, "-ed", tmp.name, "-log", "true", "-lf", log]
+    client = Engine(binary, cwd=tmp.name, argv=argv, env=dict(os.environ, HOME=tmp.name))
+    client.tmp, client.log = tmp, log
+    client.send("xboard")
+    client.send("protover 2")
+    client.read_until(lambda l: l == "feature done=1", timeout=30)
+    client.send("accepted usermove")
+    client.send("new")
+    client.send("post")
+    return client
+
+
+def traffic(client):
+    """The UCI traffic so far from polyglot's log, as (direction, line) pairs: ">" to the
+    engine, "<" from it."""
+    pairs = []
+    with open(client.log) as f:
+        for line in f:
+            m = re.match(r"^\S+ (Adapter->Engine|Engine->Adapter): (.*)$", line.rstrip("\n"))
+            if m:
+                pairs.append((">" if m.group(1) == "Adapter->Engine" else "<", m.group(2)))
+    return pairs
+
+
+def wait_for_answers(client, searches, timeout=30.0):
+    """Waits until the engine has sent a bestmove for each of the searches."""
+    deadline = time.time() + timeout
+    while sum(d == "<" and l.startswith("bestmove") for d, l in traffic(client)) < searches:
+        if time.time() > deadline:
+            raise AssertionError("no bestmove for every search: %r" % traffic(client))
+        time.sleep(0.05)
+
+
+def finish(client):
+    """Quits polyglot; returns the UCI traffic of the session."""
+    client.send("quit")
+    assert client.close() == 0
+    pairs = traffic(client)
+    client.tmp.cleanup()
+    return pairs
+
+
+def synchronise(client, n):
+    client.send("ping %d" % n)
+    client.read_until(lambda l: l == "pong %d" % n, timeout=30)
+
+
+def engine_pid(client):
+    with open("/proc/%d/task/%d/children" % (client.proc.pid, client.proc.pid)) as f:
+        return int(f.read().split()[0])
+
+
+def wait_until_idle(pid, timeout=60.0):
+    """Waits until the process has used no CPU time for half a second: its search has ended."""
+    def cpu():
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+    deadline = time.time() + timeout
+    last = cpu()
+    while time.time() < deadline:
+        time.sleep(0.5)
+        now = cpu()
+        if now - last <= 1:
+            return
+        last = now
+    raise AssertionError("the engine kept working for %.0f s" % timeout)
+
+
+def check_infinite_answers(pairs, searches):
+    """Every search of the session got one bestmove, in the order of the searches (polyglot
+    may send the next "go" before the last bestmove came), and the bestmove of a "go
+    infinite" came after that search's "stop"."""
+    sent, answered = [], 0
+    for direction, line in pairs:
+        if direction == ">" and line.startswith("go "):
+            sent.append({"infinite": line == "go infinite", "stopped": False})
+        elif direction == ">" and line == "stop" and sent:
+            sent[-1]["stopped"] = True
+        elif direction == "<" and line.startswith("bestmove"):
+            assert answered < len(sent), "bestmove without a search: %r" % pairs
+            search = sent[answered]
+            assert search["stopped"] or not search["infinite"], "%r before stop: %r" % (line, pairs)
+            answered += 1
+    assert answered == len(sent), "searches without a bestmove: %r" % pairs
+    assert sum(s["infinite"] for s in sent) == searches, pairs
+
+
+def thinking(line):
+    return re.match(r"^\d+ [-+]?\d+ \d+ \d+ ", line) is not None
+
+
+def test_game_move_on_a_clock(binary):
+    client = start(binary)
+    client.send("level 40 5 0")
+    client.send("time 30000")
+    client.send("otim 30000")
+    client.send("usermove e2e4")
+    lines = client.read_until(lambda l: l.startswith("move "), timeout=60)
+    assert any(thinking(l) for l in lines), lines
+    check_legal("startpos moves e2e4", lines[-1].split()[1])
+    pairs = finish(client)
+    assert any(d == ">" and l.startswith("go wtime 300000 btime 300000") for d, l in pairs), pairs
+    check_infinite_answers(pairs, 0)
+
+
+def test_analysis_with_a_move_and_an_exit(binary):
+    # The user analyses the start position, plays e2e4 (polyglot stops the search and starts
+    # one on the new position), then leaves the analysis.
+    client = start(binary)
+    client.send("analyze")
+    client.read_until(thinking, timeout=30)
+    time.sleep(0.5)
+    client.send("usermove e2e4")
+    client.read_until(thinking, timeout=30)
+    time.sleep(0.5)
+    client.send("exit")
+    wait_for_answers(client, 2)
+    check_infinite_answers(finish(client), 2)
+
+
+def test_analysis_of_a_mate_in_one_after_its_end(binary):
+    # The search of a mate in one ends its work in well under a second; the analysis is left
+    # only after that, and the bestmove comes with the stop.
+    client = start(binary)
+    client.send("force")
+    client.send("setboard %s 0 1" % MATE_IN_ONE)
+    client.send("analyze")
+    lines = client.read_until(thinking, timeout=30)
+    assert lines[-1].split()[4] == "Ra8#", lines
+    wait_until_idle(engine_pid(client))
+    synchronise(client, 1)
+    client.send("exit")
+    wait_for_answers(client, 1)
+    pairs = finish(client)
+    check_infinite_answers(pairs, 1)
+    assert [l for d, l in pairs if l.startswith("bestmove")] == ["bestmove a1a8"], pairs
+
+
+if __name__ == "__main__":
+    main([test_game_move_on_a_clock, test_analysis_with_a_move_and_an_exit,
+          test_analysis_of_a_mate_in_one_after_its_end])
