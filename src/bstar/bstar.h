@@ -64,6 +64,8 @@ struct BStarSearch : CDiagrama {
   // printed only once "stop" arrives.
   bool waitForStop = false;
   char finalInfo[REPORT_BUFFER] = {};
+  int32_t expansionCap = MAX_EXPANSIONS;  // the run ends once it has made more expansions
+  bool quiet = false;     // no info or bestmove lines (bench)
 
   BStarSearch();
 };

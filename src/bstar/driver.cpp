@@ -65,7 +65,7 @@ void NoteBest(BStarSearch& search, BStarNode*& prevBest) {
 // The rules that end a run right after an expansion: the expansion cap, a stop request (which
 // ends the run at once, without the best-line phase's extra expansions) and an exhausted pool.
 bool EndsAfterExpansion(const BStarSearch& search) {
-  return search.expansions > MAX_EXPANSIONS || stopRequested.load(std::memory_order_relaxed) || search.outOfNodes;
+  return search.expansions > search.expansionCap || stopRequested.load(std::memory_order_relaxed) || search.outOfNodes;
 }
 
 // Every way out of the run gives one last info line: printed now, or kept for a search that

@@ -34,6 +34,7 @@ void ComputeLeafBounds(WorkerSlot& slot, BStarNode* node, bool wantOpt, int budg
     c.depthLimit = 0;
     c.timeLimit = 0;
     Probe(c);
+    slot.probeNodes += c.nodes;
     const int v = c.board.side == WHITE ? c.result : -c.result;
     node->Real = v;
     node->ProbeReal = v;
@@ -52,6 +53,7 @@ int OptimisticBound(WorkerSlot& slot) {
   c.depthLimit = 0;
   c.timeLimit = 0;
   Probe(c);
+  slot.probeNodes += c.nodes;
   FlipSide(c.board);
   const int v = c.board.side == BLACK ? c.result : -c.result;
   return MapOptimistic(v);

@@ -84,6 +84,7 @@ void FormatReport(const BStarSearch& search, char* out, int size) {
 }
 
 void Report(const BStarSearch& search) {
+  if (search.quiet) return;
   char line[REPORT_BUFFER];
   FormatReport(search, line, REPORT_BUFFER);
   Print("%s", line);

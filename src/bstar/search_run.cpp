@@ -69,7 +69,7 @@ void SearchRun(BStarSearch& search, const char* fenText) {
   }
   // Search and answer; a root without legal moves answers the null move.
   if (treeRoot->Children <= 0) {
-    ReportNoMoves(search);
+    if (!search.quiet) ReportNoMoves(search);
   } else {
     RunBStar(search);
     const BStarNode* b = BestByReal(treeRoot);
@@ -79,7 +79,7 @@ void SearchRun(BStarSearch& search, const char* fenText) {
       Print("%s", search.finalInfo);
       ReportBounds(search);
     }
-    Print("bestmove %s\n", game.bestText);
+    if (!search.quiet) Print("bestmove %s\n", game.bestText);
   }
   // Give the game its time limit back.
   game.timeLimit = budget;

@@ -29,6 +29,7 @@ struct WorkerSlot {
   std::atomic<u8> posted;      // a request waits; the worker clears it when it takes it
   int index;
   std::atomic<u8> quit;
+  int64_t probeNodes = 0;      // nodes of every probe the slot has run (the slot's thread only)
 
   WorkerSlot();
 };

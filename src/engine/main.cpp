@@ -1,9 +1,18 @@
 // Quorvane: a UCI chess engine with a best-first B* search over node-limited alpha-beta probes.
+#include <cstring>
+
 #include "bstar/bstar.h"
 #include "engine/engine.h"
+#include "tools/bench.h"
 
-int main() {
+int main(int argc, char** argv) {
   InitNodePool();
+  // "quorvane bench": the search signature, then exit.
+  if (argc > 1 && std::strcmp(argv[1], "bench") == 0) {
+    RunBench();
+    ShutdownWorkers();
+    return 0;
+  }
   CUci* uci = new CUci();
   uci->Loop();
   delete uci;

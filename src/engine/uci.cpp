@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "search/search.h"
+#include "tools/bench.h"
 
 namespace {
 
@@ -106,6 +107,9 @@ void CUci::HandleLine(const char* line) {
     } else if (TokenIs(t, "stop")) {
       game.Abort();
       if (SearchBusy()) stopRequested = true;
+    } else if (TokenIs(t, "bench")) {
+      WaitForSearch();
+      RunBench();
     } else if (TokenIs(t, "ponderhit")) {
       // nothing: the engine does not ponder
     } else {

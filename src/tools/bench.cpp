@@ -1,0 +1,137 @@
+#include "tools/bench.h"
+
+#include <cinttypes>
+#include <cstring>
+
+#include "base/history.h"
+#include "base/io.h"
+#include "bstar/bstar.h"
+#include "bstar/slots.h"
+#include "eval/eval.h"
+#include "search/search.h"
+
+namespace {
+
+// Openings, middle games with tactics, endgames, a mate and a position with under-promotions.
+constexpr const char* BENCH_POSITIONS[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+    "rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq c6",
+    "rnbqkb1r/ppp2ppp/4pn2/3p4/2PP4/2N5/PP2PPPP/R1BQKBNR w KQkq -",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+    "r4rk1/ppp2ppp/2n5/2bqp3/8/P2PB3/1PP1NPPP/R2Q1RK1 w - -",
+    "5rk1/1ppb3p/p1pb4/6q1/3P1p1r/2P1R2P/PP1BQ1P1/5RKN w - -",
+    "r1b2rk1/ppbn1ppp/4p3/1QP4q/3P4/N4N2/5PPP/R1B2RK1 w - -",
+    "3r1rk1/1p3pnp/p3pBp1/1qPpP3/1P1P2R1/P2Q3R/6PP/6K1 b - -",
+    "8/7p/5k2/5p2/p1p2P2/Pr1pPK2/1P1R3P/8 b - -",
+    "8/8/4k3/3p4/3P4/4K3/8/8 w - -",
+    "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -",
+    "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - -",
+};
+
+// The fixed settings of every bench position.
+constexpr int BENCH_BUDGET_MS = 60000;
+constexpr int BENCH_CREDIT_NPS = 10000;
+constexpr int BENCH_EXPANSIONS = 250;
+
+// The search clock of the bench: it stands still, so no time limit ever holds.
+int64_t FrozenClock() { return 0; }
+
+void HashWord(uint64_t& h, uint32_t v) {
+  for (int i = 0; i < 4; ++i) {
+    h ^= (v >> (8 * i)) & 0xFF;
+    h *= 0x100000001B3ull;
+  }
+}
+
+// Preorder: each node's move, Real, Opt, Pess and child count.
+void HashTree(uint64_t& h, const BStarNode* n) {
+  for (; n; n = n->Next) {
+    HashWord(h, n->Move.Word());
+    HashWord(h, uint32_t(n->Real));
+    HashWord(h, uint32_t(n->Opt));
+    HashWord(h, uint32_t(n->Pess));
+    HashWord(h, uint32_t(n->Children));
+    HashTree(h, n->FirstChild);
+  }
+}
+
+// The settings a bench run fixes, saved from the engine and put back afterwards.
+struct SavedSettings {
+  int credit = creditNps.load();
+  int depth = fixedDepth.load();
+  int depthSet = fixedDepthSet.load();
+  bool ufo = ufoEval.load();
+  int workers = slotManager.count.load();
+  int historyCount = gameHistoryCount;
+  int timeLimit = game.timeLimit;
+  int timeLeft = game.timeLeft;
+  int64_t (*clock)() = searchClock;
+
+  void Restore() const {
+    creditNps = credit;
+    fixedDepth = depth;
+    fixedDepthSet = depthSet;
+    ufoEval = ufo;
+    if (workers != 1) slotManager.SetWorkerCount(workers);
+    gameHistoryCount = historyCount;
+    game.timeLimit = timeLimit;
+    game.timeLeft = timeLeft;
+    searchClock = clock;
+  }
+};
+
+// Forgets the previous search: its tree and the killers of the slot's sorter row. The next run
+// starts from a fresh root, as the first search of the process does.
+void ForgetSearch() {
+  if (treeRoot) FreeSubtree(treeRoot);
+  treeRoot = nullptr;
+  for (CSort& s : sorterPool[0]) s.ClearKillers();
+}
+
+}  // namespace
+
+BenchTotals RunBench() {
+  const SavedSettings saved;
+  const int64_t startMs = WallMs();
+  if (saved.workers != 1) slotManager.SetWorkerCount(1);
+  creditNps = BENCH_CREDIT_NPS;
+  fixedDepth = 4;
+  fixedDepthSet = 0;
+  ufoEval = true;
+  gameHistoryCount = 0;
+  game.timeLeft = 0;
+  searchClock = FrozenClock;
+  stopRequested = false;
+
+  BenchTotals totals;
+  totals.hash = 0xCBF29CE484222325ull;
+  WorkerSlot& slot = workerSlots[0];
+  int number = 0;
+  for (const char* text : BENCH_POSITIONS) {
+    ForgetSearch();
+    BStarSearch search;
+    search.quiet = true;
+    search.expansionCap = BENCH_EXPANSIONS;
+    char fen[FEN_BUFFER];
+    ReadFen(search, text, 0);
+    WriteFen(search, fen);
+    game.timeLimit = BENCH_BUDGET_MS;
+    const int64_t nodesBefore = slot.probeNodes;
+    SearchRun(search, fen);
+    const int64_t nodes = slot.probeNodes - nodesBefore;
+    const BStarNode* best = treeRoot->Children > 0 ? BestByReal(treeRoot) : nullptr;
+    Print("position %2d bestmove %-5s expansions %4d nodes %9" PRId64 "\n", ++number,
+          best ? MoveToText(best->Move) : "0000", search.expansions, nodes);
+    HashTree(totals.hash, treeRoot);
+    totals.expansions += search.expansions;
+    totals.nodes += nodes;
+  }
+  ForgetSearch();
+  saved.Restore();
+  Print("Expansions: %" PRId64 "\nNodes searched: %" PRId64 "\nTree hash: %016" PRIx64 "\n", totals.expansions,
+        totals.nodes, totals.hash);
+  const int64_t ms = WallMs() - startMs;
+  std::fprintf(stderr, "Time (ms): %" PRId64 "\nNodes/second: %" PRId64 "\n", ms,
+               totals.nodes * 1000 / (ms > 0 ? ms : 1));
+  return totals;
+}

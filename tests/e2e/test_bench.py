@@ -1,0 +1,66 @@
+"""The bench: "quorvane bench" and the UCI word "bench" run a fixed-work search over fixed
+positions and print its signature. The expected output is tests/data/bench.txt, the one place
+that holds the numbers: a change that moves them is a change of the search's behaviour, and its
+commit says "Bench: N". Regenerate with: build/release/quorvane bench > tests/data/bench.txt"""
+import difflib
+import os
+import re
+import subprocess
+
+from uci_engine import DATA, Engine, main
+
+TIME_FIELDS = re.compile(r" (nodes|nps|time) -?\d+")
+BENCH_TIMEOUT = 600  # sanitizer builds are many times slower than release
+
+
+def expected():
+    with open(os.path.join(DATA, "bench.txt")) as f:
+        return f.read().splitlines()
+
+
+def assert_signature(lines):
+    want = expected()
+    assert lines == want, "bench output differs:\n" + "\n".join(
+        difflib.unified_diff(want, lines, "expected", "actual", lineterm=""))
+
+
+def test_command_line_bench(binary):
+    p = subprocess.run([binary, "bench"], capture_output=True, text=True, timeout=BENCH_TIMEOUT)
+    assert p.returncode == 0, "exit status %d" % p.returncode
+    assert_signature(p.stdout.splitlines())
+    assert re.search(r"^Nodes/second: \d+$", p.stderr, re.M), p.stderr
+
+
+def bench(engine):
+    engine.send("bench")
+    return engine.read_until(lambda l: l.startswith("Tree hash: "), timeout=BENCH_TIMEOUT)
+
+
+def go(engine):
+    engine.send("go depth 3")
+    return [TIME_FIELDS.sub("", l) for l in engine.read_until(lambda l: l.startswith("bestmove "), timeout=120)]
+
+
+def test_uci_bench_ignores_and_keeps_the_session_state(binary):
+    # Options, a game history with a repetition and the tree of a search: the bench fixes its
+    # own settings, and the searches after it run as if it had not been there.
+    engine = Engine(binary)
+    try:
+        for line in ("setoption name credit_nps value 0", "setoption name ufo_eval value false",
+                     "position startpos moves e2e4 e7e5 g1f3 b8c6 f3g1 c6b8"):
+            engine.send(line)
+        before = go(engine)
+        assert_signature(bench(engine))
+        assert go(engine) == before
+        engine.send("setoption name Threads value 2")
+        engine.send("go depth 3")
+        engine.read_until(lambda l: l.startswith("bestmove "), timeout=120)
+        assert_signature(bench(engine))
+        engine.send("go depth 3")
+        engine.read_until(lambda l: l.startswith("bestmove "), timeout=120)
+    finally:
+        engine.close()
+
+
+if __name__ == "__main__":
+    main([test_command_line_bench, test_uci_bench_ignores_and_keeps_the_session_state])
