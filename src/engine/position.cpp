@@ -4,6 +4,7 @@
 #include "base/io.h"
 #include "engine/engine.h"
 #include "movegen/movegen.h"
+#include "movegen/san.h"
 #include "search/search.h"
 
 namespace {
@@ -40,6 +41,7 @@ int FindAndPlay(CDiagrama& board, const char* text) {
     const CJugada m = board.moves[i];
     if (m.From() != from || m.To() != to) continue;
     if (promo > 0 && m.Promo() != promo) continue;
+    if (!MoveIsLegal(board, m)) continue;
     MakeMove(board, m);
     BuildMoveList(board);
     return 0;
@@ -51,11 +53,11 @@ int PlayTextMove(CPartida& g, const char* text) {
   BuildMoveList(g.board);
   const bool white = g.board.side == WHITE;
   const char* move = text;
-  if (!std::strcmp(text, "0-0") || !std::strcmp(text, "O-O") || !std::strcmp(text, "00") || !std::strcmp(text, "OO"))
-    move = white ? "e1g1" : "e8g8";
-  else if (!std::strcmp(text, "0-0-0") || !std::strcmp(text, "O-O-O") || !std::strcmp(text, "000") ||
-           !std::strcmp(text, "OOO"))
-    move = white ? "e1c1" : "e8c8";
+  switch (ReadCastlingWord(text)) {
+    case CastlingWord::Short: move = white ? "e1g1" : "e8g8"; break;
+    case CastlingWord::Long: move = white ? "e1c1" : "e8c8"; break;
+    case CastlingWord::None: break;
+  }
   return FindAndPlay(g.board, move);
 }
 
@@ -92,11 +94,16 @@ void CUci::Position() {
     t = NextToken();
     if (!t || !*t || !TokenIs(t, "moves")) return;
   }
-  // The moves, each recorded in the history (an unreadable one records the position
-  // unchanged).
+  // The moves, each recorded in the history. A move that is not legal here ends the
+  // list: the position stays as it was before it, and the moves after it are not read.
   char text[FEN_BUFFER];
   for (t = NextToken(); t && *t; t = NextToken()) {
-    if (PlayTextMove(game, t) == -1) LogPrint("Error en Movimiento %s\n", t);
+    if (PlayTextMove(game, t) == -1) {
+      Print("info string illegal move %s\n", t);
+      while ((t = NextToken()) && *t) {
+      }
+      return;
+    }
     WriteFen(game.board, text);
     AppendHistory(text);
   }

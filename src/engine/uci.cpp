@@ -120,6 +120,7 @@ void CUci::HandleLine(const char* line) {
 
 void CUci::Loop() {
   logEnabled = 0;
+  ResetGame(game);  // a "go" before any "position" searches the start position
   while (NextInputLine(lineBuffer, LINE_BUFFER)) {
     LogPrint("%s\n", lineBuffer);
     HandleLine(lineBuffer);

@@ -81,17 +81,10 @@ void ReadPawnMove(const char* c, int n, SanPattern& p) {
 
 void ReadCastling(const char* c, int side, SanPattern& p) {
   p.kind = KING;
-  const bool shortForm = !std::strcmp(c, "O-O") || !std::strcmp(c, "0-0") || !std::strcmp(c, "OO") || !std::strcmp(c, "00");
-  const bool longForm =
-      !std::strcmp(c, "O-O-O") || !std::strcmp(c, "0-0-0") || !std::strcmp(c, "OOO") || !std::strcmp(c, "000");
-  const int home = side == WHITE ? 4 : 60;
-  if (shortForm) {
-    p.origin = home;
-    p.target = home + 2;
-  } else if (longForm) {
-    p.origin = home;
-    p.target = home - 2;
-  }
+  const CastlingWord word = ReadCastlingWord(c);
+  if (word == CastlingWord::None) return;
+  p.origin = side == WHITE ? 4 : 60;
+  p.target = word == CastlingWord::Short ? p.origin + 2 : p.origin - 2;
 }
 
 void ReadPieceMove(const char* c, int n, SanPattern& p) {
@@ -132,6 +125,14 @@ bool Fits(const CDiagrama& board, const CJugada& m, const SanPattern& p) {
 }
 
 }  // namespace
+
+CastlingWord ReadCastlingWord(const char* text) {
+  for (const char* form : {"O-O", "0-0", "OO", "00"})
+    if (!std::strcmp(text, form)) return CastlingWord::Short;
+  for (const char* form : {"O-O-O", "0-0-0", "OOO", "000"})
+    if (!std::strcmp(text, form)) return CastlingWord::Long;
+  return CastlingWord::None;
+}
 
 int MoveIsLegal(CDiagrama& board, const CJugada& move) {
   const int ep = board.epSquare, castle = board.castleFlags, c = board.side;

@@ -5,6 +5,11 @@
 
 #include "board/board.h"
 
+// The castling words of move texts: O-O, 0-0, OO and 00 castle short, O-O-O, 0-0-0, OOO and
+// 000 long.
+enum class CastlingWord { None, Short, Long };
+CastlingWord ReadCastlingWord(const char* text);
+
 // 1 + the index of the first fitting legal entry of board.moves, or 0. The board's move list
 // must be current; the board is left as it was.
 int FindSanMove(CDiagrama& board, const char* text);

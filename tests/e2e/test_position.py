@@ -31,12 +31,10 @@ def test_positions(binary):
         ("position fen %s w KQkq - 0 1 moves O-O" % CASTLE, "r3k2r/8/8/8/8/8/8/R4RK1 b kq - ", None),
         ("position fen %s b KQkq - 0 1 moves OO" % CASTLE, "r4rk1/8/8/8/8/8/8/R3K2R w KQ - ", None),
         ("position fen %s w KQkq - 0 1 moves 0-0-0" % CASTLE, "r3k2r/8/8/8/8/8/8/2KR3R b kq - ", None),
-        ("position fen %s w KQkq - 0 1 moves o-o" % CASTLE, CASTLE + " w KQkq - ", None),
         # Four fields, then moves: the moves are played.
         ("position fen %s w KQkq - moves e1g1 e8c8" % CASTLE, "2kr3r/8/8/8/8/8/8/R4RK1 w - - ", None),
         ("position fen 8/4P3/8/8/8/8/8/k3K3 w - - 0 1 moves e7e8n", "4N3/8/8/8/8/8/8/k3K3 b - - ", None),
         ("position fen 8/4P3/8/8/8/8/8/k3K3 w - - 0 1 moves e7e8", "4Q3/8/8/8/8/8/8/k3K3 b - - ", None),
-        ("position startpos moves e2e5 e2e4", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 ", None),
         ("position", START, 0),
         ("position fen", START, 0),
         ("position sideways moves d2d4", "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 ", None),

@@ -28,7 +28,7 @@ class PositionCommand : public ::testing::Test {
   void SetUp() override {
     logEnabled = 0;
     uci = std::make_unique<CUci>();
-    Run("position fen 8/8/8/8/8/8/8/K6k b - - moves a1a2 h1h2");  // something else first
+    Run("position fen 8/8/8/8/8/8/8/K6k b - - moves h1h2 a1a2");  // something else first
   }
   void Run(const std::string& line) { uci->HandleLine(line.c_str()); }
   std::string Board() const { return Fen(game.board); }
@@ -87,20 +87,37 @@ TEST_F(PositionCommand, CastlingForms) {
     Run(std::string("position fen r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1 moves ") + form);
     EXPECT_EQ(Board(), "2kr3r/8/8/8/8/8/8/R3K2R w KQ - ") << form;
   }
-  // A lower-case o is read as squares and matches nothing: the position is recorded unchanged.
+  // A lower-case o is read as squares and matches nothing: the list ends before it.
   Run("position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves o-o");
   EXPECT_EQ(Board(), "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - ");
-  ASSERT_EQ(gameHistoryCount, 1);
-  EXPECT_EQ(History(0), Board());
+  EXPECT_EQ(gameHistoryCount, 0);
 }
 
-TEST_F(PositionCommand, UnreadableMovesKeepThePositionAndGoOn) {
-  Run("position startpos moves e2e4 e2e4 zz e7e5 e7");
-  ASSERT_EQ(gameHistoryCount, 5);
-  EXPECT_EQ(History(0), History(1));  // the second e2e4 matches nothing
-  EXPECT_EQ(History(1), History(2));
-  EXPECT_EQ(History(3), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 ");
-  EXPECT_EQ(History(4), History(3));
+// A move that is not legal in the position, or that matches nothing, ends the move list: the
+// position and the history stay as they were before it, and the later moves are not read.
+TEST_F(PositionCommand, AnIllegalMoveEndsTheList) {
+  const std::string afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 ";
+  const struct {
+    const char* line;
+    std::string board;
+    int history;
+  } cases[] = {
+      {"position startpos moves e2e4 e2e4 e7e5", afterE4, 1},  // White's move again
+      {"position startpos moves e2e4 zz e7e5", afterE4, 1},
+      {"position startpos moves e2e4 e7", afterE4, 1},
+      // The king stays in check after Qh4+: a2a3 is refused.
+      {"position startpos moves f2f3 e7e5 e1f2 d8h4 a2a3",
+       "rnb1kbnr/pppp1ppp/8/4p3/7q/5P2/PPPPPKPP/RNBQ1BNR w kq - ", 4},
+      // An en-passant capture that uncovers the own king on its rank.
+      {"position fen 8/8/8/K2pP2r/8/8/8/7k w - d6 0 1 moves e5d6 a5a6", "8/8/8/K2pP2r/8/8/8/7k w - d6 ", 0},
+      // Castling out of check.
+      {"position fen r3k2r/8/8/8/8/8/4q3/R3K2R w KQkq - 0 1 moves e1g1", "r3k2r/8/8/8/8/8/4q3/R3K2R w KQkq - ", 0},
+  };
+  for (const auto& c : cases) {
+    Run(c.line);
+    EXPECT_EQ(Board(), c.board) << c.line;
+    EXPECT_EQ(gameHistoryCount, c.history) << c.line;
+  }
 }
 
 TEST_F(PositionCommand, PromotionLetters) {
@@ -143,7 +160,7 @@ TEST_F(PositionCommand, OtherWordsAndMissingFenLeaveTheStartPosition) {
       {"position fen 8/8/8/8/8/8/8/K6k w - -  moves a1a2", "8/8/8/8/8/8/8/K6k w - - ", 0},
   };
   for (const auto& c : cases) {
-    Run("position fen 8/8/8/8/8/8/8/K6k b - - moves a1a2");
+    Run("position fen 8/8/8/8/8/8/8/K6k b - - moves h1h2");
     Run(c.line);
     EXPECT_EQ(Board(), c.board) << c.line;
     EXPECT_EQ(gameHistoryCount, c.history) << c.line;
@@ -156,7 +173,7 @@ TEST_F(PositionCommand, OverlongTextsAndAFullHistory) {
   for (int i = 0; i < 6; ++i) line += " " + std::string(1023, i % 2 ? 'p' : '8');
   line += " moves e2e4";
   Run(line);
-  EXPECT_EQ(gameHistoryCount, 1);
+  EXPECT_EQ(gameHistoryCount, 0);  // no pawn on e2 of the cut position
   Run("position fen " + std::string(3000, '1') + " w - - moves a1a2");
   // 312 moves: the 300 most recent positions are kept, the newest last.
   line = "position startpos moves";
@@ -187,11 +204,12 @@ TEST(FindAndPlay, MatchesTheBoardList) {
   EXPECT_EQ(FindAndPlay(b, "e2e4"), 0);
   EXPECT_EQ(b.side, BLACK);
   EXPECT_EQ(b.moveCount, 20);  // rebuilt for Black
-  // Pseudo-legal: a move into check is played.
+  // A move into check is refused.
   b = test_positions::Board("4k3/8/8/8/8/8/8/r3K3 w - -");
   BuildMoveList(b);
   EXPECT_EQ(FindAndPlay(b, "e1d1"), -1);  // the rook's rank: not generated
-  EXPECT_EQ(FindAndPlay(b, "e1f1"), 0);   // behind the king on the rook's line: played
+  EXPECT_EQ(FindAndPlay(b, "e1f1"), -1);  // behind the king on the rook's line
+  EXPECT_EQ(FindAndPlay(b, "e1e2"), 0);
 }
 
 TEST(Tokenizer, DelimitersAndEmptyTokens) {
