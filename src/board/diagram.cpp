@@ -40,7 +40,7 @@ void PrintBoard(CDiagrama& board, FILE* stream) {
 void ShowBoard(CDiagrama& board) { PrintBoard(board, stdout); }
 
 void LogBoard(CDiagrama& board) {
-  FILE* f = std::fopen("c:/test/log.txt", "a+");
+  FILE* f = std::fopen(DIAGRAM_LOG, "a+");
   if (!f) return;
   PrintBoard(board, f);
   std::fclose(f);

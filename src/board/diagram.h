@@ -10,7 +10,9 @@
 void PrintBoard(CDiagrama& board, FILE* stream);
 // The diagram on standard output, without a flush of its own and without the log copy.
 void ShowBoard(CDiagrama& board);
-// Appends the diagram to "c:/test/log.txt"; nothing when the file cannot be opened.
+// The diagram log of the symmetry test.
+constexpr const char* DIAGRAM_LOG = "c:/test/log.txt";
+// Appends the diagram to the diagram log; nothing when the file cannot be opened.
 void LogBoard(CDiagrama& board);
 // 0 for a dark square (a1, c1, ...), 1 for a light one (b1, a2, ...).
 constexpr int SquareShade(int square) { return ((square / 8) + (square % 8)) % 2; }

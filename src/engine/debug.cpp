@@ -17,9 +17,30 @@ constexpr const char* BOUND_TEST_FILE = "vtest11.epd";
 
 inline bool Present(const char* t) { return t && *t; }
 
+// Perft keeps one move sorter per ply on the stack: no deeper than a search's sorter row.
+constexpr int MAX_PERFT_DEPTH = SORTERS_PER_ROW;
+
 void PrintTestEpdSyntax() {
   Print("info string Sintax: debug testepd depth(0-50) file.pgn\n");
   Print("info string Sintax: debug testepd time(miliseg) file.pgn\n");
+}
+
+void PrintPerftSyntax() { Print("info string Sintax: debug perft depth\n"); }
+
+void PrintFileSyntax(const char* word, const char* file) {
+  Print("info string Sintax: debug %s %s\n", word, file);
+}
+
+// Every word of the tool set, for a word that names none of them.
+void PrintDebugSyntax() {
+  Print("info string Sintax: debug on|off|test|kiwipete|display|score|reset|suite|bstar|test1\n");
+  PrintTestEpdSyntax();
+  PrintPerftSyntax();
+  PrintFileSyntax("split", "file.epd");
+  PrintFileSyntax("simetria", "file.epd");
+  PrintFileSyntax("eval", "file.epd");
+  PrintFileSyntax("pgn2epd", "file.pgn");
+  Print("info string Sintax: debug dumptree [json]\n");
 }
 
 // Copies a file argument out of the tokenizer's buffer, which the next token overwrites.
@@ -42,18 +63,23 @@ void PrintSizes() {
 
 void CUci::Debug() {
   const char* w = NextToken();
-  if (!w) return;
-  // Every tool but the two acknowledgements works on the game or the tree: no search may run.
-  if (!TokenIs(w, "on") && !TokenIs(w, "off")) {
-    WaitForSearch();
-    stopRequested = false;  // a stop left from an earlier search must not cut a tool's search short
+  if (!Present(w)) {
+    PrintDebugSyntax();
+    return;
   }
-  char file[TOKEN_BUFFER];
   if (TokenIs(w, "on")) {
     Print("info string debug mode on\n");
-  } else if (TokenIs(w, "off")) {
+    return;
+  }
+  if (TokenIs(w, "off")) {
     Print("info string debug mode off\n");
-  } else if (TokenIs(w, "test")) {
+    return;
+  }
+  // Every other tool works on the game or the tree: no search may run.
+  WaitForSearch();
+  stopRequested = false;  // a stop left from an earlier search must not cut a tool's search short
+  char file[TOKEN_BUFFER];
+  if (TokenIs(w, "test")) {
     Print("info string debug test on\n");
     PrintSizes();
     Print("info string debug test off\n");
@@ -72,8 +98,16 @@ void CUci::Debug() {
     else PrintTestEpdSyntax();
   } else if (TokenIs(w, "perft")) {
     const char* n = NextToken();
-    if (Present(n)) Perft(game.board, TokenToInt(n));
-    else Print("info string Sintax: debug perft depth\n");
+    if (!Present(n)) {
+      PrintPerftSyntax();
+      return;
+    }
+    int depth = TokenToInt(n);
+    if (depth > MAX_PERFT_DEPTH) {
+      Print("info string perft depth %d clamped to %d\n", depth, MAX_PERFT_DEPTH);
+      depth = MAX_PERFT_DEPTH;
+    }
+    Perft(game.board, depth);
   } else if (TokenIs(w, "display")) {
     char text[FEN_BUFFER];
     ShowBoard(game.board);
@@ -88,6 +122,7 @@ void CUci::Debug() {
   } else if (TokenIs(w, "split")) {
     const char* f = NextToken();
     if (Present(f)) SplitEpd(CopyArgument(f, file));
+    else PrintFileSyntax("split", "file.epd");
   } else if (TokenIs(w, "reset")) {
     // nothing
   } else if (TokenIs(w, "suite")) {
@@ -95,8 +130,11 @@ void CUci::Debug() {
   } else if (TokenIs(w, "simetria")) {
     const char* f = NextToken();
     if (Present(f)) RunSymmetryTest(CopyArgument(f, file));
+    else PrintFileSyntax("simetria", "file.epd");
   } else if (TokenIs(w, "pgn2epd")) {
-    PgnToEpd(CopyArgument(NextToken(), file));
+    const char* f = NextToken();
+    if (Present(f)) PgnToEpd(CopyArgument(f, file));
+    else PrintFileSyntax("pgn2epd", "file.pgn");
   } else if (TokenIs(w, "bstar")) {
     BStarSearch search;
     SearchRun(search, BSTAR_TEST);
@@ -104,7 +142,8 @@ void CUci::Debug() {
     RunBoundStats(BOUND_TEST_FILE);
   } else if (TokenIs(w, "eval")) {
     const char* f = NextToken();
-    if (f) RunBoundStats(CopyArgument(f, file));
+    if (Present(f)) RunBoundStats(CopyArgument(f, file));
+    else PrintFileSyntax("eval", "file.epd");
   } else if (TokenIs(w, "dumptree")) {
     const bool json = TakeWord("json");
     TreeDump dump;
@@ -112,5 +151,7 @@ void CUci::Debug() {
     DumpTree(dump);
     CloseDump(dump);
     if (json) DumpTreeJson();
+  } else {
+    PrintDebugSyntax();
   }
 }

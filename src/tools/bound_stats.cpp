@@ -32,33 +32,27 @@ void CEpdMudo::Run() {
   startTime = time_t(CpuMs());
   game.timeLimit = game.depthLimit = 0;
   lineIndex = 0;
+  if (!Open()) return;  // said so already: no summary
   // The positions of the range, up to the first empty line.
-  if (Open()) {
-    while (ReadCutLine(input, line, EPD_LINE)) {
-      if (line[0] == '\r' || line[0] == '\n') break;
-      if (line[0] == ';') {
-        LogPrint("%s", line);
-        continue;
-      }
-      if (!ReadEpdLine()) continue;
-      if (!line[0]) break;
-      if (rangeStart <= lineIndex && lineIndex < rangeStart + rangeCount) {
-        if (TestPosition()) ++solved;
-        else ++failed;
-        ++tested;
-      }
-      ++lineIndex;
-      if (lineIndex > rangeStart + rangeCount) break;
+  ReadEpdLines(input, line, [&] {
+    if (!ReadEpdLine()) return true;
+    if (!line[0]) return false;
+    if (rangeStart <= lineIndex && lineIndex < rangeStart + rangeCount) {
+      if (TestPosition()) ++solved;
+      else ++failed;
+      ++tested;
     }
-  }
+    ++lineIndex;
+    return lineIndex <= rangeStart + rangeCount;
+  });
   // Close the file and print the share of positions whose bound held.
   Close();
   endTime = time_t(CpuMs());
-  Print("Percent lowerbound ok %2.2lf\n", 100.0 * double(boundOk) / double(boundTotal));
+  Print("Percent lowerbound ok %2.2lf\n", 100.0 * Ratio(double(boundOk), double(boundTotal)));
 }
 
 bool CEpdMudo::Open() {
-  input = std::fopen(fileName, "r");
+  input = OpenToolInput(fileName, {});  // writes no file
   return input != nullptr;
 }
 
@@ -93,7 +87,7 @@ bool CEpdMudo::TestPosition() {
   }
   if (boundTotal % 1000 == 0)
     Print("after %ld position Percent lowerbound ok %2.2lf dif %lf\n", long(boundTotal),
-          100.0 * double(boundOk) / double(boundTotal), double(boundGap) / double(boundOk));
+          100.0 * Ratio(double(boundOk), double(boundTotal)), Ratio(double(boundGap), double(boundOk)));
   // A depth-2 root search of the whole line for the move.
   ReadFen(b, line, 0);
   game.bestText[0] = 0;

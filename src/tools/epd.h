@@ -42,6 +42,7 @@ class CEpd {
   FILE* failedFile = nullptr;
   int32_t lastFoundAt = 0;      // expansion at which the last search's move came on top
   int32_t suiteScore = 0;       // sum of 500 - lastFoundAt over the solved positions
+  bool diagramsLogged = false;  // the run appends board diagrams to the diagram log
 
   virtual ~CEpd() = default;
   virtual void Run();
@@ -58,6 +59,9 @@ class CEpd {
   // The engine's move, already cut at a check mark, against the expected moves.
   bool MatchesExpected(const char* played) const;
 };
+
+// a / b, or 0 over no positions at all.
+inline double Ratio(double a, double b) { return b == 0 ? 0.0 : a / b; }
 
 // Counters of the lower-bound test, kept for the whole process.
 extern intptr_t boundTotal;
@@ -84,6 +88,7 @@ class CEpdMudo : public CEpd {
 // image score the same; the boards of a failed one go to "c:/test/log.txt".
 class CTestSimetria : public CEpd {
  public:
+  CTestSimetria() { diagramsLogged = true; }
   bool TestPosition() override;
 };
 

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "base/io.h"
+#include "board/diagram.h"
 #include "bstar/bstar.h"
 #include "movegen/movegen.h"
 #include "movegen/san.h"
@@ -99,44 +100,41 @@ void CEpd::Run() {
   if (searchDepth >= 1 && searchDepth <= MAX_DEPTH_ARGUMENT) game.depthLimit = searchDepth;
   if (timeMs != 0) game.timeLimit = timeMs;
   suiteScore = 0;
+  // A suite that cannot be read has said so: no files, no summary.
+  if (!Open()) return;
   // The positions, up to the first empty line.
-  if (Open()) {
-    while (ReadCutLine(input, line, EPD_LINE)) {
-      if (line[0] == '\r' || line[0] == '\n') break;
-      if (line[0] == ';') {
-        LogPrint("%s", line);
-        continue;
+  ReadEpdLines(input, line, [&] {
+    if (!ReadEpdLine()) return true;
+    Print("PARCIAL %d - %d\n", solved, failed);
+    if (!line[0]) return false;
+    std::fputs(line, stdout);
+    Print("\n");
+    if (TestPosition()) {
+      if (solvedFile) {
+        std::fprintf(solvedFile, "%s\n", line);
+        std::fflush(solvedFile);
       }
-      if (!ReadEpdLine()) continue;
-      Print("PARCIAL %d - %d\n", solved, failed);
-      if (!line[0]) break;
-      std::fputs(line, stdout);
-      Print("\n");
-      if (TestPosition()) {
-        if (solvedFile) {
-          std::fprintf(solvedFile, "%s\n", line);
-          std::fflush(solvedFile);
-        }
-        suiteScore += 500 - lastFoundAt;
-        ++solved;
-      } else {
-        ++failed;
-        if (failedFile) {
-          std::fprintf(failedFile, "%s\n", line);
-          std::fflush(failedFile);
-        }
+      suiteScore += 500 - lastFoundAt;
+      ++solved;
+    } else {
+      ++failed;
+      if (failedFile) {
+        std::fprintf(failedFile, "%s\n", line);
+        std::fflush(failedFile);
       }
-      line[0] = 0;
     }
-  }
+    line[0] = 0;
+    return true;
+  });
   // Close the files and print the result.
   Close();
-  Print("Test Finalizado %d - %d %f score %d t=%d\n", solved, failed, double(solved) / double(solved + failed),
-        suiteScore, int(endTime - startTime));
+  Print("Test Finalizado %d - %d %f score %d t=%d\n", solved, failed, Ratio(solved, solved + failed), suiteScore,
+        int(endTime - startTime));
 }
 
 bool CEpd::Open() {
-  input = std::fopen(fileName, "r");
+  const char* outputs[] = {"./testepd.txt", "./si.txt", "./no.txt", DIAGRAM_LOG};
+  input = OpenToolInput(fileName, std::span(outputs, diagramsLogged ? 4 : 3));
   if (!input) return false;
   logFile = std::fopen("./testepd.txt", "w+");
   solvedFile = std::fopen("./si.txt", "w+");
@@ -161,7 +159,7 @@ void CEpd::Close() {
     std::fprintf(logFile, "Resumen Test %s\n", fileName);
     std::fprintf(logFile, "Fecha %s\n", TimeText(endTime, text));
     std::fprintf(logFile, "Tiempo %ld\n", long(endTime - startTime));
-    std::fprintf(logFile, "Branch Factor %f\n", branchSum / total);
+    std::fprintf(logFile, "Branch Factor %f\n", Ratio(branchSum, total));
     std::fflush(logFile);
     if (total != 0)
       std::fprintf(logFile, "\nTotal %d aciertos %d fallos => %2d%% \n", solved, failed, solved * 100 / total);

@@ -87,14 +87,14 @@ void PgnParse::ReadTagLine(char* text, int& r) {
   if (!std::strncmp(text, "[Result \"1/2-1/2\"]", 18)) r = 0;
 }
 
-void PgnParse::ReadFile(const char* name) {
-  // Reset the counters and open the file; a missing file reads nothing.
+void PgnParse::ReadFile(const char* name, std::span<const char* const> outputs) {
+  // Reset the counters and open the file; one that cannot be read is reported and not read.
   startMs = int32_t(CpuMs());
   games = 0;
   pgnMoves[0] = pgnLine[0] = 0;
   bool tagMode = true;
   int r = 0;
-  file = std::fopen(name, "r");
+  file = OpenToolInput(name, outputs);
   if (!file) return;
   BeginFile();
   stop = 0;
@@ -169,12 +169,20 @@ void PgnRunner::PlayGame(const char* moves, int gameResult) {
   }
 }
 
+namespace {
+
+constexpr const char* SCORE_FILE = "score.txt";
+
+}  // namespace
+
 void Pgn2Epd::BeginFile() {
-  scoreFile = std::fopen("score.txt", "w+");
+  scoreFile = std::fopen(SCORE_FILE, "w+");
   written = 0;
+  dots = false;
 }
 
 void Pgn2Epd::EndFile() {
+  if (dots) Print("\n");  // the next protocol line starts on a line of its own
   if (!scoreFile) return;
   std::fprintf(scoreFile, "quit\n");
   std::fclose(scoreFile);
@@ -188,7 +196,10 @@ void Pgn2Epd::OnMove() {
   }
   if (!scoreFile || moveNo <= 10) return;
   ++written;
-  if (written % 1000 != 0) std::fputc('.', stdout);
+  if (written % 1000 != 0) {
+    std::fputc('.', stdout);
+    dots = true;
+  }
   char text[FEN_BUFFER];
   WriteFen(game.board, text);
   std::fprintf(scoreFile, "%s bm a1a1;\n", text);
@@ -196,5 +207,6 @@ void Pgn2Epd::OnMove() {
 
 void PgnToEpd(const char* name) {
   Pgn2Epd converter;
-  converter.ReadFile(name ? name : "");
+  const char* outputs[] = {SCORE_FILE};
+  converter.ReadFile(name, outputs);
 }

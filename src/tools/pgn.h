@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 
 constexpr int PGN_LINE = 8192;
 constexpr int PGN_MOVES = 33024;
@@ -37,8 +38,9 @@ class PgnParse {
   virtual void EndFile() {}
   virtual void OnMove() = 0;
 
-  // Reads the whole file and hands every game's move text to PlayGame.
-  void ReadFile(const char* name);
+  // Reads the whole file and hands every game's move text to PlayGame. A file that cannot be
+  // opened, or that is one of the reader's output files, is reported and not read.
+  void ReadFile(const char* name, std::span<const char* const> outputs = {});
 
  private:
   void ReadTagLine(char* text, int& result);
@@ -60,11 +62,12 @@ class Pgn2Epd : public PgnRunner {
  public:
   FILE* scoreFile = nullptr;
   int32_t written = 0;
+  bool dots = false;            // progress dots are on standard output
 
   void BeginFile() override;
   void EndFile() override;
   void OnMove() override;
 };
 
-// "debug pgn2epd": converts one file (a missing name opens nothing).
+// "debug pgn2epd": converts one file.
 void PgnToEpd(const char* name);

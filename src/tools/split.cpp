@@ -31,31 +31,30 @@ int MaterialPhase(const CDiagrama& board) {
 }
 
 void SplitEpd(const char* name) {
+  // Every file the splitter writes: the runner's three files, which it empties, and the phase files.
+  char phaseNames[PHASES][16];
+  const char* outputs[3 + PHASES] = {"testepd.txt", "si.txt", "no.txt"};
+  for (int d = 0; d < PHASES; ++d) {
+    std::snprintf(phaseNames[d], sizeof phaseNames[d], "sp_%d.epd", d);
+    outputs[3 + d] = phaseNames[d];
+  }
+  FILE* input = OpenToolInput(name, outputs);
+  if (!input) return;
   // The runner's three files are emptied, the phase files created.
   FILE* emptied[3] = {std::fopen("testepd.txt", "w+"), std::fopen("si.txt", "w+"), std::fopen("no.txt", "w+")};
-  FILE* input = std::fopen(name, "r");
   FILE* phase[PHASES];
-  for (int d = 0; d < PHASES; ++d) {
-    char fileName[32];
-    std::snprintf(fileName, sizeof fileName, "sp_%d.epd", d);
-    phase[d] = std::fopen(fileName, "w+");
-  }
+  for (int d = 0; d < PHASES; ++d) phase[d] = std::fopen(phaseNames[d], "w+");
   // Every position line to the file of its phase, up to the first empty line.
-  if (input) {
-    char line[EPD_LINE];
-    while (ReadCutLine(input, line, EPD_LINE)) {
-      if (!line[0] || line[0] == '\r' || line[0] == '\n') break;
-      if (line[0] == ';') {
-        LogPrint("%s", line);
-        continue;
-      }
-      ResetGame(game);
-      ReadFen(game.board, line, 0);
-      FILE* out = phase[MaterialPhase(game.board)];
-      if (out) std::fputs(line, out);
-    }
-    std::fclose(input);
-  }
+  char line[EPD_LINE];
+  ReadEpdLines(input, line, [&] {
+    if (!line[0]) return false;
+    ResetGame(game);
+    ReadFen(game.board, line, 0);
+    FILE* out = phase[MaterialPhase(game.board)];
+    if (out) std::fputs(line, out);
+    return true;
+  });
+  std::fclose(input);
   // Close every file.
   for (FILE* f : emptied)
     if (f) std::fclose(f);

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdio>
+#include <span>
 
+#include "base/io.h"
 #include "board/board.h"
 #include "tools/epd.h"
 #include "tools/pgn.h"
@@ -16,6 +18,26 @@ void Perft(CDiagrama& board, int depth);
 // size - 2 characters and a line feed, and the rest of it is skipped. False at the end of the
 // file.
 bool ReadCutLine(FILE* f, char* buffer, int size);
+
+// Reads an EPD file into line (EPD_LINE bytes) up to its end or its first empty line and calls
+// position() for every line that is not a comment; comments go to the debug log. position()
+// returns false to end the reading.
+template <class PositionLine>
+void ReadEpdLines(FILE* f, char* line, PositionLine&& position) {
+  while (ReadCutLine(f, line, EPD_LINE)) {
+    if (line[0] == '\r' || line[0] == '\n') return;
+    if (line[0] == ';') {
+      LogPrint("%s", line);
+      continue;
+    }
+    if (!position()) return;
+  }
+}
+
+// Opens a tool's input file for reading. When it cannot be opened, or when it is the same file
+// (by device and inode, whatever the name) as one of the tool's outputs, it prints one info line
+// and returns null: the tool then does nothing, so it never empties its own input.
+FILE* OpenToolInput(const char* name, std::span<const char* const> outputs);
 
 // Material phase 0 (all pieces, or more) to 32 (kings and pawns) of a position.
 int MaterialPhase(const CDiagrama& board);

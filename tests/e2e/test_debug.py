@@ -1,6 +1,6 @@
 """The "debug" command set of the real binary: the board diagram, the static score, the sizes
 report, the acknowledgements, case-insensitive words and the rows whose missing arguments give
-syntax lines or silence."""
+syntax lines."""
 import os
 import re
 import sys
@@ -80,16 +80,22 @@ def test_sizes_and_acknowledgements(binary):
 def test_missing_arguments_and_silent_rows(binary):
     testepd = ["info string Sintax: debug testepd depth(0-50) file.pgn",
                "info string Sintax: debug testepd time(miliseg) file.pgn"]
+    perft = ["info string Sintax: debug perft depth"]
+    every = ["info string Sintax: debug on|off|test|kiwipete|display|score|reset|suite|bstar|test1"] + \
+        testepd + perft + ["info string Sintax: debug %s" % x for x in
+                           ("split file.epd", "simetria file.epd", "eval file.epd", "pgn2epd file.pgn",
+                            "dumptree [json]")]
     cases = [
         ("debug testepd", testepd),
         ("debug testepd 8", testepd),
-        ("debug perft", ["info string Sintax: debug perft depth"]),
-        ("debug split", []),
-        ("debug simetria", []),
+        ("debug perft", perft),
+        ("debug split", ["info string Sintax: debug split file.epd"]),
+        ("debug simetria", ["info string Sintax: debug simetria file.epd"]),
+        ("debug eval", ["info string Sintax: debug eval file.epd"]),
+        ("debug pgn2epd", ["info string Sintax: debug pgn2epd file.pgn"]),
         ("debug reset", []),
-        ("debug", []),
-        ("debug eval", []),
-        ("debug nosuchtool", []),
+        ("debug", every),
+        ("debug nosuchtool", every),
     ]
     with tempfile.TemporaryDirectory() as cwd:
         for command, expected in cases:

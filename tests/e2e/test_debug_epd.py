@@ -62,11 +62,6 @@ def test_suite_depth_or_time(binary):
             lines = run(binary, ["debug testepd %s suite.epd" % number], cwd)
             depths = {x.split()[2] for x in lines if x.startswith("info depth")}
             assert depths == {depth}, (number, depths)
-        # A suite that cannot be opened gives only the final line and writes no file.
-        os.mkdir(os.path.join(cwd, "empty"))
-        lines = run(binary, ["debug testepd 1000 missing.epd"], os.path.join(cwd, "empty"))
-        assert len(lines) == 1 and re.fullmatch(r"Test Finalizado 0 - 0 -?nan score 0 t=0", lines[0]), lines
-        assert os.listdir(os.path.join(cwd, "empty")) == []
 
 
 def test_symmetry_over_wac(binary):
@@ -108,14 +103,12 @@ def test_split(binary):
         for name in ("testepd.txt", "si.txt", "no.txt"):
             assert os.path.getsize(os.path.join(cwd, name)) == 0
 
-        # An empty fifth line ends the splitting; a missing file still leaves 33 empty files.
+        # An empty fifth line ends the splitting.
         with open(os.path.join(cwd, "five.epd"), "w") as f:
             f.writelines(wac[:4] + ["\n"] + wac[4:8])
         run(binary, ["debug split five.epd"], cwd)
         assert sum(os.path.getsize(os.path.join(cwd, "sp_%d.epd" % d)) for d in range(33)) == \
             sum(len(x) for x in wac[:4])
-        assert run(binary, ["debug split missing.epd"], cwd) == ["Separacion finalizada"]
-        assert all(os.path.getsize(os.path.join(cwd, "sp_%d.epd" % d)) == 0 for d in range(33))
 
 
 def test_bound_statistics(binary):

@@ -106,14 +106,5 @@ def test_eco_collection(binary):
     assert len(epd) - 2 == model_line_count(ECO), (len(epd) - 2, model_line_count(ECO))
 
 
-def test_missing_file(binary):
-    for path in ("no-such-file.pgn", ""):
-        lines, epd = convert(binary, path)
-        assert lines == [] and epd is None, (path, lines)
-    with tempfile.TemporaryDirectory() as cwd:  # no file token at all
-        status, lines = run_session(binary, "debug pgn2epd\nisready\n", cwd=cwd)
-        assert status == 0 and lines == ["readyok"] and os.listdir(cwd) == [], (status, lines)
-
-
 if __name__ == "__main__":
-    main([test_fixture, test_eco_collection, test_missing_file])
+    main([test_fixture, test_eco_collection])
