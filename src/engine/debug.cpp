@@ -4,6 +4,7 @@
 #include "board/diagram.h"
 #include "bstar/bstar.h"
 #include "engine/engine.h"
+#include "engine/input.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
@@ -75,6 +76,8 @@ void CUci::Debug() {
     Print("info string debug mode off\n");
     return;
   }
+  // From here on a lone "quit" ends the process at once, whatever the tool is doing.
+  ToolRun running;
   // Every other tool works on the game or the tree: no search may run.
   WaitForSearch();
   stopRequested = false;  // a stop left from an earlier search must not cut a tool's search short

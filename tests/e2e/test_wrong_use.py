@@ -1,0 +1,228 @@
+"""Wrong use of the real binary gets a clear answer: tools whose input cannot be opened or is one
+of their own outputs, runs over no positions, "quit" while a tool runs, moves that are not legal
+in the position, perft depths beyond what the engine holds, and protocol lines after the
+progress dots of pgn2epd."""
+import os
+import re
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+from uci_engine import DATA, Engine, main, run_session  # noqa: E402
+
+WAC = os.path.join(DATA, "wac.epd")
+GAMES = os.path.join(DATA, "tools_games.pgn")
+START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - "
+
+
+def session(binary, commands, cwd, timeout=60):
+    status, lines = run_session(binary, "\n".join(commands) + "\n", timeout=timeout, cwd=cwd)
+    assert status == 0, (commands, status)
+    return lines
+
+
+def snapshot(cwd):
+    """Every file of the directory with its content."""
+    out = {}
+    for name in sorted(os.listdir(cwd)):
+        with open(os.path.join(cwd, name), "rb") as f:
+            out[name] = f.read()
+    return out
+
+
+def test_inputs_that_cannot_be_opened(binary):
+    # One line each, no result file and no summary line.
+    cases = [
+        ("debug testepd 1000 missing.epd", "missing.epd"),
+        ("debug testepd 8 missing.epd", "missing.epd"),
+        ("debug simetria missing.epd", "missing.epd"),
+        ("debug eval missing.epd", "missing.epd"),
+        ("debug test1", "vtest11.epd"),
+        ("debug split missing.epd", "missing.epd"),
+        ("debug pgn2epd missing.pgn", "missing.pgn"),
+        ("debug simetria sub", "sub"),  # a directory
+    ]
+    with tempfile.TemporaryDirectory() as cwd:
+        os.mkdir(os.path.join(cwd, "sub"))
+        for command, name in cases:
+            lines = session(binary, [command], cwd)
+            assert lines == ["info string cannot open %s" % name], (command, lines)
+            assert os.listdir(cwd) == ["sub"], (command, os.listdir(cwd))
+
+
+def test_runs_over_no_positions_print_zero_ratios(binary):
+    with tempfile.TemporaryDirectory() as cwd:
+        with open(os.path.join(cwd, "none.epd"), "w") as f:
+            f.write("; only a comment\n\n" + open(WAC).readline())  # the empty line ends the reading
+        final = r"Test Finalizado 0 - 0 0\.000000 score 0 t=\d+"
+        for command, last in (("debug testepd 1000 none.epd", final), ("debug simetria none.epd", final),
+                              ("debug eval none.epd", r"Percent lowerbound ok 0\.00")):
+            lines = session(binary, [command], cwd)
+            assert re.fullmatch(last, lines[-1]), (command, lines)
+            assert not any("nan" in x for x in lines), (command, lines)
+        with open(os.path.join(cwd, "testepd.txt")) as f:
+            log = f.read()
+        assert "Branch Factor 0.000000" in log and "nan" not in log, log
+
+
+def test_inputs_that_are_outputs(binary):
+    epd = "".join(open(WAC).readlines()[:5])
+    pgn = open(GAMES).read()
+    # (command, the input's name in the command, the file it is, its content)
+    cases = [
+        ("debug testepd 100 testepd.txt", "testepd.txt", epd),
+        ("debug testepd 100 si.txt", "si.txt", epd),
+        ("debug testepd 100 no.txt", "no.txt", epd),
+        ("debug testepd 100 ./no.txt", "no.txt", epd),
+        ("debug simetria no.txt", "no.txt", epd),
+        ("debug split sp_0.epd", "sp_0.epd", epd),
+        ("debug split sp_32.epd", "sp_32.epd", epd),
+        ("debug split si.txt", "si.txt", epd),
+        ("debug pgn2epd score.txt", "score.txt", pgn),
+    ]
+    for command, file, content in cases:
+        with tempfile.TemporaryDirectory() as cwd:
+            with open(os.path.join(cwd, file), "w") as f:
+                f.write(content)
+            before = snapshot(cwd)
+            name = command.split()[-1]
+            lines = session(binary, [command], cwd)
+            assert lines == ["info string %s is also an output of this tool" % name], (command, lines)
+            assert snapshot(cwd) == before, command
+
+    with tempfile.TemporaryDirectory() as cwd:
+        # The same file under other names (a hard link, a symbolic link) is refused too.
+        with open(os.path.join(cwd, "no.txt"), "w") as f:
+            f.write(epd)
+        os.link(os.path.join(cwd, "no.txt"), os.path.join(cwd, "hard.epd"))
+        os.symlink("no.txt", os.path.join(cwd, "soft.epd"))
+        before = snapshot(cwd)
+        for name in ("hard.epd", "soft.epd"):
+            lines = session(binary, ["debug testepd 100 " + name], cwd)
+            assert lines == ["info string %s is also an output of this tool" % name], lines
+        assert snapshot(cwd) == before
+        # A file of an output's name in another directory is just an input.
+        os.mkdir(os.path.join(cwd, "suite"))
+        shutil.copy(os.path.join(cwd, "no.txt"), os.path.join(cwd, "suite", "no.txt"))
+        lines = session(binary, ["debug simetria suite/no.txt"], cwd)
+        assert re.fullmatch(r"Test Finalizado 5 - 0 1\.000000 score 2500 t=\d+", lines[-1]), lines[-3:]
+        with open(os.path.join(cwd, "suite", "no.txt")) as f:
+            assert f.read() == epd
+
+
+def quit_during(binary, cwd, command, delay):
+    """Seconds from "quit" to the end of the process while the command runs, and its output."""
+    e = Engine(binary, cwd=cwd)
+    e.send("position startpos")
+    if delay:
+        e.send(command)
+        time.sleep(delay)
+        e.send("quit")
+    else:
+        e.send(command + "\nquit")  # in one write: the quit may be read before the tool starts
+    sent = time.time()
+    try:
+        status = e.proc.wait(timeout=20)
+    except Exception:
+        e.proc.kill()
+        raise AssertionError("%r did not end 20 s after quit" % command)
+    elapsed = time.time() - sent
+    assert status == 0, (command, status)
+    lines = []
+    while True:
+        line = e.read_line(5)
+        if line is None:
+            return elapsed, lines
+        lines.append(line)
+
+
+def test_quit_during_tools(binary):
+    with tempfile.TemporaryDirectory() as cwd:
+        with open(WAC) as f:
+            wac = f.read()
+        with open(os.path.join(cwd, "big.epd"), "w") as f:
+            f.write(wac * 200)  # 60000 positions: seconds of work for every tool
+        with open(GAMES) as f:
+            games = f.read()
+        with open(os.path.join(cwd, "big.pgn"), "w") as f:
+            f.write((games + "\n") * 3000)
+        shutil.copy(WAC, os.path.join(cwd, "wac.epd"))
+        # (command, seconds before quit, a line that only the end of the run prints)
+        cases = [
+            ("debug perft 7", 0, "Total Jugadas"),
+            ("debug perft 7", 0.3, "Total Jugadas"),
+            ("debug perft 7", 1.5, "Total Jugadas"),
+            ("debug testepd 60000 wac.epd", 0, "Test Finalizado"),
+            ("debug testepd 60000 wac.epd", 0.5, "Test Finalizado"),
+            ("debug eval big.epd", 0.3, "Percent lowerbound ok"),
+            ("debug simetria big.epd", 0.2, "Test Finalizado"),
+            ("debug split big.epd", 0, "Separacion finalizada"),
+            ("debug pgn2epd big.pgn", 0.1, None),
+        ]
+        for command, delay, final in cases:
+            elapsed, lines = quit_during(binary, cwd, command, delay)
+            assert elapsed < 3.0, (command, delay, elapsed)
+            if final:
+                assert not any(x.startswith(final) for x in lines), (command, delay, lines[-3:])
+
+
+def test_illegal_moves_end_the_move_list(binary):
+    castle = "r3k2r/8/8/8/8/8/8/R3K2R"
+    # (position command, the illegal move reported or None, the board afterwards)
+    cases = [
+        # The king left in check by Qh4+: a2a3 is refused, the board stays after Qh4+.
+        ("position startpos moves f2f3 e7e5 e1f2 d8h4 a2a3", "a2a3",
+         "rnb1kbnr/pppp1ppp/8/4p3/7q/5P2/PPPPPKPP/RNBQ1BNR w kq - "),
+        # An en-passant capture that uncovers the own king; the move after it is not read.
+        ("position fen 8/8/8/K2pP2r/8/8/8/7k w - d6 0 1 moves e5d6 a5a4", "e5d6", "8/8/8/K2pP2r/8/8/8/7k w - d6 "),
+        ("position startpos moves e2e5 e2e4", "e2e5", START),
+        ("position startpos moves e7e5", "e7e5", START),  # Black's move with White to move
+        ("position startpos moves e2e4 xyz", "xyz", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 "),
+        ("position fen %s w KQkq - 0 1 moves o-o" % castle, "o-o", castle + " w KQkq - "),
+        ("position fen %s w KQkq - 0 1 moves O-O" % castle, None, "r3k2r/8/8/8/8/8/8/R4RK1 b kq - "),
+    ]
+    with tempfile.TemporaryDirectory() as cwd:
+        for command, illegal, fen in cases:
+            lines = session(binary, [command, "debug display"], cwd)
+            expected = ["info string illegal move %s" % illegal] if illegal else []
+            assert lines[:len(expected)] == expected and lines[-1] == fen, (command, lines[:1], lines[-1])
+            assert len(lines) == len(expected) + 21, (command, lines)
+
+
+def test_go_before_any_position_searches_the_start_position(binary):
+    e = Engine(binary)
+    e.send("go movetime 200")
+    best = e.read_until(lambda x: x.startswith("bestmove "), timeout=30)[-1].split()[1]
+    start_moves = {f + "2" + f + r for f in "abcdefgh" for r in "34"} | {"b1a3", "b1c3", "g1f3", "g1h3"}
+    assert best in start_moves, best
+    e.send("debug display")
+    assert e.read_until(lambda x: x.endswith(" - "), timeout=10)[-1] == START
+    assert e.close() == 0
+
+
+def test_perft_depth_is_clamped(binary):
+    # A depth beyond what the engine holds used to overflow the stack within 0.1 s.
+    for depth in ("2600", "100000", "2147483647"):
+        with tempfile.TemporaryDirectory() as cwd:
+            e = Engine(binary, cwd=cwd)
+            e.send("debug perft " + depth)
+            assert e.read_line(10) == "info string perft depth %s clamped to 70" % depth
+            time.sleep(0.3)
+            assert e.proc.poll() is None, "perft %s ended with %s" % (depth, e.proc.returncode)
+            e.send("quit")
+            assert e.proc.wait(timeout=10) == 0
+
+
+def test_protocol_lines_after_progress_dots(binary):
+    with tempfile.TemporaryDirectory() as cwd:
+        lines = session(binary, ["debug pgn2epd " + GAMES, "isready"], cwd)
+        assert lines == ["." * 63, "readyok"], lines
+
+
+if __name__ == "__main__":
+    main([test_inputs_that_cannot_be_opened, test_runs_over_no_positions_print_zero_ratios,
+          test_inputs_that_are_outputs, test_quit_during_tools, test_illegal_moves_end_the_move_list,
+          test_go_before_any_position_searches_the_start_position, test_perft_depth_is_clamped,
+          test_protocol_lines_after_progress_dots])
