@@ -28,9 +28,7 @@ void PrintTestEpdSyntax() {
 
 void PrintPerftSyntax() { Print("info string Sintax: debug perft depth\n"); }
 
-void PrintFileSyntax(const char* word, const char* file) {
-  Print("info string Sintax: debug %s %s\n", word, file);
-}
+void PrintFileSyntax(const char* word, const char* file) { Print("info string Sintax: debug %s %s\n", word, file); }
 
 // Every word of the tool set, for a word that names none of them.
 void PrintDebugSyntax() {

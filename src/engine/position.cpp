@@ -53,11 +53,9 @@ int PlayTextMove(CPartida& g, const char* text) {
   BuildMoveList(g.board);
   const bool white = g.board.side == WHITE;
   const char* move = text;
-  switch (ReadCastlingWord(text)) {
-    case CastlingWord::Short: move = white ? "e1g1" : "e8g8"; break;
-    case CastlingWord::Long: move = white ? "e1c1" : "e8c8"; break;
-    case CastlingWord::None: break;
-  }
+  const CastlingWord castling = ReadCastlingWord(text);
+  if (castling == CastlingWord::Short) move = white ? "e1g1" : "e8g8";
+  if (castling == CastlingWord::Long) move = white ? "e1c1" : "e8c8";
   return FindAndPlay(g.board, move);
 }
 

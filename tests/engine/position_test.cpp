@@ -106,8 +106,8 @@ TEST_F(PositionCommand, AnIllegalMoveEndsTheList) {
       {"position startpos moves e2e4 zz e7e5", afterE4, 1},
       {"position startpos moves e2e4 e7", afterE4, 1},
       // The king stays in check after Qh4+: a2a3 is refused.
-      {"position startpos moves f2f3 e7e5 e1f2 d8h4 a2a3",
-       "rnb1kbnr/pppp1ppp/8/4p3/7q/5P2/PPPPPKPP/RNBQ1BNR w kq - ", 4},
+      {"position startpos moves f2f3 e7e5 e1f2 d8h4 a2a3", "rnb1kbnr/pppp1ppp/8/4p3/7q/5P2/PPPPPKPP/RNBQ1BNR w kq - ",
+       4},
       // An en-passant capture that uncovers the own king on its rank.
       {"position fen 8/8/8/K2pP2r/8/8/8/7k w - d6 0 1 moves e5d6 a5a6", "8/8/8/K2pP2r/8/8/8/7k w - d6 ", 0},
       // Castling out of check.
