@@ -8,30 +8,62 @@
 #include "bstar/bstar.h"
 #include "bstar/slots.h"
 #include "eval/eval.h"
+#include "movegen/movegen.h"
 #include "search/search.h"
 
 namespace {
 
-// Openings, middle games with tactics, endgames, a mate and a position with under-promotions.
-constexpr const char* BENCH_POSITIONS[] = {
-    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
-    "rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq c6",
-    "rnbqkb1r/ppp2ppp/4pn2/3p4/2PP4/2N5/PP2PPPP/R1BQKBNR w KQkq -",
-    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
-    "r4rk1/ppp2ppp/2n5/2bqp3/8/P2PB3/1PP1NPPP/R2Q1RK1 w - -",
-    "5rk1/1ppb3p/p1pb4/6q1/3P1p1r/2P1R2P/PP1BQ1P1/5RKN w - -",
-    "r1b2rk1/ppbn1ppp/4p3/1QP4q/3P4/N4N2/5PPP/R1B2RK1 w - -",
-    "3r1rk1/1p3pnp/p3pBp1/1qPpP3/1P1P2R1/P2Q3R/6PP/6K1 b - -",
-    "8/7p/5k2/5p2/p1p2P2/Pr1pPK2/1P1R3P/8 b - -",
-    "8/8/4k3/3p4/3P4/4K3/8/8 w - -",
-    "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -",
-    "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - -",
+// A position and the moves of the game that reached it: their positions are the game history
+// that the repetition test reads.
+struct BenchPosition {
+  const char* fen;
+  const char* moves = "";
+};
+
+// Openings (the first after a knight shuffle: its first position is in the history), middle
+// games with tactics, endgames, a mate and a position with under-promotions.
+constexpr BenchPosition BENCH_POSITIONS[] = {
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "g1f3 g8f6 f3g1 f6g8"},
+    {"rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq c6"},
+    {"rnbqkb1r/ppp2ppp/4pn2/3p4/2PP4/2N5/PP2PPPP/R1BQKBNR w KQkq -"},
+    {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -"},
+    {"r4rk1/ppp2ppp/2n5/2bqp3/8/P2PB3/1PP1NPPP/R2Q1RK1 w - -"},
+    {"5rk1/1ppb3p/p1pb4/6q1/3P1p1r/2P1R2P/PP1BQ1P1/5RKN w - -"},
+    {"r1b2rk1/ppbn1ppp/4p3/1QP4q/3P4/N4N2/5PPP/R1B2RK1 w - -"},
+    {"3r1rk1/1p3pnp/p3pBp1/1qPpP3/1P1P2R1/P2Q3R/6PP/6K1 b - -"},
+    {"8/7p/5k2/5p2/p1p2P2/Pr1pPK2/1P1R3P/8 b - -"},
+    {"8/8/4k3/3p4/3P4/4K3/8/8 w - -"},
+    {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -"},
+    {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - -"},
 };
 
 // The fixed settings of every bench position.
 constexpr int BENCH_BUDGET_MS = 60000;
 constexpr int BENCH_CREDIT_NPS = 10000;
 constexpr int BENCH_EXPANSIONS = 250;
+
+// Plays a line of coordinate moves on the board and records each position reached in the game
+// history, as the moves of a game do.
+void PlayLine(CDiagrama& board, const char* moves) {
+  char word[8], fen[FEN_BUFFER];
+  for (const char* p = moves; *p;) {
+    int n = 0;
+    while (*p && *p != ' ') {
+      if (n < int(sizeof word) - 1) word[n++] = *p;
+      ++p;
+    }
+    word[n] = 0;
+    while (*p == ' ') ++p;
+    BuildMoveList(board);
+    for (int i = 0; i < board.moveCount; ++i) {
+      if (std::strcmp(MoveToText(board.moves[i]), word) != 0) continue;
+      MakeMove(board, board.moves[i]);
+      WriteFen(board, fen);
+      AppendHistory(fen);
+      break;
+    }
+  }
+}
 
 // The search clock of the bench: it stands still, so no time limit ever holds.
 int64_t FrozenClock() { return 0; }
@@ -55,6 +87,9 @@ void HashTree(uint64_t& h, const BStarNode* n) {
   }
 }
 
+// The game history of the session while the bench plays its own lines (static: 30 KB).
+char savedHistory[HISTORY_SIZE][HISTORY_TEXT];
+
 // The settings a bench run fixes, saved from the engine and put back afterwards.
 struct SavedSettings {
   int credit = creditNps.load();
@@ -67,12 +102,15 @@ struct SavedSettings {
   int timeLeft = game.timeLeft;
   int64_t (*clock)() = searchClock;
 
+  SavedSettings() { std::memcpy(savedHistory, gameHistory, sizeof savedHistory); }
+
   void Restore() const {
     creditNps = credit;
     fixedDepth = depth;
     fixedDepthSet = depthSet;
     ufoEval = ufo;
     if (workers != 1) slotManager.SetWorkerCount(workers);
+    std::memcpy(gameHistory, savedHistory, sizeof gameHistory);
     gameHistoryCount = historyCount;
     game.timeLimit = timeLimit;
     game.timeLeft = timeLeft;
@@ -98,7 +136,6 @@ BenchTotals RunBench() {
   fixedDepth = 4;
   fixedDepthSet = 0;
   ufoEval = true;
-  gameHistoryCount = 0;
   game.timeLeft = 0;
   searchClock = FrozenClock;
   stopRequested = false;
@@ -107,13 +144,15 @@ BenchTotals RunBench() {
   totals.hash = 0xCBF29CE484222325ull;
   WorkerSlot& slot = workerSlots[0];
   int number = 0;
-  for (const char* text : BENCH_POSITIONS) {
+  for (const BenchPosition& position : BENCH_POSITIONS) {
     ForgetSearch();
     BStarSearch search;
     search.quiet = true;
     search.expansionCap = BENCH_EXPANSIONS;
     char fen[FEN_BUFFER];
-    ReadFen(search, text, 0);
+    ReadFen(search, position.fen, 0);
+    gameHistoryCount = 0;
+    PlayLine(search, position.moves);
     WriteFen(search, fen);
     game.timeLimit = BENCH_BUDGET_MS;
     const int64_t nodesBefore = slot.probeNodes;
