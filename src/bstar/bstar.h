@@ -63,6 +63,7 @@ struct BStarSearch : CDiagrama {
   // "go infinite": the run's last info line is kept in finalInfo, and it and the bestmove are
   // printed only once "stop" arrives.
   bool waitForStop = false;
+  bool interrupted = false;  // "stop" or the deadline undid an expansion: the run ends at once
   char finalInfo[REPORT_BUFFER] = {};
   int32_t expansionCap = MAX_EXPANSIONS;  // the run ends once it has made more expansions
   bool quiet = false;     // no info or bestmove lines (bench)
@@ -74,7 +75,6 @@ struct BStarSearch : CDiagrama {
 extern std::atomic<int> creditNps;      // "credit_nps"
 extern std::atomic<int> fixedDepth;     // probe budget after a "go depth"; also the info depth
 extern std::atomic<int> fixedDepthSet;
-extern std::atomic<bool> stopRequested; // "stop": the run ends as on its time limit
 extern std::atomic<bool> showBounds;    // "ShowBounds": info strings with the leading root moves' values
 
 void SetFixedDepth(int depth);

@@ -183,6 +183,10 @@ void RunBStar(BStarSearch& search) {
       }
       // Expand the leaf and back its values up to the root.
       Expand(search, e);
+      if (search.interrupted) {
+        EndRun(search);
+        return;
+      }
       BackUpPath(e->Parent);
       // The expansion cap, a stop request or an exhausted pool ends the run.
       if (EndsAfterExpansion(search)) {
@@ -259,6 +263,10 @@ void RunBStar(BStarSearch& search) {
     // Expand the end of the best line; a repetition there that scores a draw sends the run
     // back to exploration.
     Expand(search, g);
+    if (search.interrupted) {
+      EndRun(search);
+      return;
+    }
     if (g->Children >= 1) {
       BackUpPath(g->Parent);
     } else if (g->Children == -1 && g->Real == 0 && g->Opt == 0) {

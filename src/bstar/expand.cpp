@@ -10,7 +10,6 @@
 std::atomic<int> creditNps{2800000};
 std::atomic<int> fixedDepth{4};
 std::atomic<int> fixedDepthSet{0};
-std::atomic<bool> stopRequested{false};
 
 void SetFixedDepth(int depth) {
   fixedDepthSet = 1;
@@ -25,6 +24,8 @@ BStarSearch::BStarSearch()
 }
 
 namespace {
+
+constexpr int SHORT_PROBE_NODES = 1000;
 
 // The child with the best value of one field for the node's side to move; `skipUnset` passes
 // over children holding exactly 999999.
@@ -49,6 +50,31 @@ inline bool InRange(int v) { return v >= -MATE && v <= MATE; }
 void MakeRepetition(BStarNode* n) {
   n->Real = n->Opt = n->Pess = 0;
   n->Children = -1;
+}
+
+// The tree as it stood before the expansion of n: no children, its old size, the counts back.
+void UndoExpansion(BStarSearch& search, BStarNode* n, int oldSize) {
+  FreeSubtree(n->FirstChild);
+  n->FirstChild = nullptr;
+  n->Children = 0;
+  n->SubtreeSize = oldSize;
+  --search.expansions;
+  --search.phaseExpansions;
+  search.interrupted = true;
+}
+
+// The children of a cut root expansion whose bounds were not written get a realistic value from
+// the smallest probe, cut at SHORT_PROBE_NODES nodes and by neither "stop" nor the deadline: the
+// run ends right after, so they need no optimistic value, and the answer comes at once even in
+// a position whose every probe would explode.
+void ProbeCutChildren(BStarNode* n) {
+  probeCutoff.armed.store(false, std::memory_order_relaxed);
+  probeCutoff.shortCap.store(SHORT_PROBE_NODES, std::memory_order_relaxed);
+  for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next)
+    if (ch->Children != -1 && ch->ProbeReal == INF) slotManager.LeafBounds(ch, false, 1);
+  slotManager.WaitAllIdle();
+  probeCutoff.shortCap.store(0, std::memory_order_relaxed);
+  probeCutoff.armed.store(true, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -122,6 +148,7 @@ void Expand(BStarSearch& search, BStarNode* n) {
     n->Opt = search.side == WHITE ? INF : -INF;
     n->Pess = search.side == WHITE ? -INF : INF;
   }
+  const int oldSize = n->SubtreeSize;
   n->SubtreeSize = 1;
   n->Side = search.side;
   // The staged picker of the position, and the castling and en-passant state to restore.
@@ -166,11 +193,22 @@ void Expand(BStarSearch& search, BStarNode* n) {
       ch->Pess = n->Opt;
       ch->ProbeReal = INF;
       ch->Real = ch->Side == WHITE ? -MATE : MATE;
-      slotManager.LeafBounds(ch, ourNode, budget);
+      if (!ProbesCut()) slotManager.LeafBounds(ch, ourNode, budget);
     }
   }
   // Wait for the probes handed to worker slots.
   slotManager.WaitAllIdle();
+  // "stop" or the run's deadline cut the probes short. Below the root the expansion is undone,
+  // so that the tree holds only nodes whose probes are whole; the root needs a value for every
+  // move to answer at all.
+  if (children && ProbesCut()) {
+    if (n != treeRoot) {
+      UndoExpansion(search, n, oldSize);
+      ReleaseSorter(ply);
+      return;
+    }
+    ProbeCutChildren(n);
+  }
   // Each child's probability of reaching the target.
   for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) LeafProbability(search, ch);
   // The node's own values.

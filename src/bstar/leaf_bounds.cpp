@@ -26,7 +26,9 @@ void ComputeLeafBounds(WorkerSlot& slot, BStarNode* node, bool wantOpt, int budg
   slot.budget.store(budget, std::memory_order_relaxed);
   ReadFen(slot.board, node->Fen, 0);
   // The realistic value, once per node.
-  if (node->ProbeReal == INF) {
+  const bool wantReal = node->ProbeReal == INF;
+  int real = node->Real;
+  if (wantReal) {
     CopySlotBoard(slot);
     CPartida& c = slot.context;
     c.sorterRow = slot.number;
@@ -35,12 +37,19 @@ void ComputeLeafBounds(WorkerSlot& slot, BStarNode* node, bool wantOpt, int budg
     c.timeLimit = 0;
     Probe(c);
     slot.probeNodes += c.nodes;
-    const int v = c.board.side == WHITE ? c.result : -c.result;
-    node->Real = v;
-    node->ProbeReal = v;
+    real = c.board.side == WHITE ? c.result : -c.result;
   }
   // The optimistic value, unless the realistic one is a mate.
-  if (wantOpt) node->Opt = (node->Real >= -MATE_BOUND && node->Real <= MATE_BOUND) ? OptimisticBound(slot) : node->Real;
+  int opt = node->Opt;
+  if (wantOpt && !ProbesCut()) opt = (real >= -MATE_BOUND && real <= MATE_BOUND) ? OptimisticBound(slot) : real;
+  // A probe cut short by "stop" or the run's deadline leaves the node as it was: its values
+  // are written only when both are whole.
+  if (ProbesCut()) return;
+  if (wantReal) {
+    node->Real = real;
+    node->ProbeReal = real;
+  }
+  if (wantOpt) node->Opt = opt;
 }
 
 int OptimisticBound(WorkerSlot& slot) {

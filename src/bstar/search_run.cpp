@@ -13,6 +13,7 @@ namespace {
 constexpr int DEFAULT_BUDGET_MS = 60000;
 constexpr int LIMIT_MARGIN_MS = 15;
 constexpr double CREDIT_DIVISOR = 225000.0;
+constexpr int DEADLINE_GRACE_DIVISOR = 32;
 
 // A search that answers only on "stop" waits here once its work is done. The process ends
 // on "quit" or at the end of the input as during any search.
@@ -47,11 +48,21 @@ void SearchRun(BStarSearch& search, const char* fenText) {
   search.best = nullptr;
   search.rootSide = search.phaseExpansions = search.expansions = 0;
   search.outOfNodes = false;
+  search.interrupted = false;
   // The probe budget and the time limit.
   search.creditBudget = int32_t(std::fabs(std::trunc(double(budget) * double(creditNps.load()) / CREDIT_DIVISOR)));
   // A budget of 15 ms or less (a nearly flagged clock, a tiny movetime) gets the shortest limit,
   // not a minute: the run then ends after the root's expansion.
   search.limitMs = budget - LIMIT_MARGIN_MS > 0 ? budget - LIMIT_MARGIN_MS : 1;
+  // The probes end at once on "stop", and a little after the time limit: late enough for the
+  // few expansions that a best-line phase may still make past the limit, early enough that no
+  // probe can keep the answer long past the budget. A test's own clock sets no deadline.
+  const int64_t grace = search.limitMs / DEADLINE_GRACE_DIVISOR > LIMIT_MARGIN_MS
+                            ? search.limitMs / DEADLINE_GRACE_DIVISOR
+                            : LIMIT_MARGIN_MS;
+  probeCutoff.deadline.store(searchClock == ActiveMs ? search.startMs + search.limitMs + grace : 0);
+  probeCutoff.wallDeadline.store(search.wallStartMs != 0 ? search.wallStartMs + search.limitMs + grace : 0);
+  probeCutoff.armed.store(true);
   // Clear an abort left from an earlier probe of the game.
   game.abortFlag.store(0, std::memory_order_relaxed);
   // Keep the subtree of the old tree that belongs to this position.
@@ -81,6 +92,7 @@ void SearchRun(BStarSearch& search, const char* fenText) {
     }
     if (!search.quiet) Print("bestmove %s\n", game.bestText);
   }
+  probeCutoff.armed.store(false);
   // Give the game its time limit back.
   game.timeLimit = budget;
 }

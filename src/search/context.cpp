@@ -4,6 +4,37 @@
 CPartida game;
 CSort sorterPool[SORTER_ROWS][SORTERS_PER_ROW];
 SorterLevels sorterLevel;
+std::atomic<bool> stopRequested{false};
+ProbeCutoff probeCutoff;
+
+namespace {
+
+constexpr int64_t CAP_FACTOR = 256;
+constexpr int64_t CAP_SLACK = 65536;
+constexpr int64_t CAP_MAX = int64_t(1) << 30;  // the counters are ints
+
+// The cold part of CountNode, once every PROBE_POLL_NODES nodes.
+void PollCutoff(CPartida& c) {
+  const int shortCap = probeCutoff.shortCap.load(std::memory_order_relaxed);
+  const bool overCap = shortCap != 0 ? c.nodes > shortCap : c.nodeLimit > 0 && c.nodes > ProbeNodeCap(c.nodeLimit);
+  if (overCap || ProbesCut()) c.Abort();
+}
+
+}  // namespace
+
+int ProbeNodeCap(int nodeLimit) {
+  const int64_t cap = int64_t(nodeLimit) * CAP_FACTOR + CAP_SLACK;
+  return int(cap < CAP_MAX ? cap : CAP_MAX);
+}
+
+bool ProbesCut() {
+  if (!probeCutoff.armed.load(std::memory_order_relaxed)) return false;
+  if (stopRequested.load(std::memory_order_relaxed)) return true;
+  const int64_t d = probeCutoff.deadline.load(std::memory_order_relaxed);
+  if (d != 0 && ActiveMs() >= d) return true;
+  const int64_t w = probeCutoff.wallDeadline.load(std::memory_order_relaxed);
+  return w != 0 && WallMs() >= w;
+}
 
 CPartida::CPartida()
     : depth(0), seldepth(0), nodes(0), lastCheckNodes(0), nodeLimit(0), startMs(0), abortFlag(0),
@@ -14,6 +45,7 @@ CPartida::CPartida()
 
 void CountNode(CPartida& c, bool testBudget) {
   ++c.nodes;
+  if ((c.nodes & (PROBE_POLL_NODES - 1)) == 0) PollCutoff(c);
   if (c.timeLimit != 0 && c.nodes - c.lastCheckNodes > 5000) {
     if (CpuMs() - c.startMs > c.timeLimit) c.Abort();
     else c.lastCheckNodes = c.nodes;

@@ -19,7 +19,8 @@ struct CPartida {
   int seldepth;                // largest ply reached in the iteration
   int nodes;
   int lastCheckNodes;
-  int nodeLimit;               // 0 = none; tested only between iterations and at time checks
+  int nodeLimit;               // 0 = none; tested between iterations and at time checks, and
+                               // within an iteration against ProbeNodeCap
   int64_t startMs;
   std::atomic<int> abortFlag;  // "stop"/"quit" raise it on `game` from the command thread
   int depthLimit;              // 0 = none
@@ -42,6 +43,28 @@ struct CPartida {
 };
 
 extern CPartida game;
+
+// "stop" of the running search: raised by the command thread, cleared when a search starts.
+extern std::atomic<bool> stopRequested;
+
+// Probes of a B* run end early in two ways, both looked at every PROBE_POLL_NODES nodes:
+// - a probe with a node limit ends once its count passes ProbeNodeCap of the limit, far above
+//   anything a normal probe reaches (an iteration seldom costs 60 times the limit), so that no
+//   position can make one iteration run unbounded;
+// - while the run has armed the cut-off, every probe ends at once when "stop" has arrived or a
+//   deadline of the run has passed. The caller then finds ProbesCut() true and drops the
+//   probe's result.
+// While shortCap is set, it replaces the cap of every probe (the run's last short probes).
+constexpr int PROBE_POLL_NODES = 1024;
+int ProbeNodeCap(int nodeLimit);
+struct ProbeCutoff {
+  std::atomic<bool> armed{false};
+  std::atomic<int64_t> deadline{0};      // on ActiveMs; 0 = none
+  std::atomic<int64_t> wallDeadline{0};  // on WallMs; 0 = none
+  std::atomic<int> shortCap{0};          // 0 = none
+};
+extern ProbeCutoff probeCutoff;
+bool ProbesCut();
 
 // Puts the standard start position on a game's board.
 void ResetGame(CPartida& g);
@@ -71,7 +94,8 @@ inline void EnterPly(CPartida& c) {
 inline void LeavePly(CPartida& c) { c.ply = c.ply > 0 ? c.ply - 1 : 0; }
 inline int MateScore(const CPartida& c, int sign) { return sign > 0 ? MATE - c.ply : c.ply - MATE; }
 // Node counting with the time check every 5000 nodes; the node budget is tested only there,
-// and only when testBudget is set (root and alpha-beta search, not quiescence).
+// and only when testBudget is set (root and alpha-beta search, not quiescence). Every
+// PROBE_POLL_NODES nodes, in every search, the node cap and the run's cut-off are looked at.
 void CountNode(CPartida& c, bool testBudget);
 inline bool SorterAvailable(const CPartida& c) { return sorterLevel[c.sorterRow] < SORTERS_PER_ROW; }
 inline void TakeSorter(CPartida& c, PLY& ply) {

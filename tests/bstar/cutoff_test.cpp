@@ -1,0 +1,127 @@
+// Probes that end early: the node cap that bounds one iteration, "stop" cutting the probes of
+// an armed run (and only of an armed run), and what an expansion cut short leaves in the tree.
+#include <climits>
+#include <cstring>
+
+#include "../search/search_fixture.h"
+#include "bstar/slots.h"
+#include "bstar_fixture.h"
+
+namespace {
+
+using bstar_test::BStarTest;
+
+// Nine queens a side: the first iteration's quiescence alone runs for minutes.
+constexpr const char* QUEENS = "rnbqkbnr/qqqqqqqq/8/8/8/8/QQQQQQQQ/RNBQKBNR w - - ";
+constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ";
+
+class CutoffTest : public BStarTest {
+ protected:
+  void TearDown() override {
+    probeCutoff.armed = false;
+    probeCutoff.deadline = 0;
+    probeCutoff.wallDeadline = 0;
+    BStarTest::TearDown();
+  }
+
+  // The search state as SearchRun leaves it before the driver starts, on a fresh tree.
+  static void NewRoot(BStarSearch& search, const char* fen) {
+    treeRoot = AllocNode();
+    std::strcpy(treeRoot->Fen, fen);
+    search.creditBudget = 20000;
+    Expand(search, treeRoot);
+  }
+};
+
+TEST(ProbeNodeCap, StaysFarAboveTheLimitAndWithinTheCounters) {
+  EXPECT_GE(ProbeNodeCap(1), 50000);
+  EXPECT_GE(ProbeNodeCap(3000), 100 * 3000);
+  EXPECT_GT(ProbeNodeCap(INT_MAX), 0);
+  EXPECT_LE(ProbeNodeCap(INT_MAX), INT_MAX - 2 * PROBE_POLL_NODES);
+}
+
+TEST_F(CutoffTest, NodeCapEndsAnIterationThatWouldNotEnd) {
+  for (int limit : {1, 200}) {
+    auto c = ContextFor(QUEENS);
+    c->nodeLimit = limit;
+    Probe(*c);
+    EXPECT_LE(c->nodes, ProbeNodeCap(limit) + PROBE_POLL_NODES) << limit;
+    EXPECT_LE(c->depth, 2) << limit;  // cut inside the first iteration
+  }
+}
+
+TEST_F(CutoffTest, StopCutsProbesOnlyWhileARunArmsIt) {
+  stopRequested = true;
+  for (bool armed : {false, true}) {
+    probeCutoff.armed = armed;
+    auto c = ContextFor(START);
+    c->depthLimit = 6;
+    Probe(*c);
+    if (armed)
+      EXPECT_LE(c->nodes, PROBE_POLL_NODES) << c->nodes;
+    else
+      EXPECT_EQ(c->depth, 7);  // a tool's probe runs as asked
+  }
+}
+
+TEST_F(CutoffTest, CutProbeWritesNoBound) {
+  BStarNode node{};
+  std::strcpy(node.Fen, START);
+  node.ProbeReal = INF;
+  node.Real = node.Opt = node.Pess = 12345;
+  probeCutoff.armed = true;
+  stopRequested = true;
+  ComputeLeafBounds(workerSlots[0], &node, true, 1000000);
+  EXPECT_EQ(node.ProbeReal, INF);
+  EXPECT_EQ(node.Real, 12345);
+  EXPECT_EQ(node.Opt, 12345);
+}
+
+// Below the root, a cut expansion is undone: the leaf stays a leaf, its would-be children go
+// back to the pool, and the counts are as before.
+TEST_F(CutoffTest, CutExpansionBelowTheRootIsUndone) {
+  SetFixedDepth(2);
+  BStarSearch search;
+  NewRoot(search, START);
+  BStarNode* leaf = treeRoot->FirstChild;
+  const int free = freeCount, expansions = search.expansions, phase = search.phaseExpansions;
+  const int rootSize = treeRoot->SubtreeSize, real = leaf->Real, opt = leaf->Opt;
+  probeCutoff.armed = true;
+  stopRequested = true;
+  Expand(search, leaf);
+  EXPECT_TRUE(search.interrupted);
+  EXPECT_EQ(leaf->FirstChild, nullptr);
+  EXPECT_EQ(leaf->Children, 0);
+  EXPECT_EQ(leaf->SubtreeSize, 0);
+  EXPECT_EQ(leaf->Real, real);
+  EXPECT_EQ(leaf->Opt, opt);
+  EXPECT_EQ(treeRoot->SubtreeSize, rootSize);
+  EXPECT_EQ(freeCount, free);
+  EXPECT_EQ(search.expansions, expansions);
+  EXPECT_EQ(search.phaseExpansions, phase);
+}
+
+// The root's own expansion cut short still gives every move a realistic value, so that the
+// run has an answer; the expansion stands.
+TEST_F(CutoffTest, CutRootExpansionValuesEveryMove) {
+  for (const char* fen : {START, QUEENS}) {
+    InitNodePool();
+    SetFixedDepth(1000000);
+    BStarSearch search;
+    probeCutoff.armed = true;
+    stopRequested = true;
+    NewRoot(search, fen);
+    EXPECT_FALSE(search.interrupted);
+    EXPECT_GT(treeRoot->Children, 0);
+    for (BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next) {
+      EXPECT_NE(ch->ProbeReal, INF) << ch->MoveText;
+      EXPECT_EQ(ch->Real, ch->ProbeReal);
+    }
+    EXPECT_TRUE(probeCutoff.armed);
+    EXPECT_EQ(probeCutoff.shortCap, 0);
+    FreeSubtree(treeRoot);
+    treeRoot = nullptr;
+  }
+}
+
+}  // namespace
