@@ -21,6 +21,14 @@ std::string Fen(const CDiagrama& b) {
 }
 
 constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ";
+const std::string AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 ";
+
+// A command line with the board and the history length it leaves.
+struct LineCase {
+  const char* line;
+  std::string board;
+  int history;
+};
 
 // Runs command lines on a CUci object and inspects the game board and history.
 class PositionCommand : public ::testing::Test {
@@ -96,15 +104,10 @@ TEST_F(PositionCommand, CastlingForms) {
 // A move that is not legal in the position, or that matches nothing, ends the move list: the
 // position and the history stay as they were before it, and the later moves are not read.
 TEST_F(PositionCommand, AnIllegalMoveEndsTheList) {
-  const std::string afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 ";
-  const struct {
-    const char* line;
-    std::string board;
-    int history;
-  } cases[] = {
-      {"position startpos moves e2e4 e2e4 e7e5", afterE4, 1},  // White's move again
-      {"position startpos moves e2e4 zz e7e5", afterE4, 1},
-      {"position startpos moves e2e4 e7", afterE4, 1},
+  const LineCase cases[] = {
+      {"position startpos moves e2e4 e2e4 e7e5", AFTER_E4, 1},  // White's move again
+      {"position startpos moves e2e4 zz e7e5", AFTER_E4, 1},
+      {"position startpos moves e2e4 e7", AFTER_E4, 1},
       // The king stays in check after Qh4+: a2a3 is refused.
       {"position startpos moves f2f3 e7e5 e1f2 d8h4 a2a3", "rnb1kbnr/pppp1ppp/8/4p3/7q/5P2/PPPPPKPP/RNBQ1BNR w kq - ",
        4},
@@ -142,15 +145,10 @@ TEST_F(PositionCommand, PromotionLetters) {
 // Without "startpos" or "fen", or with no FEN text at all, the game holds the start position;
 // an empty token ends the command like the end of the line.
 TEST_F(PositionCommand, OtherWordsAndMissingFenLeaveTheStartPosition) {
-  const std::string afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 ";
-  const struct {
-    const char* line;
-    std::string board;
-    int history;
-  } cases[] = {
+  const LineCase cases[] = {
       {"position", START, 0},
       {"position foo", START, 0},
-      {"position foo moves e2e4", afterE4, 1},
+      {"position foo moves e2e4", AFTER_E4, 1},
       {"position moves e2e4", START, 0},  // "moves" stands where the position belongs
       {"position fen", START, 0},
       {"position fen  8/8/8/8/8/8/8/K6k w - -", START, 0},
