@@ -1,0 +1,124 @@
+// The search tree of a tree.json ("debug dumptree json") as flat columns that the page and the
+// picture read: every node's move in coordinates and SAN, its values from the root side's point
+// of view, its children as the search ranks them and whether it lies on the principal
+// variation.
+import { Chess } from 'chess.js';
+
+// A tree value that is not set (the engine's 999999 and its negative).
+export const UNSET = 999999;
+// Scores beyond this are mates.
+export const MATE_BOUND = 29950;
+
+// The engine writes FEN without the move counters; chess.js wants all six fields.
+export const fullFen = (fen) => `${fen.trim()} 0 1`;
+
+// A 0x88 square index of chess.js as coordinate text.
+const squareText = (sq) => 'abcdefgh'[sq & 15] + '87654321'[sq >> 4];
+
+// The SAN of each legal move of a position by its coordinate text; empty when chess.js cannot
+// read the position. chess.js's verbose move list builds two FENs and a fresh legal move list
+// for every move, far too slow for a tree of 100000 nodes, so its own move list and SAN writer
+// are used directly where this version has them.
+export function sanByCoordinates(fen) {
+  const map = new Map();
+  let chess;
+  try {
+    chess = new Chess(fullFen(fen));
+  } catch {
+    return map; // a position chess.js refuses keeps the coordinate texts
+  }
+  if (typeof chess._moves === 'function' && typeof chess._moveToSan === 'function') {
+    const moves = chess._moves({ legal: true });
+    for (const mv of moves) map.set(squareText(mv.from) + squareText(mv.to) + (mv.promotion ?? ''), chess._moveToSan(mv, moves));
+  } else {
+    for (const mv of chess.moves({ verbose: true })) map.set(mv.from + mv.to + (mv.promotion ?? ''), mv.san);
+  }
+  return map;
+}
+
+// Walks tree.json's nested nodes into columns. Children are ranked as the search ranks them:
+// by Real, the largest first when White is to move at the parent and the smallest first when
+// Black is, the first of equals first.
+export function buildModel(data) {
+  if (!data || !data.root) throw new Error('tree.json holds no tree');
+  const rootSide = data.root.side;
+  const view = (v) => (Math.abs(v) >= UNSET ? null : rootSide === 'w' ? v : 0 - v);
+  const m = {
+    rootFen: data.fen, rootSide, selected: data.selected ?? null, pvMoves: data.pv ?? [],
+    move: [], san: [], side: [], real: [], opt: [], pess: [], rawReal: [], rawOpt: [], rawPess: [],
+    prb: [], size: [], legal: [], probe: [], rawProbe: [], expanded: [], fen: [], parent: [], depth: [],
+    kids: [], pv: [],
+  };
+  const add = (node, parent, depth, san) => {
+    const id = m.move.length;
+    m.move.push(node.move);
+    m.san.push(san);
+    m.side.push(node.side);
+    m.rawReal.push(node.real);
+    m.rawOpt.push(node.opt);
+    m.rawPess.push(node.pess);
+    m.real.push(view(node.real));
+    m.opt.push(view(node.opt));
+    m.pess.push(view(node.pess));
+    m.prb.push(node.prb ?? null);
+    m.size.push(node.size);
+    m.legal.push(node.legal);
+    m.probe.push(view(node.probe));
+    m.rawProbe.push(node.probe);
+    m.expanded.push(node.expanded);
+    m.fen.push(node.fen);
+    m.parent.push(parent);
+    m.depth.push(depth);
+    m.kids.push([]);
+    m.pv.push(false);
+    return id;
+  };
+  // An explicit stack: the tree can be deeper than the call stack allows.
+  const stack = [[data.root, add(data.root, -1, 0, data.root.move)]];
+  while (stack.length) {
+    const [node, id] = stack.pop();
+    const children = node.children ?? [];
+    if (!children.length) continue;
+    const sans = sanByCoordinates(node.fen);
+    const white = node.side === 'w';
+    const order = children.map((c, i) => i).sort((a, b) => {
+      const d = white ? children[b].real - children[a].real : children[a].real - children[b].real;
+      return d || a - b;
+    });
+    for (const i of order) {
+      const c = children[i];
+      const kid = add(c, id, m.depth[id] + 1, sans.get(c.move) ?? c.move);
+      m.kids[id].push(kid);
+      stack.push([c, kid]);
+    }
+  }
+  // The principal variation the engine reported, followed from the root.
+  m.pv[0] = true;
+  for (let id = 0, i = 0; i < m.pvMoves.length; ++i) {
+    id = m.kids[id].find((k) => m.move[k] === m.pvMoves[i]);
+    if (id === undefined) break;
+    m.pv[id] = true;
+  }
+  m.count = m.move.length;
+  m.scale = commonScale(m);
+  return m;
+}
+
+// One scale for every bar: wide enough for nearly all ordinary values (mates and unset values
+// are drawn at the ends), in steps of 50 centipawns, at least 100.
+export function commonScale(m) {
+  const values = [];
+  for (const column of [m.real, m.opt, m.pess])
+    for (const v of column) if (v !== null && Math.abs(v) < MATE_BOUND) values.push(Math.abs(v));
+  if (!values.length) return 100;
+  values.sort((a, b) => a - b);
+  const high = values[Math.min(values.length - 1, Math.floor(values.length * 0.98))];
+  return Math.max(100, Math.ceil(high / 50) * 50);
+}
+
+// The moves from the root down to a node, in SAN.
+export function pathOf(m, id) {
+  const path = [];
+  for (let n = id; n > 0; n = m.parent[n]) path.push(m.san[n]);
+  return path.reverse();
+}
