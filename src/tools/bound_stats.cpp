@@ -66,6 +66,7 @@ void CEpdMudo::Close() {
 }
 
 bool CEpdMudo::TestPosition() {
+  if (IllegalPosition()) return false;
   CDiagrama& b = game.board;
   // Is the null-move bound (the opponent probed at depth 1 after a pass) below the
   // depth-3 score?

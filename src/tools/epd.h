@@ -58,6 +58,8 @@ class CEpd {
  protected:
   // The engine's move, already cut at a check mark, against the expected moves.
   bool MatchesExpected(const char* played) const;
+  // A position on the game board that no game reaches is not searched: says why, true.
+  bool IllegalPosition() const;
 };
 
 // a / b, or 0 over no positions at all.

@@ -83,6 +83,12 @@ bool CEpd::ReadEpdLine() {
   return true;
 }
 
+bool CEpd::IllegalPosition() const {
+  const char* fault = PositionFault(game.board);
+  if (fault) Print("info string illegal position: %s\n", fault);
+  return fault != nullptr;
+}
+
 bool CEpd::MatchesExpected(const char* played) const {
   const bool listed = !std::strcmp(played, move1) || !std::strcmp(played, move2) || !std::strcmp(played, move3);
   return bestMode == 1 ? listed : !listed;
@@ -180,6 +186,7 @@ void CEpd::Close() {
 }
 
 bool CEpd::TestPosition() {
+  if (IllegalPosition()) return false;
   // A full search of the position.
   BStarSearch search;
   if (searchDepth >= 1 && searchDepth <= MAX_DEPTH_ARGUMENT) SetFixedDepth(searchDepth);
