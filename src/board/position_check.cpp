@@ -1,5 +1,5 @@
 #include "board/board.h"
-#include "movegen/attacks.h"
+#include "board/attacks.h"
 
 namespace {
 

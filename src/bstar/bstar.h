@@ -67,6 +67,13 @@ struct BStarSearch : CDiagrama {
   char finalInfo[REPORT_BUFFER] = {};
   int32_t expansionCap = MAX_EXPANSIONS;  // the run ends once it has made more expansions
   bool quiet = false;     // no info or bestmove lines (bench)
+  // Set by the caller before the run. A search on a game clock or a movetime holds its limit on
+  // the wall clock as well; the tools' searches measure process time only.
+  bool wallClockLimit = false;
+  // "go searchmoves": when not 0, the root gets children only for these moves (their from, to
+  // and promotion bits, RootMoveKey); the run then starts a new tree.
+  int32_t rootMoveCount = 0;
+  u32 rootMoves[MAX_MOVES];
 
   BStarSearch();
 };
@@ -78,6 +85,8 @@ extern std::atomic<int> fixedDepthSet;
 extern std::atomic<bool> showBounds;    // "ShowBounds": info strings with the leading root moves' values
 
 void SetFixedDepth(int depth);
+
+inline u32 RootMoveKey(CJugada m) { return m.Word() & 0x7FFF; }
 
 // Expansion and backup.
 void Expand(BStarSearch& search, BStarNode* n);

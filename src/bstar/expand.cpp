@@ -77,6 +77,13 @@ void ProbeCutChildren(BStarNode* n) {
   probeCutoff.armed.store(true, std::memory_order_relaxed);
 }
 
+bool RootMoveAllowed(const BStarSearch& search, CJugada m) {
+  if (search.rootMoveCount == 0) return true;
+  for (int i = 0; i < search.rootMoveCount; ++i)
+    if (search.rootMoves[i] == RootMoveKey(m)) return true;
+  return false;
+}
+
 }  // namespace
 
 BStarNode* BestByReal(const BStarNode* n, int* value) { return BestBy(n, &BStarNode::Real, false, value); }
@@ -159,6 +166,7 @@ void Expand(BStarSearch& search, BStarNode* n) {
   BStarNode* tail = nullptr;
   int children = 0;
   for (CJugada m = ply.NextMove(); !m.IsEmpty(); m = ply.NextMove()) {
+    if (n == treeRoot && !RootMoveAllowed(search, m)) continue;
     const int mover = search.side;
     MakeMove(search, m);
     if (!SquareAttacked(search, search.kingSquare[mover], mover)) {

@@ -21,6 +21,9 @@ void AwaitStop(const BStarSearch& search) {
   if (!search.waitForStop) return;
   while (!stopRequested.load(std::memory_order_relaxed)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
+// The largest probe credit of one expansion: huge budgets or credit_nps values give this, not an
+// overflowed number, and the probes' node counts stay far inside an int.
+constexpr int32_t MAX_CREDIT_BUDGET = 1 << 28;
 
 // A root without legal moves: the mate or the stalemate, and the protocol's null move.
 void ReportNoMoves(BStarSearch& search) {
@@ -37,7 +40,7 @@ void ReportNoMoves(BStarSearch& search) {
 void SearchRun(BStarSearch& search, const char* fenText) {
   // Start the run's clock, take over the time budget of "go" and reset the run's state.
   search.startMs = intptr_t(searchClock());
-  search.wallStartMs = game.timeLeft > 0 ? WallMs() : 0;  // a clock that can run out
+  search.wallStartMs = search.wallClockLimit ? WallMs() : 0;
   game.depth = fixedDepth.load();
   int budget = game.timeLimit;
   game.timeLimit = 0;
@@ -50,7 +53,8 @@ void SearchRun(BStarSearch& search, const char* fenText) {
   search.outOfNodes = false;
   search.interrupted = false;
   // The probe budget and the time limit.
-  search.creditBudget = int32_t(std::fabs(std::trunc(double(budget) * double(creditNps.load()) / CREDIT_DIVISOR)));
+  const double credit = std::fabs(std::trunc(double(budget) * double(creditNps.load()) / CREDIT_DIVISOR));
+  search.creditBudget = credit < MAX_CREDIT_BUDGET ? int32_t(credit) : MAX_CREDIT_BUDGET;
   // A budget of 15 ms or less (a nearly flagged clock, a tiny movetime) gets the shortest limit,
   // not a minute: the run then ends after the root's expansion.
   search.limitMs = budget - LIMIT_MARGIN_MS > 0 ? budget - LIMIT_MARGIN_MS : 1;
@@ -65,9 +69,10 @@ void SearchRun(BStarSearch& search, const char* fenText) {
   probeCutoff.armed.store(true);
   // Clear an abort left from an earlier probe of the game.
   game.abortFlag.store(0, std::memory_order_relaxed);
-  // Keep the subtree of the old tree that belongs to this position.
+  // Keep the subtree of the old tree that belongs to this position (a root limited to some
+  // moves needs a new tree: an old root has children for all of them).
   BStarNode* old = treeRoot;
-  BStarNode* r = FindByFen(old, fenText);
+  BStarNode* r = search.rootMoveCount == 0 ? FindByFen(old, fenText) : nullptr;
   if (r && r->SubtreeSize != 0) {
     treeRoot = r;
     FreeSubtree(old);
