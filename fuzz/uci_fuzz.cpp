@@ -3,9 +3,6 @@
 // Each input is split into lines and fed like standard input, with these changes that keep one
 // input short without hiding the code paths:
 //  - a line that holds "quit" (in any case) is dropped, since "quit" ends the process;
-//  - so is a "position fen" whose placement does not hold one king of each colour: the engine
-//    takes such a text as it is, and a kingless side lets the unbounded quiescence search of
-//    a probe run on for hours (nothing a GUI sends);
 //  - numbers after "perft" are held to 2, after "depth" to 3 and after "value" to +-50, so a
 //    perft, a fixed-depth probe or a credit_nps setting cannot make one input run for minutes;
 //  - a watchdog ends every search (the "go" thread and the tools' runs) a few milliseconds
@@ -62,18 +59,7 @@ std::string Clamp(const std::string& token, long low, long high) {
   return std::to_string(v < low ? low : high);
 }
 
-bool OneKingEach(const std::string& placement) {
-  int white = 0, black = 0;
-  for (char c : placement) {
-    if (c == ' ') break;
-    white += c == 'K';
-    black += c == 'k';
-  }
-  return white == 1 && black == 1;
-}
-
-// Splits at single delimiters exactly as the tokenizer does and bounds the costly numbers;
-// "" for a line that is dropped.
+// Splits at single delimiters exactly as the tokenizer does and bounds the costly numbers.
 std::string Rewrite(const std::string& line) {
   std::string out, previous;
   size_t i = 0;
@@ -84,7 +70,6 @@ std::string Rewrite(const std::string& line) {
     if (strcasecmp(previous.c_str(), "perft") == 0) token = Clamp(token, -2, 2);
     else if (strcasecmp(previous.c_str(), "depth") == 0) token = Clamp(token, -3, 3);
     else if (strcasecmp(previous.c_str(), "value") == 0) token = Clamp(token, -50, 50);
-    else if (strcasecmp(previous.c_str(), "fen") == 0 && !OneKingEach(token)) return "";
     out += token;
     previous = token;
     if (j >= line.size()) break;
