@@ -78,7 +78,9 @@ def test_movetime(binary):
     e = start(binary)
     position = "fen " + BUSY
     infos, best, seconds = search(e, position, "go movetime 1000")
-    assert int(infos[-1].group(8)) >= 900, infos[-1].group(0)  # a busy position uses its time
+    # A busy position uses its time, which runs on the wall clock as well as in process time.
+    assert seconds >= 0.9, seconds
+    assert int(infos[-1].group(8)) <= 1000, infos[-1].group(0)
     assert seconds < 10
     check_legal(position, best)
     finish(e)

@@ -12,7 +12,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
-from uci_engine import Engine, main  # noqa: E402
+from uci_engine import Engine, main, sanitized  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 I386 = os.path.abspath(os.environ.get("QUORVANE_I386") or os.path.join(ROOT, "build", "i386", "quorvane"))
@@ -69,13 +69,6 @@ def elf_class(path):
     except OSError:
         return None
     return {1: 32, 2: 64}.get(head[4]) if head[:4] == b"\x7fELF" else None
-
-
-def sanitized(path):
-    """A sanitizer build: the same work, but slow enough to come near the time limit."""
-    with open(path, "rb") as f:
-        data = f.read()
-    return b"__asan_init" in data or b"__tsan_init" in data
 
 
 def test_i386_matches_x86_64(binary):

@@ -8,19 +8,17 @@ Checks: every search answers with a bestmove in time (no loss on time), every mo
 skipped), a position without a legal move gives "bestmove 0000", and the resident memory of
 the engine stays flat once the static tables have been touched."""
 import os
-import shutil
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from uci_engine import Engine, main  # noqa: E402
+from uci_engine import STOCKFISH, Engine, Referee, main  # noqa: E402
 
 SEARCHES_PER_GAME = 200
 START_MS, INC_MS = 8000, 80
 WARM_UP = 20                 # searches before the memory baseline is taken
 RSS_SLACK_KB = 8 * 1024      # growth allowed after the warm-up
-STOCKFISH = shutil.which("stockfish") or ("/usr/games/stockfish" if os.path.exists("/usr/games/stockfish") else None)
 OPENINGS = [
     "startpos",
     "fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
@@ -33,29 +31,6 @@ def rss_kb(pid):
             if line.startswith("VmRSS:"):
                 return int(line.split()[1])
     raise AssertionError("no VmRSS for the engine")
-
-
-class Referee:
-    """Legal moves of a position from stockfish's perft 1."""
-
-    def __init__(self):
-        self.sf = Engine(STOCKFISH) if STOCKFISH else None
-        if self.sf:
-            self.sf.send("uci")
-            self.sf.read_until(lambda l: l == "uciok")
-
-    def legal_moves(self, position):
-        if not self.sf:
-            return None
-        self.sf.send("position " + position)
-        self.sf.send("go perft 1")
-        lines = self.sf.read_until(lambda l: l.startswith("Nodes searched"))
-        return {l.split(":")[0] for l in lines if ":" in l and not l.startswith("Nodes")}
-
-    def close(self):
-        if self.sf:
-            self.sf.send("quit")
-            self.sf.close()
 
 
 def play(engine, referee, opening, stats):

@@ -2,12 +2,14 @@
 through pipes, with timeouts so that a hanging engine fails the test instead of blocking it."""
 import os
 import queue
+import shutil
 import subprocess
 import sys
 import threading
 import time
 
 DATA = os.environ.get("QUORVANE_TEST_DATA", os.path.join(os.path.dirname(__file__), "..", "data"))
+STOCKFISH = shutil.which("stockfish") or ("/usr/games/stockfish" if os.path.exists("/usr/games/stockfish") else None)
 
 
 class Engine:
@@ -59,6 +61,37 @@ class Engine:
         except subprocess.TimeoutExpired:
             self.proc.kill()
             raise AssertionError("engine did not exit at the end of its input")
+
+
+def sanitized(path):
+    """A sanitizer build: the same work, but too slow for the time bounds of a release build."""
+    with open(path, "rb") as f:
+        data = f.read()
+    return b"__asan_init" in data or b"__tsan_init" in data
+
+
+class Referee:
+    """Legal moves of a position from stockfish's "go perft 1"; None for every position when
+    stockfish is not installed."""
+
+    def __init__(self):
+        self.sf = Engine(STOCKFISH) if STOCKFISH else None
+        if self.sf:
+            self.sf.send("uci")
+            self.sf.read_until(lambda l: l == "uciok")
+
+    def legal_moves(self, position):
+        if not self.sf:
+            return None
+        self.sf.send("position " + position)
+        self.sf.send("go perft 1")
+        lines = self.sf.read_until(lambda l: l.startswith("Nodes searched"))
+        return {l.split(":")[0] for l in lines if ":" in l and not l.startswith("Nodes")}
+
+    def close(self):
+        if self.sf:
+            self.sf.send("quit")
+            self.sf.close()
 
 
 def run_session(binary, text, timeout=60, cwd=None):
