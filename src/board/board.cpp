@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "board/attacks.h"
+#include "board/board_check.h"
 
 void InitBoard(CDiagrama& board) {
   std::memcpy(board.pieceLetters, " PCATDR", 8);
@@ -105,6 +106,7 @@ int MakeMove(CDiagrama& b, const CJugada& move) {
       break;
   }
   b.side = o;
+  QUORVANE_CHECK_BOARD(b);
   return 1;
 }
 
@@ -141,4 +143,5 @@ void UnmakeMove(CDiagrama& b, const CJugada& move) {
   b.score = score;
   b.side = s;
   if (kind == KING) b.kingSquare[s] = from;
+  QUORVANE_CHECK_BOARD(b);
 }

@@ -44,7 +44,9 @@ void ReadFen(CDiagrama& b, const char* text, int mirror) {
       int colour = (c >= 'a') ? BLACK : WHITE;
       int at = sq;
       if (mirror) { colour ^= 1; at ^= 56; }
-      if (sq < 64) {  // a piece beyond h8 has no square
+      // A piece beyond h8 has no square; one on a square that an overlong rank has filled
+      // already is dropped, so that no square holds two pieces.
+      if (sq < 64 && !((b.occupied[WHITE] | b.occupied[BLACK]) & squareBit[at])) {
         PutPiece(b, kind, colour, at);
         if (kind == KING) b.kingSquare[colour] = at;
       }

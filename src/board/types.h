@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "base/check.h"
+
 using u64 = uint64_t;
 using u32 = uint32_t;
 using u8 = uint8_t;
@@ -47,6 +49,9 @@ struct CJugada {
 
   static constexpr CJugada Make(u32 w) { return CJugada{w}; }
   static constexpr u32 Encode(int from, int to, int kind, int captured, int promo, bool ep, bool check) {
+    QUORVANE_ASSERT(from >= 0 && from < 64 && to >= 0 && to < 64);
+    QUORVANE_ASSERT(kind >= PAWN && kind <= KING && captured >= NO_KIND && captured <= KING);
+    QUORVANE_ASSERT(promo == 0 || (kind == PAWN && promo >= KNIGHT && promo <= QUEEN));
     return u32(from) | u32(to) << 6 | u32(promo) << 12 | u32(ep) << 15 | u32(captured) << 16 |
            u32(check) << 19 | u32(kind) << 20;
   }
@@ -64,7 +69,10 @@ struct CJugada {
   constexpr bool IsEmpty() const { return word == 0; }
   // A quiet move captures nothing and promotes nothing.
   constexpr bool IsQuiet() const { return (word & 0x77000) == 0; }
-  constexpr void SetKey(int key) { word = (word & 0x7FFFFF) | (uintptr_t(u32(key) & 511) << 23); }
+  constexpr void SetKey(int key) {
+    QUORVANE_ASSERT(key >= 0 && key < 512);
+    word = (word & 0x7FFFFF) | (uintptr_t(u32(key) & 511) << 23);
+  }
 };
 
 // Coordinate text of a move (e2e4, e7e8q) in a shared static buffer; the next call overwrites it.

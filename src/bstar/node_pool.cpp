@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "base/check.h"
 #include "bstar/bstar.h"
 
 BStarNode NodePool[NODE_POOL_SIZE];
@@ -30,11 +31,39 @@ void PushFree(BStarNode* n) {
   ++freeCount;
 }
 
+void FreeNodes(BStarNode* n);
+
 // treeRoot found inside a tree being freed becomes a tree of its own.
 void Detach(BStarNode* root) {
   root->Parent = nullptr;
-  FreeSubtree(root->Next);
+  FreeNodes(root->Next);
   root->Next = nullptr;
+}
+
+// A node, its siblings after it and everything below them go back to the free list.
+void FreeNodes(BStarNode* n) {
+  // Iterative over siblings, recursive over children: the depth of the recursion is the tree's.
+  while (n) {
+    if (n->FirstChild) {
+      if (n->FirstChild == treeRoot) Detach(n->FirstChild);
+      else FreeNodes(n->FirstChild);
+    }
+    BStarNode* next = n->Next;
+    if (next && next == treeRoot) {
+      Detach(next);
+      next = nullptr;
+    }
+    ResetNode(n);
+    PushFree(n);
+    n = next;
+  }
+}
+
+// Nodes on the free list, counted up to one more than the pool holds (a cycle ends there).
+[[maybe_unused]] int FreeListLength() {
+  int length = 0;
+  for (const BStarNode* f = freeList; f && length <= NODE_POOL_SIZE; f = f->Next) ++length;
+  return length;
 }
 
 }  // namespace
@@ -74,21 +103,8 @@ BStarNode* AllocNode() {
 }
 
 void FreeSubtree(BStarNode* n) {
-  // Iterative over siblings, recursive over children: the depth of the recursion is the tree's.
-  while (n) {
-    if (n->FirstChild) {
-      if (n->FirstChild == treeRoot) Detach(n->FirstChild);
-      else FreeSubtree(n->FirstChild);
-    }
-    BStarNode* next = n->Next;
-    if (next && next == treeRoot) {
-      Detach(next);
-      next = nullptr;
-    }
-    ResetNode(n);
-    PushFree(n);
-    n = next;
-  }
+  FreeNodes(n);
+  QUORVANE_ASSERT(!freeListBuilt || FreeListLength() == freeCount);
 }
 
 BStarNode* FindByFen(BStarNode* n, const char* text) {

@@ -2,6 +2,7 @@
 
 #include "base/history.h"
 #include "base/io.h"
+#include "board/board_check.h"
 #include "engine/engine.h"
 #include "movegen/movegen.h"
 #include "movegen/san.h"
@@ -105,4 +106,6 @@ void CUci::Position() {
     WriteFen(game.board, text);
     AppendHistory(text);
   }
+  // A game from the start position keeps one king a side whatever moves it was given.
+  if (std::strcmp(fen, START_FEN) == 0) QUORVANE_CHECK_GAME_BOARD(game.board);
 }

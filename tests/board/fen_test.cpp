@@ -8,6 +8,7 @@
 
 #include "board/attacks.h"
 #include "board/board.h"
+#include "board/board_check.h"
 #include "test_positions.h"
 
 namespace {
@@ -165,6 +166,7 @@ TEST(Fen, TruncatedAndOverfullTexts) {
     u64 fromSets = 0;
     for (int k = PAWN; k <= KING; ++k) fromSets |= b.pieces[k][0] | b.pieces[k][1];
     EXPECT_EQ(all, fromSets) << t;
+    EXPECT_EQ(BoardFault(b), nullptr) << t;  // an overlong rank runs into pieces already placed
     EXPECT_EQ(b.moveCount, 0) << t;
     Fen(b);  // must be writable
   }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/check.h"
 #include "bstar/bstar.h"
 
 namespace {
@@ -162,3 +163,19 @@ TEST_F(NodePoolTest, FindByFenSearchesDescendantsInPreorder) {
 }
 
 }  // namespace
+
+#if QUORVANE_CHECKS
+namespace {
+
+using NodePoolDeathTest = NodePoolTest;
+
+// A free count that has drifted from the free list is caught when a tree is freed.
+TEST_F(NodePoolDeathTest, FreeingChecksTheFreeCountAgainstTheList) {
+  BStarNode* root = Add(nullptr, "r");
+  Add(root, "a");
+  ++freeCount;
+  EXPECT_DEATH(FreeSubtree(root), "FreeListLength\\(\\) == freeCount");
+}
+
+}  // namespace
+#endif
