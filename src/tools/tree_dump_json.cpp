@@ -22,9 +22,11 @@ struct JsonText {
     for (; *s && length < JSON_NODE_BUFFER - 1; ++s) text[length++] = *s;
     text[length] = 0;
   }
-  void Int(int v) {
+  // A key (with its comma and colon) and a whole number.
+  void Number(const char* key, int v) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%d", v);
+    Raw(key);
     Raw(digits);
   }
   // The shortest text that reads back as the same double; null for a value JSON cannot hold.
@@ -68,20 +70,14 @@ void WriteNodeHead(FILE* out, const BStarNode* n) {
   t.Raw("\n{\"move\":");
   t.String(n->MoveText, sizeof n->MoveText);
   t.Raw(n->Side == WHITE ? ",\"side\":\"w\"" : ",\"side\":\"b\"");
-  t.Raw(",\"real\":");
-  t.Int(n->Real);
-  t.Raw(",\"opt\":");
-  t.Int(n->Opt);
-  t.Raw(",\"pess\":");
-  t.Int(n->Pess);
+  t.Number(",\"real\":", n->Real);
+  t.Number(",\"opt\":", n->Opt);
+  t.Number(",\"pess\":", n->Pess);
   t.Raw(",\"prb\":");
   t.Double(n->Prb);
-  t.Raw(",\"size\":");
-  t.Int(n->SubtreeSize);
-  t.Raw(",\"legal\":");
-  t.Int(n->Children);
-  t.Raw(",\"probe\":");
-  t.Int(n->ProbeReal);
+  t.Number(",\"size\":", n->SubtreeSize);
+  t.Number(",\"legal\":", n->Children);
+  t.Number(",\"probe\":", n->ProbeReal);
   t.Raw(n->SubtreeSize > 0 ? ",\"expanded\":true" : ",\"expanded\":false");
   t.Raw(",\"fen\":");
   t.String(n->Fen, sizeof n->Fen);
