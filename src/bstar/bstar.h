@@ -33,12 +33,12 @@ struct BStarNode {
 };
 
 extern BStarNode NodePool[NODE_POOL_SIZE];
-extern BStarNode* freeList;
+extern BStarNode* freeList;  // freed nodes, last freed first
+extern int unusedFrom;       // NodePool[unusedFrom..] have not been handed out since InitNodePool
 extern BStarNode* treeRoot;
-extern int freeCount;     // nodes on the free list (all of them before the first allocation)
+extern int freeCount;        // free nodes: the free list and the never-used tail
 
 void InitNodePool();
-void BuildFreeList();
 BStarNode* AllocNode();
 void FreeSubtree(BStarNode* n);
 BStarNode* FindByFen(BStarNode* n, const char* text);

@@ -5,12 +5,11 @@
 
 BStarNode NodePool[NODE_POOL_SIZE];
 BStarNode* freeList = nullptr;
+int unusedFrom = 0;
 BStarNode* treeRoot = nullptr;
 int freeCount = NODE_POOL_SIZE;
 
 namespace {
-
-bool freeListBuilt = false;
 
 // The values of a node on the free list (ProbeReal is left alone).
 void ResetNode(BStarNode* n) {
@@ -68,35 +67,31 @@ void FreeNodes(BStarNode* n) {
 
 }  // namespace
 
+// Only the nodes handed out since the last call are cleared: the rest of the pool has not been
+// written, and its pages are never touched before a search needs them.
 void InitNodePool() {
-  for (BStarNode& n : NodePool) {
-    ResetNode(&n);
-    n.Next = nullptr;
-    n.ProbeReal = 0;
+  for (int i = 0; i < unusedFrom; ++i) {
+    ResetNode(&NodePool[i]);
+    NodePool[i].Next = nullptr;
+    NodePool[i].ProbeReal = 0;
   }
   freeList = nullptr;
+  unusedFrom = 0;
   freeCount = NODE_POOL_SIZE;
-  freeListBuilt = false;
 }
 
-void BuildFreeList() {
-  for (int i = 0; i < NODE_POOL_SIZE; ++i) {
-    ResetNode(&NodePool[i]);
-    NodePool[i].Next = i + 1 < NODE_POOL_SIZE ? &NodePool[i + 1] : nullptr;
-  }
-  freeList = &NodePool[0];
-  freeCount = NODE_POOL_SIZE;
-  freeListBuilt = true;
-}
-
-// Hands out the head of the free list; null only when every node is in use.
+// The free nodes are the freed ones, last freed first, followed by the never-used tail in index
+// order. A freed node comes back before any new one; null only when every node is in use.
 BStarNode* AllocNode() {
-  if (!freeList) {
-    if (freeListBuilt) return nullptr;  // the pool is exhausted: never relink live nodes
-    BuildFreeList();
-  }
   BStarNode* h = freeList;
-  freeList = h->Next;
+  if (h) {
+    freeList = h->Next;
+  } else {
+    if (unusedFrom == NODE_POOL_SIZE) return nullptr;  // the pool is exhausted: never relink live nodes
+    h = &NodePool[unusedFrom++];
+    ResetNode(h);
+    h->ProbeReal = 0;
+  }
   h->Next = nullptr;
   --freeCount;
   return h;

@@ -168,7 +168,7 @@ TEST_F(SearchRunTest, ExhaustedPoolEndsTheRunWithoutReusingLiveNodes) {
   searchClock = FakeClock;
   SetFixedDepth(1);
   // Leave 300 free nodes: the root's children fit, a few more expansions do not.
-  while (freeCount > 300 || !freeList) AllocNode();
+  while (freeCount > 300) AllocNode();
   BStarSearch search;
   const auto lines = Run(search, BUSY, 0);
   EXPECT_TRUE(search.outOfNodes);

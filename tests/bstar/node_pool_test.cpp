@@ -34,9 +34,9 @@ class NodePoolTest : public ::testing::Test {
     return n;
   }
 
-  // Nodes reachable from the free list's head.
+  // Free nodes by walking the free list, plus the never-used tail.
   static int FreeListLength() {
-    int count = 0;
+    int count = NODE_POOL_SIZE - unusedFrom;
     for (BStarNode* n = freeList; n; n = n->Next) ++count;
     return count;
   }
@@ -48,14 +48,46 @@ class NodePoolTest : public ::testing::Test {
   }
 };
 
-TEST_F(NodePoolTest, FirstAllocationLinksThePoolInIndexOrder) {
-  EXPECT_EQ(freeList, nullptr);
-  EXPECT_EQ(AllocNode(), &NodePool[0]);
-  EXPECT_EQ(AllocNode(), &NodePool[1]);
-  EXPECT_EQ(NodePool[0].Next, nullptr);
-  EXPECT_EQ(freeList, &NodePool[2]);
-  EXPECT_EQ(freeCount, NODE_POOL_SIZE - 2);
-  EXPECT_EQ(FreeListLength(), NODE_POOL_SIZE - 2);
+// New nodes come in index order; freed ones come back first, then the order goes on where it
+// left off.
+TEST_F(NodePoolTest, UnusedNodesComeInIndexOrderAfterTheFreedOnes) {
+  BStarNode* a = AllocNode();
+  BStarNode* b = AllocNode();
+  EXPECT_EQ(a, &NodePool[0]);
+  EXPECT_EQ(b, &NodePool[1]);
+  EXPECT_EQ(a->Next, nullptr);
+  FreeSubtree(b);
+  FreeSubtree(a);
+  EXPECT_EQ(AllocNode(), a);
+  EXPECT_EQ(AllocNode(), b);
+  EXPECT_EQ(AllocNode(), &NodePool[2]);
+  EXPECT_EQ(freeCount, NODE_POOL_SIZE - 3);
+  EXPECT_EQ(FreeListLength(), freeCount);
+}
+
+// A node used before InitNodePool is handed out clean again, with its probe value cleared too.
+TEST_F(NodePoolTest, ReinitialisedPoolHandsOutCleanNodes) {
+  BStarNode* a = Add(nullptr, "a");
+  a->FirstChild = a->Next = a;
+  a->ProbeReal = 5;
+  InitNodePool();
+  EXPECT_EQ(AllocNode(), a);
+  EXPECT_TRUE(IsFreeNode(a));
+  EXPECT_EQ(a->Next, nullptr);
+  EXPECT_EQ(a->ProbeReal, 0);
+}
+
+// Once every node is in use the pool answers null and never hands out a live node; a node freed
+// then is the next one out.
+TEST_F(NodePoolTest, ExhaustedPoolAnswersNullUntilANodeIsFreed) {
+  for (int i = 0; i < NODE_POOL_SIZE; ++i) ASSERT_EQ(AllocNode(), &NodePool[i]);
+  EXPECT_EQ(freeCount, 0);
+  EXPECT_EQ(AllocNode(), nullptr);
+  EXPECT_EQ(freeCount, 0);
+  FreeSubtree(&NodePool[77]);
+  EXPECT_EQ(freeCount, 1);
+  EXPECT_EQ(AllocNode(), &NodePool[77]);
+  EXPECT_EQ(AllocNode(), nullptr);
 }
 
 TEST_F(NodePoolTest, FreedNodesComeBackLastInFirstOut) {

@@ -205,7 +205,8 @@ TEST(TreeJsonPool, FullPoolTreeIsWrittenCompletely) {
   constexpr int FANOUT = 40, CHAIN = 20000;
   const int heap = NODE_POOL_SIZE - CHAIN;
   for (int i = 0; i < NODE_POOL_SIZE; ++i) {
-    BStarNode* n = &NodePool[i];
+    BStarNode* n = AllocNode();
+    ASSERT_EQ(n, &NodePool[i]);
     std::memset(n->Fen, 'p', sizeof n->Fen - 1);
     std::snprintf(n->MoveText, sizeof n->MoveText, "a%dh%d", 1 + i % 8, 1 + (i / 8) % 8);
     n->Real = i % 601 - 300;
