@@ -58,9 +58,10 @@ void FreeNodes(BStarNode* n) {
   }
 }
 
-// Nodes on the free list, counted up to one more than the pool holds (a cycle ends there).
+// Free nodes: the never-used tail and the free list, counted up to one more than the pool
+// holds (a cycle ends there).
 [[maybe_unused]] int FreeListLength() {
-  int length = 0;
+  int length = NODE_POOL_SIZE - unusedFrom;
   for (const BStarNode* f = freeList; f && length <= NODE_POOL_SIZE; f = f->Next) ++length;
   return length;
 }
@@ -99,7 +100,7 @@ BStarNode* AllocNode() {
 
 void FreeSubtree(BStarNode* n) {
   FreeNodes(n);
-  QUORVANE_ASSERT(!freeListBuilt || FreeListLength() == freeCount);
+  QUORVANE_ASSERT(FreeListLength() == freeCount);
 }
 
 BStarNode* FindByFen(BStarNode* n, const char* text) {
