@@ -43,23 +43,3 @@ void BuildAttackTables() {
   }
   attackTablesBuilt = true;
 }
-
-// Sliders first (with the line rows as a cheap filter), then pawns, knights and the king.
-bool SquareAttacked(const CDiagrama& b, int s, int side) {
-  const int a = side ^ 1;
-  const u64 occ = b.occupied[0] | b.occupied[1];
-  const u64 rq = b.pieces[ROOK][a] | b.pieces[QUEEN][a];
-  if (rq & pieceAttacks[4][s]) {
-    if (rq & RankAttacks(s, occ)) return true;
-    if (rq & FileAttacks(s, occ)) return true;
-  }
-  const u64 bq = b.pieces[BISHOP][a] | b.pieces[QUEEN][a];
-  if (bq & pieceAttacks[3][s]) {
-    if (bq & DiagonalAttacks(s, occ)) return true;
-    if (bq & AntiDiagonalAttacks(s, occ)) return true;
-  }
-  if (side == WHITE ? (pieceAttacks[7][s] & b.pieces[PAWN][BLACK]) : (pieceAttacks[1][s] & b.pieces[PAWN][WHITE]))
-    return true;
-  if (pieceAttacks[2][s] & b.pieces[KNIGHT][a]) return true;
-  return (pieceAttacks[6][s] & b.pieces[KING][a]) != 0;
-}

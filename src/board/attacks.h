@@ -9,12 +9,6 @@
 
 namespace attack_detail {
 
-constexpr std::array<u64, 64> SquareBits(bool clear) {
-  std::array<u64, 64> t{};
-  for (int s = 0; s < 64; ++s) t[s] = clear ? ~(u64(1) << s) : u64(1) << s;
-  return t;
-}
-
 // Squares reached from f along a line of eight with the inner occupancy o (bit j = square
 // j + 1); each ray stops at and includes the first occupied square, squares 0 and 7 end a ray.
 constexpr std::array<std::array<u8, 8>, 64> FirstRank() {
@@ -50,9 +44,6 @@ constexpr std::array<u64, 64> Diagonals(bool anti) {
 
 }  // namespace attack_detail
 
-// squareBit[s] = 1 << s; squareClear[s] = every bit but s.
-inline constexpr std::array<u64, 64> squareBit = attack_detail::SquareBits(false);
-inline constexpr std::array<u64, 64> squareClear = attack_detail::SquareBits(true);
 // [inner occupancy of squares 1..6][square 0..7] -> squares reached along one line of eight.
 inline constexpr std::array<std::array<u8, 8>, 64> firstRankAttacks = attack_detail::FirstRank();
 inline constexpr std::array<u64, 64> diagonalMask = attack_detail::Diagonals(false);  // a1-h8, s included
@@ -112,8 +103,53 @@ inline int PopLowestSquare(u64& set) {
 inline int CountSquares(u64 set) { return __builtin_popcountll(set); }
 
 // True when a piece of colour side ^ 1 attacks the square; side owns (or would own) it.
-bool SquareAttacked(const CDiagrama& board, int square, int side);
+// Sliders first (with the line rows as a cheap filter), then pawns, knights and the king.
+inline bool SquareAttacked(const CDiagrama& b, int s, int side) {
+  const int a = side ^ 1;
+  const u64 occ = b.occupied[0] | b.occupied[1];
+  const u64 rq = b.pieces[ROOK][a] | b.pieces[QUEEN][a];
+  if (rq & pieceAttacks[4][s]) {
+    if (rq & RankAttacks(s, occ)) return true;
+    if (rq & FileAttacks(s, occ)) return true;
+  }
+  const u64 bq = b.pieces[BISHOP][a] | b.pieces[QUEEN][a];
+  if (bq & pieceAttacks[3][s]) {
+    if (bq & DiagonalAttacks(s, occ)) return true;
+    if (bq & AntiDiagonalAttacks(s, occ)) return true;
+  }
+  if (side == WHITE ? (pieceAttacks[7][s] & b.pieces[PAWN][BLACK]) : (pieceAttacks[1][s] & b.pieces[PAWN][WHITE]))
+    return true;
+  if (pieceAttacks[2][s] & b.pieces[KNIGHT][a]) return true;
+  return (pieceAttacks[6][s] & b.pieces[KING][a]) != 0;
+}
+
 // True when the side to move's king is attacked.
 inline bool InCheck(const CDiagrama& board) {
   return SquareAttacked(board, board.kingSquare[board.side], board.side);
 }
+
+// Whether a move, made on the board, left the mover's own king attacked, with the work shared by
+// all the moves of one position. Out of check, a move of a piece other than the king, not en
+// passant, from a square off every line that joins the king to an enemy slider of its kind,
+// uncovers nothing: only the other moves pay for the full attack test, and the answer is the
+// full test's. A move that would capture a king is not made (MakeMove refuses it) and is tested
+// on the unchanged board, as the callers always did.
+struct KingGuard {
+  u64 lines;     // lines through the mover's king that hold an enemy slider moving along them
+  int mover;
+  bool inCheck;  // as the position stands before the move
+
+  KingGuard(const CDiagrama& b, bool inCheckNow) : mover(b.side), inCheck(inCheckNow) {
+    const int k = b.kingSquare[mover], e = mover ^ 1;
+    const u64 straight = pieceAttacks[4][k], diagonal = pieceAttacks[3][k];
+    lines = ((b.pieces[ROOK][e] | b.pieces[QUEEN][e]) & straight ? straight : 0) |
+            ((b.pieces[BISHOP][e] | b.pieces[QUEEN][e]) & diagonal ? diagonal : 0);
+  }
+
+  bool NeedsTest(CJugada m) const {
+    return inCheck || m.Kind() == KING || m.EnPassant() || m.Captured() == KING || (lines & squareBit[m.From()]);
+  }
+  bool Illegal(const CDiagrama& after, CJugada m) const {
+    return NeedsTest(m) && SquareAttacked(after, after.kingSquare[mover], mover);
+  }
+};

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstdio>
 
+#include "board/board.h"
+
 const char* BoardFault(const CDiagrama& b, bool legalGame) {
   if (b.side != WHITE && b.side != BLACK) return "side to move is neither 0 nor 1";
   if (b.pieces[NO_KIND][WHITE] | b.pieces[NO_KIND][BLACK]) return "a set of kind 0 holds squares";

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "base/check.h"
-#include "board/board.h"
+
+// The board itself includes this header: make and unmake call the check.
+struct CDiagrama;
 
 // What is wrong with the board, or null when it is consistent: each colour's occupancy is the
 // union of its piece sets, no square holds two pieces, no set holds kind 0, the king square

@@ -2,6 +2,7 @@
 // score bounds, table sizes, and the move word CJugada.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "base/check.h"
@@ -16,6 +17,18 @@ constexpr int RankOf(int sq) { return sq >> 3; }
 constexpr int MakeSquare(int file, int rank) { return 8 * rank + file; }
 constexpr int MirrorSquare(int sq) { return sq ^ 56; }
 
+namespace types_detail {
+constexpr std::array<uint64_t, 64> SquareBits(bool clear) {
+  std::array<uint64_t, 64> t{};
+  for (int s = 0; s < 64; ++s) t[s] = clear ? ~(uint64_t(1) << s) : uint64_t(1) << s;
+  return t;
+}
+}  // namespace types_detail
+
+// squareBit[s] = 1 << s; squareClear[s] = every bit but s.
+inline constexpr std::array<u64, 64> squareBit = types_detail::SquareBits(false);
+inline constexpr std::array<u64, 64> squareClear = types_detail::SquareBits(true);
+
 enum Colour : int { WHITE = 0, BLACK = 1 };
 enum Kind : int { NO_KIND = 0, PAWN = 1, KNIGHT = 2, BISHOP = 3, ROOK = 4, QUEEN = 5, KING = 6 };
 
@@ -25,7 +38,13 @@ constexpr int MATE = 30000;
 constexpr int MATE_BOUND = 29950;
 constexpr int INF = 999999;
 
-constexpr int MAX_MOVES = 200;        // entries of a move list, the terminating empty move included
+// Entries of a list of legal moves, the terminating empty move included: no position has more
+// than 218 legal moves.
+constexpr int MAX_MOVES = 219;
+// Entries of a list of generated (pseudo-legal) moves, the terminating empty move included. The
+// generator moves at most ten pieces of a kind; with sixteen pieces a side, fifteen pieces of at
+// most 27 moves each and a king with 8 steps and 2 castlings give 415.
+constexpr int MAX_GENERATED_MOVES = 416;
 constexpr int FEN_BUFFER = 88;        // callers of WriteFen provide at least this much
 
 // CJugada: one machine word whose low 32 bits are the move word.

@@ -4,7 +4,7 @@ namespace {
 
 // Appends a move word, keeping room for the terminating empty entry.
 inline void Push(CSort& s, int& n, u32 w) {
-  if (n < MAX_MOVES - 1) s.moves[n++].word = w;
+  if (n < MAX_GENERATED_MOVES - 1) s.moves[n++].word = w;
 }
 
 inline int CapturedKind(const CSort& s, int sq) {
@@ -28,11 +28,11 @@ inline bool Checks(const CSort& s, int kind, int t) {
 }
 
 // Moves of every piece of one kind to the squares of its attack set inside `targets`.
-inline void PieceMoves(CSort& s, int& n, int kind, int pieceCount, u64 targets, bool captures) {
-  const int c = s.side;
-  for (int i = 0; i < pieceCount; ++i) {
-    const int from = s.squares[c][SlotBase(kind) + i];
-    u64 set = s.attacks[c][SlotBase(kind) + i] & targets;
+inline void PieceMoves(CSort& s, int& n, int kind, u64 targets, bool captures) {
+  const int slot = PieceSlot(kind);
+  for (int i = 0; i < s.pieceCount[slot]; ++i) {
+    const int from = s.pieceFrom[slot][i];
+    u64 set = s.pieceTargets[slot][i] & targets;
     while (set) {
       const int to = PopLowestSquare(set);
       Push(s, n, CJugada::Encode(from, to, kind, captures ? CapturedKind(s, to) : 0, 0, false, Checks(s, kind, to)));
@@ -53,19 +53,21 @@ int GenerateCaptures(CSort& s) {
   const int c = s.side, e = c ^ 1;
   const u64 enemy = s.occupied[e];
   const u64 occ = s.occupied[0] | s.occupied[1];
+  if (!s.ownAttacksReady) TakeOwnAttacks(s);
 
   // Knights.
-  PieceMoves(s, n, KNIGHT, s.knightCount[c], enemy, true);
+  PieceMoves(s, n, KNIGHT, enemy, true);
   // The king, not onto squares the enemy's pieces attack.
-  if (s.Pieces(KING, c)) {
-    const int from = s.squares[c][SLOT_KING];
-    u64 set = s.attacks[c][SLOT_KING] & enemy & ~s.attacks[e][SLOT_UNION];
+  if (s.Pieces(KING, c) && (pieceAttacks[6][s.kingSquare[c]] & enemy)) {
+    if (!s.enemyAttacksReady) TakeEnemyAttacks(s);
+    const int from = s.kingSquare[c];
+    u64 set = pieceAttacks[6][from] & enemy & ~s.enemyAttacks;
     while (set) {
       const int to = PopLowestSquare(set);
       Push(s, n, CJugada::Encode(from, to, KING, CapturedKind(s, to), 0, false, false));
     }
   }
-  // Pawns.
+  // Pawn captures, en passant, promotions.
   const u64 pawns = s.Pieces(PAWN, c);
   const int captureRow = c == WHITE ? 7 : 1;
   const int lastRank = c == WHITE ? 7 : 0;
@@ -108,9 +110,9 @@ int GenerateCaptures(CSort& s) {
     }
   }
   // Queens, rooks, bishops.
-  PieceMoves(s, n, QUEEN, s.queenCount[c], enemy, true);
-  PieceMoves(s, n, ROOK, s.rookCount[c], enemy, true);
-  PieceMoves(s, n, BISHOP, s.bishopCount[c], enemy, true);
+  PieceMoves(s, n, QUEEN, enemy, true);
+  PieceMoves(s, n, ROOK, enemy, true);
+  PieceMoves(s, n, BISHOP, enemy, true);
   return n;
 }
 
@@ -119,19 +121,24 @@ void GenerateQuiets(CSort& s) {
   const int c = s.side, e = c ^ 1;
   const u64 occ = s.occupied[0] | s.occupied[1];
   const u64 empty = ~occ;
-  const u64 attacked = s.attacks[e][SLOT_UNION] | s.pawnAttacks[e];
+  if (!s.ownAttacksReady) TakeOwnAttacks(s);
+  if (s.Pieces(KING, c) && !s.enemyAttacksReady) TakeEnemyAttacks(s);
 
   // Castling, never out of, through or into an attacked square.
-  if (!(attacked & squareBit[s.kingSquare[c]])) {
-    const int f = s.castleFlags;
+  const int f = s.castleFlags;
+  const bool mayCastle = c == WHITE ? !(f & CASTLE_WHITE_KING) && s.kingSquare[WHITE] == 4
+                                    : !(f & CASTLE_BLACK_KING) && s.kingSquare[BLACK] == 60;
+  if (mayCastle && !s.enemyAttacksReady) TakeEnemyAttacks(s);
+  const u64 attacked = mayCastle ? s.enemyAttacks | SnapshotPawnAttacks(s, e) : 0;
+  if (mayCastle && !(attacked & squareBit[s.kingSquare[c]])) {
     // The king must stand on its home square too: a FEN may grant rights it has lost.
-    if (c == WHITE && !(f & CASTLE_WHITE_KING) && s.kingSquare[WHITE] == 4) {
+    if (c == WHITE) {
       const u64 rooks = s.Pieces(ROOK, WHITE);
       if (!(f & CASTLE_WHITE_H_ROOK) && !(occ & 0x60ull) && (rooks & squareBit[7]) && !(attacked & 0x60ull))
         Push(s, n, CJugada::Encode(4, 6, KING, 0, 0, false, false));
       if (!(f & CASTLE_WHITE_A_ROOK) && !(occ & 0x0Eull) && (rooks & squareBit[0]) && !(attacked & 0x0Cull))
         Push(s, n, CJugada::Encode(4, 2, KING, 0, 0, false, false));
-    } else if (c == BLACK && !(f & CASTLE_BLACK_KING) && s.kingSquare[BLACK] == 60) {
+    } else {
       const u64 rooks = s.Pieces(ROOK, BLACK);
       if (!(f & CASTLE_BLACK_H_ROOK) && !(occ & (0x60ull << 56)) && (rooks & squareBit[63]) &&
           !(attacked & (0x60ull << 56)))
@@ -142,10 +149,10 @@ void GenerateQuiets(CSort& s) {
     }
   }
   // Knights, bishops, rooks, queens.
-  PieceMoves(s, n, KNIGHT, s.knightCount[c], empty, false);
-  PieceMoves(s, n, BISHOP, s.bishopCount[c], empty, false);
-  PieceMoves(s, n, ROOK, s.rookCount[c], empty, false);
-  PieceMoves(s, n, QUEEN, s.queenCount[c], empty, false);
+  PieceMoves(s, n, KNIGHT, empty, false);
+  PieceMoves(s, n, BISHOP, empty, false);
+  PieceMoves(s, n, ROOK, empty, false);
+  PieceMoves(s, n, QUEEN, empty, false);
   // Pawn steps.
   const u64 pawns = s.Pieces(PAWN, c);
   if (c == WHITE) {
@@ -169,8 +176,8 @@ void GenerateQuiets(CSort& s) {
   }
   // King steps, not onto squares the enemy's pieces attack.
   if (s.Pieces(KING, c)) {
-    const int from = s.squares[c][SLOT_KING];
-    u64 set = s.attacks[c][SLOT_KING] & empty & ~s.attacks[e][SLOT_UNION];
+    const int from = s.kingSquare[c];
+    u64 set = pieceAttacks[6][from] & empty & ~s.enemyAttacks;
     while (set) {
       const int to = PopLowestSquare(set);
       Push(s, n, CJugada::Encode(from, to, KING, 0, 0, false, false));

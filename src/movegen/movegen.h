@@ -1,4 +1,4 @@
-// Move generation: the per-node move sorter CSort (a snapshot of the position's attack sets),
+// Move generation: the per-node move sorter CSort (a snapshot of the position),
 // staged pseudo-legal generation with check bits, ordering keys and best-first selection with
 // killer moves, the board's move list, the perft counter and SAN reading (san.h).
 #pragma once
@@ -15,15 +15,15 @@ enum SortStage : int {
   STAGE_CAPTURE_MODE = 4,   // capture generation during a capture-mode setup
 };
 
-// Slots of CSort::attacks and CSort::squares, per colour.
-constexpr int SLOT_UNION = 0;
-constexpr int SLOT_KING = 48;
-constexpr int SlotBase(int kind) { return 8 * kind; }
-constexpr int MAX_PIECES_OF_KIND = 8;
+// A legal position has at most ten pieces of a kind per colour (two plus eight promoted pawns;
+// nine queens); the sorter gives moves to that many of each kind.
+constexpr int MAX_PIECES_OF_KIND = 10;
 
-// The move sorter of one node. Setup takes a snapshot of the board (piece sets, the attack set
-// of every piece, the rays from the enemy king), so the node's moves can be generated while the
-// board below it is changed by make and unmake. The killer slots belong to the object and
+// The move sorter of one node. Setup takes a snapshot of the board (piece sets, side, castling,
+// en passant), so the node's moves can be generated while the
+// board below it is changed by make and unmake. The attack sets of the mover's pieces are taken
+// when the first stage generates, and the union of the enemy's attacks only when a king move or
+// the check test needs it, both from the snapshot. The killer slots belong to the object and
 // survive setups: a sorter reused at the same depth carries its killers from node to node.
 struct CSort {
   CDiagrama* board;
@@ -36,24 +36,34 @@ struct CSort {
   int castleFlags;           // the board's values at setup, restored by PlyUnmake
   int epSquare;
   int kingSquare[2];
-  int queenCount[2];
-  int rookCount[2];
-  int knightCount[2];
-  int bishopCount[2];
+  bool ownAttacksReady;      // pieceCount, pieceFrom, pieceTargets and the rays hold their values
+  bool enemyAttacksReady;    // enemyAttacks holds the union
+  int pieceCount[4];         // mover's knights, bishops, rooks, queens with a slot
+  int pieceFrom[4][MAX_PIECES_OF_KIND];
+  u64 pieceTargets[4][MAX_PIECES_OF_KIND];  // attack set of each, in ascending square order
+  u64 enemyAttacks;          // squares the enemy's knights, sliders and king attack (no pawns)
   u64 pieces[6][2];          // [kind - 1][colour]
-  u64 attacks[2][64];        // see SLOT_UNION, SlotBase, SLOT_KING
-  int squares[2][64];
   u64 rookRaysToKing;        // a rook or queen landing here gives check
   u64 bishopRaysToKing;      // a bishop or queen landing here gives check
   u64 occupied[2];
-  u64 pawnAttacks[2];
-  CJugada moves[MAX_MOVES];
+  CJugada moves[MAX_GENERATED_MOVES];
 
   // A new sorter (not one of the pool) starts with no killers.
   void ClearKillers() { killers[0] = killers[1] = 0; killerSlot = 0; }
   void Setup(CDiagrama& b, int captureMode);
   u64 Pieces(int kind, int colour) const { return pieces[kind - 1][colour]; }
 };
+
+// Index of a kind in CSort::pieceCount, pieceFrom and pieceTargets.
+constexpr int PieceSlot(int kind) { return kind == KNIGHT ? 0 : kind - 2; }
+
+// The attack sets of the mover's pieces, and the union of the enemy's (see CSort).
+void TakeOwnAttacks(CSort& s);
+void TakeEnemyAttacks(CSort& s);
+// Squares the pawns of a colour attack, from the snapshot.
+u64 SnapshotPawnAttacks(const CSort& s, int colour);
+// True when the side to move was in check as the position stood at setup.
+bool SnapshotInCheck(CSort& s);
 
 // Holder through which a search node uses one sorter of the sorter pool.
 struct PLY {
@@ -64,12 +74,6 @@ struct PLY {
   void Setup(CDiagrama& b, int captureMode) { sorter->Setup(b, captureMode); }
   CJugada NextMove();
 };
-
-// True when `colour` would find the square attacked, as the position stood at setup.
-inline bool SnapshotAttacked(const CSort& s, int square, int colour) {
-  return ((s.attacks[colour ^ 1][SLOT_UNION] | s.pawnAttacks[colour ^ 1]) & squareBit[square]) != 0;
-}
-inline bool SnapshotInCheck(const CSort& s) { return SnapshotAttacked(s, s.kingSquare[s.side], s.side); }
 
 // Tactical moves (captures, en passant, every promotion) written from `current`; returns the
 // index one past the last. Quiet moves (castling, the rest) appended at `count`.
@@ -89,8 +93,13 @@ inline CJugada PLY::NextMove() { return ::NextMove(*sorter); }
 
 // Make and unmake of the probe searches, on the board the ply's sorter was set up from;
 // PlyUnmake restores castleFlags and epSquare from the sorter's copies.
-void PlyMake(PLY& ply, CJugada move);
-void PlyUnmake(PLY& ply, CJugada move);
+inline void PlyMake(PLY& ply, CJugada move) { MakeMove(*ply.sorter->board, move); }
+inline void PlyUnmake(PLY& ply, CJugada move) {
+  CDiagrama& b = *ply.sorter->board;
+  UnmakeMove(b, move);
+  b.castleFlags = ply.sorter->castleFlags;
+  b.epSquare = ply.sorter->epSquare;
+}
 
 // The board's own move list, in picker order, pseudo-legal.
 void BuildMoveList(CDiagrama& board);

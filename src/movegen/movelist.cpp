@@ -1,14 +1,5 @@
 #include "movegen/movegen.h"
 
-void PlyMake(PLY& ply, CJugada move) { MakeMove(*ply.sorter->board, move); }
-
-void PlyUnmake(PLY& ply, CJugada move) {
-  CDiagrama& b = *ply.sorter->board;
-  UnmakeMove(b, move);
-  b.castleFlags = ply.sorter->castleFlags;
-  b.epSquare = ply.sorter->epSquare;
-}
-
 void BuildMoveList(CDiagrama& board) {
   board.moveCount = 0;
   CSort sort;

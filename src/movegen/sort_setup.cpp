@@ -5,20 +5,25 @@ namespace {
 constexpr u64 NOT_FILE_A = 0xFEFEFEFEFEFEFEFEull;
 constexpr u64 NOT_FILE_H = 0x7F7F7F7F7F7F7F7Full;
 
-// Attack sets of the pieces of one kind and colour into their slots; returns how many.
+// Attack sets of the first MAX_PIECES_OF_KIND pieces of a set, in ascending square order.
 template <typename Attacks>
-inline int SnapshotKind(CSort& s, int colour, int kind, u64& unionSet, Attacks attacksOf) {
-  u64 set = s.Pieces(kind, colour);
+inline int TakeKind(u64 set, int* from, u64* targets, Attacks attacksOf) {
   int i = 0;
   while (set && i < MAX_PIECES_OF_KIND) {
     const int sq = PopLowestSquare(set);
-    const u64 a = attacksOf(sq);
-    s.attacks[colour][SlotBase(kind) + i] = a;
-    s.squares[colour][SlotBase(kind) + i] = sq;
-    unionSet |= a;
+    from[i] = sq;
+    targets[i] = attacksOf(sq);
     ++i;
   }
   return i;
+}
+
+// The union of the attack sets of the first MAX_PIECES_OF_KIND pieces of a set.
+template <typename Attacks>
+inline u64 UnionOfKind(u64 set, Attacks attacksOf) {
+  u64 u = 0;
+  for (int i = 0; set && i < MAX_PIECES_OF_KIND; ++i) u |= attacksOf(PopLowestSquare(set));
+  return u;
 }
 
 }  // namespace
@@ -35,64 +40,68 @@ void CSort::Setup(CDiagrama& b, int captureMode) {
   side = b.side;
   castleFlags = b.castleFlags;
   epSquare = b.epSquare;
-  // A colour without a king keeps the board's square (always on the board).
-  kingSquare[0] = b.kingSquare[0];
-  kingSquare[1] = b.kingSquare[1];
-
-  // Empty the move list and the attack snapshot.
+  // A colour without a king keeps the board's square (always on the board); with several kings
+  // the highest one counts.
+  for (int c = 0; c < 2; ++c) {
+    const u64 kings = Pieces(KING, c);
+    kingSquare[c] = kings ? 63 - __builtin_clzll(kings) : b.kingSquare[c];
+  }
   current = count = 0;
-  // The union, the piece slots and the king slot; no other entry is ever written or read.
-  for (auto& row : attacks) {
-    row[SLOT_UNION] = 0;
-    for (int i = SlotBase(KNIGHT); i <= SLOT_KING; ++i) row[i] = 0;
-  }
-  for (int c = 0; c < 2; ++c) queenCount[c] = rookCount[c] = knightCount[c] = bishopCount[c] = 0;
+  ownAttacksReady = enemyAttacksReady = false;
 
-  // Pawn attacks.
-  const u64 wp = Pieces(PAWN, WHITE), bp = Pieces(PAWN, BLACK);
-  pawnAttacks[0] = ((wp & NOT_FILE_A) << 7) | ((wp & NOT_FILE_H) << 9);
-  pawnAttacks[1] = ((bp & NOT_FILE_H) >> 7) | ((bp & NOT_FILE_A) >> 9);
-
-  // Kings.
-  for (int c = 0; c < 2; ++c) {
-    u64 set = Pieces(KING, c);
-    while (set) {
-      const int sq = PopLowestSquare(set);
-      attacks[c][SLOT_KING] = pieceAttacks[6][sq];
-      squares[c][SLOT_KING] = sq;
-      kingSquare[c] = sq;
-    }
-  }
-
-  // The lines from the enemy king.
-  const u64 occ = occupied[0] | occupied[1];
-  const int e = kingSquare[side ^ 1];
-  if (e >= 0 && e < 64) {
-    rookRaysToKing = RookAttacks(e, occ);
-    bishopRaysToKing = BishopAttacks(e, occ);
-  }
-
-  // The attack set of every piece, and each colour's union.
-  for (int c = 0; c < 2; ++c) {
-    u64 u = attacks[c][SLOT_KING];
-    knightCount[c] = SnapshotKind(*this, c, KNIGHT, u, [](int sq) { return pieceAttacks[2][sq]; });
-    rookCount[c] = SnapshotKind(*this, c, ROOK, u, [occ](int sq) { return RookAttacks(sq, occ); });
-    bishopCount[c] = SnapshotKind(*this, c, BISHOP, u, [occ](int sq) { return BishopAttacks(sq, occ); });
-    queenCount[c] = SnapshotKind(*this, c, QUEEN, u,
-                                 [occ](int sq) { return RookAttacks(sq, occ) | BishopAttacks(sq, occ); });
-    attacks[c][SLOT_UNION] = u;
-  }
-
-  // A normal sorter starts with the staged generation; a capture-mode one (quiescence)
-  // generates and keys its captures now.
   if (!captureMode) {
     stage = STAGE_START;
     return;
   }
+  // Capture mode: the captures at once, with their keys.
   stage = STAGE_CAPTURE_MODE;
   moves[current].word = 0;
   count = GenerateCaptures(*this);
   moves[count].word = 0;
   for (int i = current; i < count; ++i) moves[i].SetKey(CaptureModeKey(moves[i]));
   stage = STAGE_GOOD_CAPTURES;
+}
+
+void TakeOwnAttacks(CSort& s) {
+  const int c = s.side;
+  const u64 occ = s.occupied[0] | s.occupied[1];
+  // The lines from the enemy king, for the check bits.
+  const int e = s.kingSquare[c ^ 1];
+  if (e >= 0 && e < 64) {
+    s.rookRaysToKing = RookAttacks(e, occ);
+    s.bishopRaysToKing = BishopAttacks(e, occ);
+  }
+  const int n = PieceSlot(KNIGHT), bi = PieceSlot(BISHOP), r = PieceSlot(ROOK), q = PieceSlot(QUEEN);
+  s.pieceCount[n] = TakeKind(s.Pieces(KNIGHT, c), s.pieceFrom[n], s.pieceTargets[n],
+                             [](int sq) { return pieceAttacks[2][sq]; });
+  s.pieceCount[bi] = TakeKind(s.Pieces(BISHOP, c), s.pieceFrom[bi], s.pieceTargets[bi],
+                              [occ](int sq) { return BishopAttacks(sq, occ); });
+  s.pieceCount[r] = TakeKind(s.Pieces(ROOK, c), s.pieceFrom[r], s.pieceTargets[r],
+                             [occ](int sq) { return RookAttacks(sq, occ); });
+  s.pieceCount[q] = TakeKind(s.Pieces(QUEEN, c), s.pieceFrom[q], s.pieceTargets[q],
+                             [occ](int sq) { return RookAttacks(sq, occ) | BishopAttacks(sq, occ); });
+  s.ownAttacksReady = true;
+}
+
+void TakeEnemyAttacks(CSort& s) {
+  const int e = s.side ^ 1;
+  const u64 occ = s.occupied[0] | s.occupied[1];
+  u64 u = s.Pieces(KING, e) ? pieceAttacks[6][s.kingSquare[e]] : 0;
+  u |= UnionOfKind(s.Pieces(KNIGHT, e), [](int sq) { return pieceAttacks[2][sq]; });
+  u |= UnionOfKind(s.Pieces(ROOK, e), [occ](int sq) { return RookAttacks(sq, occ); });
+  u |= UnionOfKind(s.Pieces(BISHOP, e), [occ](int sq) { return BishopAttacks(sq, occ); });
+  u |= UnionOfKind(s.Pieces(QUEEN, e), [occ](int sq) { return RookAttacks(sq, occ) | BishopAttacks(sq, occ); });
+  s.enemyAttacks = u;
+  s.enemyAttacksReady = true;
+}
+
+u64 SnapshotPawnAttacks(const CSort& s, int colour) {
+  const u64 p = s.Pieces(PAWN, colour);
+  return colour == WHITE ? ((p & NOT_FILE_A) << 7) | ((p & NOT_FILE_H) << 9)
+                         : ((p & NOT_FILE_H) >> 7) | ((p & NOT_FILE_A) >> 9);
+}
+
+bool SnapshotInCheck(CSort& s) {
+  if (!s.enemyAttacksReady) TakeEnemyAttacks(s);
+  return ((s.enemyAttacks | SnapshotPawnAttacks(s, s.side ^ 1)) & squareBit[s.kingSquare[s.side]]) != 0;
 }

@@ -192,13 +192,13 @@ int Search(CPartida& c, int depth, int alpha, int beta) {
   ply.Setup(b, 0);
   // The moves in picker order, principal variation search: a null window after the first
   // move that raised alpha; a quiet cut-off move becomes a killer.
+  const KingGuard guard(b, inCheck);
   bool raised = false;
   int legal = 0;
   for (CJugada m = ply.NextMove(); !m.IsEmpty(); m = ply.NextMove()) {
     if (c.Aborted()) break;
-    const int mover = b.side;
     PlyMake(ply, m);
-    if (KingAttacked(b, mover)) {
+    if (guard.Illegal(b, m)) {
       PlyUnmake(ply, m);
       continue;
     }

@@ -18,25 +18,34 @@ int Quiesce(CPartida& c, int alpha, int beta) {
   // beta, and a node that stands pat needs no moves: the capture setup below comes after it,
   // which changes nothing but the work done.
   const int eval = StaticScore(b);
-  if (eval >= beta && !SquareAttacked(b, b.kingSquare[b.side], b.side)) {
-    LeavePly(c);
-    ReleaseSorter(ply);
-    return eval;
+  bool checkKnown = false;
+  if (eval >= beta) {
+    if (!SquareAttacked(b, b.kingSquare[b.side], b.side)) {
+      LeavePly(c);
+      ReleaseSorter(ply);
+      return eval;
+    }
+    checkKnown = true;
   }
   // Capture-mode sorter, keys already written.
   CSort& s = *ply.sorter;
   s.Setup(b, 1);
   // Captures best first while their keys say they do not lose material; the first legal one
-  // gets the window (alpha, beta), the later ones (best, beta).
+  // gets the window (alpha, beta), the later ones (best, beta). The guard's check test is made
+  // once, by the first move that needs it.
+  KingGuard guard(b, checkKnown);
   int best = eval;
   int legal = 0;
   while (s.current < s.count) {
     SelectBest(s);
     const CJugada m = s.moves[s.current++];
     if (m.Key() < 320) break;  // selection is best first: every later key is below 320 too
-    const int mover = b.side;
+    if (!checkKnown && !guard.NeedsTest(m)) {
+      guard.inCheck = SquareAttacked(b, b.kingSquare[b.side], b.side);
+      checkKnown = true;
+    }
     PlyMake(ply, m);
-    if (SquareAttacked(b, b.kingSquare[mover], mover)) {
+    if (guard.Illegal(b, m)) {
       PlyUnmake(ply, m);
       continue;
     }

@@ -242,20 +242,27 @@ TEST(Generate, SideInCheckGetsEveryPseudoLegalMove) {
   EXPECT_EQ(PerftCount(b, 1), 2);
 }
 
-// An absurd position with more moves than a list holds stops at 199 moves plus the end marker.
-TEST(Generate, ListsNeverOverflow) {
-  CDiagrama b = Board("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1B4/kBNN1K2 w - -");  // 206 legal moves
+// The most legal moves a position can have, 218 (nine queens among them): every list holds
+// them all. Twenty-four queens get moves for ten; the lists still end inside their arrays.
+TEST(Generate, ListsHoldTheLargestNumberOfMoves) {
+  CDiagrama b = Board("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - -");
+  EXPECT_EQ(PerftCount(b, 1), 218);
   BuildMoveList(b);
-  EXPECT_EQ(b.moveCount, MAX_MOVES - 1);
+  EXPECT_EQ(b.moveCount, 218);
+  const Generated g = Generate("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - -");
+  EXPECT_EQ(g.captures.size() + g.quiets.size(), 218u);
+  EXPECT_TRUE(FindText(g.quiets, "d7d3"));  // the ninth queen
+
   b = Board("QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/8/8/8/8/k6K w - -");
   CSort s;
   s.ClearKillers();
   s.Setup(b, 0);
-  EXPECT_EQ(s.queenCount[WHITE], 8);  // the other sixteen queens have no slots
+  TakeOwnAttacks(s);
+  EXPECT_EQ(s.pieceCount[PieceSlot(QUEEN)], MAX_PIECES_OF_KIND);
   BuildMoveList(b);
-  EXPECT_LT(b.moveCount, MAX_MOVES);
+  EXPECT_LT(b.moveCount, MAX_GENERATED_MOVES);
   s.Setup(b, 1);
-  EXPECT_LE(s.count, MAX_MOVES - 1);
+  EXPECT_LE(s.count, MAX_GENERATED_MOVES - 1);
   EXPECT_EQ(s.moves[s.count].word, 0u);
 }
 
