@@ -13,7 +13,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from uci_engine import STOCKFISH, Engine, Referee, main  # noqa: E402
+from uci_engine import STOCKFISH, Engine, Referee, main, rss_kb  # noqa: E402
 
 SEARCHES_PER_GAME = 200
 START_MS, INC_MS = 8000, 80
@@ -23,14 +23,6 @@ OPENINGS = [
     "startpos",
     "fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
 ]
-
-
-def rss_kb(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    raise AssertionError("no VmRSS for the engine")
 
 
 def play(engine, referee, opening, stats):

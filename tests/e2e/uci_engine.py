@@ -70,6 +70,15 @@ def sanitized(path):
     return b"__asan_init" in data or b"__tsan_init" in data
 
 
+def rss_kb(pid):
+    """Resident memory of a process in kB."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise AssertionError("no VmRSS for process %d" % pid)
+
+
 class Referee:
     """Legal moves of a position from stockfish's "go perft 1"; None for every position when
     stockfish is not installed."""
