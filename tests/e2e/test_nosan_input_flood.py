@@ -7,17 +7,9 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from uci_engine import Engine, main  # noqa: E402
+from uci_engine import Engine, main, rss_kb  # noqa: E402
 
 FLOOD_BYTES = 10 * 1024 * 1024
-
-
-def resident_kb(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    raise AssertionError("no VmRSS for %d" % pid)
 
 
 def test_flood_during_a_search(binary):
@@ -27,7 +19,7 @@ def test_flood_during_a_search(binary):
     e.read_until(lambda x: x.startswith("info "), timeout=10)
     e.send("position startpos")  # the main thread waits here until the search ends
     time.sleep(0.2)
-    base = resident_kb(e.proc.pid)
+    base = rss_kb(e.proc.pid)
 
     # Short lines that print nothing: over a million of them.
     line = "ponderhit\n"
@@ -43,7 +35,7 @@ def test_flood_during_a_search(binary):
     writer.start()
     peak = base
     while writer.is_alive():
-        peak = max(peak, resident_kb(e.proc.pid))
+        peak = max(peak, rss_kb(e.proc.pid))
         writer.join(0.02)
     e.send("isready")
     seen = set()
