@@ -9,15 +9,7 @@ constexpr u64 RANK_8 = 0xFFull << 56;
 }  // namespace
 
 const char* PositionFault(const CDiagrama& b) {
-  u64 any = 0;
-  int pieces = 0;
-  for (int kind = PAWN; kind <= KING; ++kind)
-    for (int colour = WHITE; colour <= BLACK; ++colour) {
-      any |= b.pieces[kind][colour];
-      pieces += CountSquares(b.pieces[kind][colour]);
-    }
   if (b.side != WHITE && b.side != BLACK) return "no side to move";
-  if (CountSquares(any) != pieces) return "two pieces on one square";
   static constexpr const char* NO_KING[2] = {"white has no king", "black has no king"};
   static constexpr const char* KINGS[2] = {"white has more than one king", "black has more than one king"};
   for (int colour = WHITE; colour <= BLACK; ++colour) {

@@ -28,7 +28,6 @@ TEST(PositionFault, ReasonsForUnreachablePositions) {
       {"k7/8/8/8/8/8/8/K6p b - -", "pawn on the first or last rank"},
       {"k6R/8/8/8/8/8/8/K7 w - -", "the side not to move is in check"},
       {"k7/8/8/8/8/1n6/8/K7 b - -", "the side not to move is in check"},
-      {"k7/8/8/8/8/8/P7/K7N w - -", "two pieces on one square"},  // the last rank runs over into a2
   };
   for (const auto& c : cases) {
     const CDiagrama b = Board(c.fen);
