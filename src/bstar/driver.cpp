@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "base/io.h"
 #include "bstar/bstar.h"
@@ -78,6 +79,97 @@ void EndRun(BStarSearch& search) {
 // Probes made by RefillOpt; one search run at a time uses it.
 int64_t refillProbes = 0;
 
+// Prb of an inner node from its children's: the root side takes the best, the opponent's
+// choices multiply.
+void CombineChildren(const BStarSearch& search, BStarNode* n) {
+  if (n->Side == search.rootSide) {
+    double best = -1.0;
+    for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) best = ch->Prb > best ? ch->Prb : best;
+    n->Prb = best;
+  } else {
+    double product = 1.0;
+    for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) product *= ch->Prb;
+    n->Prb = product;
+  }
+}
+
+// One bit per node of the pool, for the parts of the tree that the walks before a choice must
+// visit. A marked node's ancestors are marked too.
+class NodeMarks {
+ public:
+  bool Marked(const BStarNode* n) const { return (bits_[Index(n) / 64] >> (Index(n) % 64)) & 1; }
+  void Mark(const BStarNode* n) { bits_[Index(n) / 64] |= uint64_t(1) << (Index(n) % 64); }
+  void Unmark(const BStarNode* n) { bits_[Index(n) / 64] &= ~(uint64_t(1) << (Index(n) % 64)); }
+  // The node and every node above it.
+  void MarkUp(const BStarNode* n) {
+    for (; n && !Marked(n); n = n->Parent) Mark(n);
+  }
+  void Clear() { std::memset(bits_, 0, sizeof bits_); }
+
+ private:
+  static size_t Index(const BStarNode* n) { return size_t(n - NodePool); }
+  uint64_t bits_[(NODE_POOL_SIZE + 63) / 64];
+};
+
+// The probabilities kept from one choice to the next. A node's Prb depends only on the target,
+// its own values (a leaf) or its children's Prb (an inner node), so after a walk over the whole
+// tree only the nodes changed since, and the nodes above them, can hold a Prb that another walk
+// would change; they are marked. While the target stays, a walk visits only marked nodes and
+// gives every node the same Prb as a walk over all of them.
+struct KeptProbabilities {
+  bool valid = false;  // a walk at `target` has been made in this run
+  int target = 0;
+  NodeMarks changed;
+};
+KeptProbabilities kept;
+
+// The Opt values still unset. Once RefillOpt has walked the whole tree and the run goes on,
+// every Opt is set; after that only expansions leave new ones unset, and they are marked.
+struct PendingOpt {
+  bool known = false;  // a whole-tree refill has been made in this run
+  NodeMarks unset;
+};
+PendingOpt pending;
+
+// A node whose values or children changed.
+void NoteChanged(const BStarNode* n) { kept.changed.MarkUp(n); }
+
+// After an expansion: the node and its new children, and the children whose Opt is unset.
+void NoteExpanded(const BStarNode* n) {
+  for (const BStarNode* ch = n->FirstChild; ch; ch = ch->Next) {
+    kept.changed.Mark(ch);
+    if (ch->Opt == INF) pending.unset.MarkUp(ch);
+  }
+  NoteChanged(n);
+}
+
+// The marked part of the subtree of a marked node, bottom up.
+void RefreshMarked(const BStarSearch& search, BStarNode* n) {
+  kept.changed.Unmark(n);
+  if (!n->FirstChild) {
+    LeafProbability(search, n);
+    return;
+  }
+  for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next)
+    if (kept.changed.Marked(ch)) RefreshMarked(search, ch);
+  CombineChildren(search, n);
+}
+
+// The Prb of every node below the root for the current target, as TreeProbability on each root
+// child gives it.
+void RootChildrenProbability(const BStarSearch& search) {
+  if (!kept.valid || kept.target != search.target) {
+    for (BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next) TreeProbability(search, ch);
+    kept.changed.Clear();
+    kept.valid = true;
+    kept.target = search.target;
+    return;
+  }
+  for (BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next)
+    if (kept.changed.Marked(ch)) RefreshMarked(search, ch);
+  kept.changed.Unmark(treeRoot);
+}
+
 }  // namespace
 
 int64_t (*searchClock)() = ActiveMs;
@@ -100,15 +192,7 @@ void TreeProbability(const BStarSearch& search, BStarNode* n) {
     return;
   }
   for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) TreeProbability(search, ch);
-  if (n->Side == search.rootSide) {
-    double best = -1.0;
-    for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) best = ch->Prb > best ? ch->Prb : best;
-    n->Prb = best;
-  } else {
-    double product = 1.0;
-    for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) product *= ch->Prb;
-    n->Prb = product;
-  }
+  CombineChildren(search, n);
 }
 
 BStarNode* FavouriteChild(const BStarNode* n) { return HeaviestChild(n, -1.0); }
@@ -129,26 +213,59 @@ int RunnerUpReal(const BStarSearch& search) {
   return best;
 }
 
-void RefillOpt(BStarSearch& search, BStarNode* n) {
-  // The node's children first.
+namespace {
+
+// The node's children whose Opt is unset are probed (no more once the limit is reached), and
+// the probes handed to worker slots are waited for.
+void ProbeUnsetChildren(BStarSearch& search, BStarNode* n) {
   for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) {
     if (LimitReached(search)) break;
     if (ch->Opt == INF) {
       slotManager.LeafBounds(ch, true, fixedDepth.load());
       ++refillProbes;
+      NoteChanged(ch);
     }
   }
-  // Wait for the probes handed to worker slots.
   slotManager.WaitAllIdle();
-  // Then their subtrees.
+}
+
+}  // namespace
+
+void RefillOpt(BStarSearch& search, BStarNode* n) {
+  // The node's children first, then their subtrees.
+  ProbeUnsetChildren(search, n);
   for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) RefillOpt(search, ch);
 }
+
+namespace {
+
+// RefillOpt over the marked part of the tree only: the same probes in the same order.
+void RefillMarked(BStarSearch& search, BStarNode* n) {
+  pending.unset.Unmark(n);
+  ProbeUnsetChildren(search, n);
+  for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next)
+    if (pending.unset.Marked(ch)) RefillMarked(search, ch);
+}
+
+void RefillPending(BStarSearch& search) {
+  if (pending.known) {
+    RefillMarked(search, treeRoot);
+    return;
+  }
+  RefillOpt(search, treeRoot);
+  pending.unset.Clear();
+  pending.known = true;
+}
+
+}  // namespace
 
 void RunBStar(BStarSearch& search) {
   BStarNode* prevBest = nullptr;
   int stationaryExpansions = -1;
   int64_t stationaryProbes = -1;
   search.rootSide = treeRoot->Side;
+  kept.valid = false;  // the tree's Prb values belong to another run, or to none
+  pending.known = false;
 
   enum { EXPLORE, BEST_LINE_ENTRY, BEST_LINE } phase = EXPLORE;
   for (;;) {
@@ -166,7 +283,8 @@ void RunBStar(BStarSearch& search) {
       search.target = (o + b->Real) / 2;
       // Probabilities of reaching the target, and the leaf that the descent from the heaviest
       // root child ends on.
-      TreeProbability(search, treeRoot);
+      RootChildrenProbability(search);
+      CombineChildren(search, treeRoot);
       BStarNode* r = HeaviestChild(treeRoot, 0.0);
       if (!r) {
         phase = BEST_LINE_ENTRY;
@@ -187,6 +305,7 @@ void RunBStar(BStarSearch& search) {
         EndRun(search);
         return;
       }
+      NoteExpanded(e);
       BackUpPath(e->Parent);
       // The expansion cap, a stop request or an exhausted pool ends the run.
       if (EndsAfterExpansion(search)) {
@@ -219,7 +338,7 @@ void RunBStar(BStarSearch& search) {
         EndRun(search);
         return;
       }
-      RefillOpt(search, treeRoot);
+      RefillPending(search);
       if (LimitReached(search)) {
         EndRun(search);
         return;
@@ -234,11 +353,9 @@ void RunBStar(BStarSearch& search) {
     NoteBest(search, prevBest);
     BStarNode* b = search.best;
     search.target = BestLineTarget(search);
+    RootChildrenProbability(search);
     double product = 1.0;
-    for (BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next) {
-      TreeProbability(search, ch);
-      product *= ch->Prb;
-    }
+    for (BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next) product *= ch->Prb;
     treeRoot->Prb = product;
     // Down the best line.
     BStarNode* g = b;
@@ -267,6 +384,7 @@ void RunBStar(BStarSearch& search) {
       EndRun(search);
       return;
     }
+    NoteExpanded(g);
     if (g->Children >= 1) {
       BackUpPath(g->Parent);
     } else if (g->Children == -1 && g->Real == 0 && g->Opt == 0) {

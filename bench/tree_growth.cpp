@@ -1,0 +1,98 @@
+// Expansions per second as the B* tree grows, up to the full node pool. One search run with a
+// clock that stands still, no expansion cap and the smallest probes ("go depth 1" unless the
+// first argument gives another depth), so that the work between expansions shows; the second
+// argument caps the expansions (0: none, until the pool is exhausted). Prints one line per band
+// of tree sizes, and at the end a hash of the tree with its values and probabilities: two builds
+// that make the same choices print the same hash.
+//
+// usage: build/bench/bench/tree_growth [DEPTH] [EXPANSIONS] [FEN]
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "bstar/bstar.h"
+#include "search/search.h"
+
+namespace {
+
+const BStarSearch* watched = nullptr;
+int lastExpansions = 0;
+int64_t bandStartNs = 0;
+int bandStartExpansions = 0;
+int nextBand = 10000;
+
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int TreeNodes() { return NODE_POOL_SIZE - freeCount; }
+
+// The run's clock: always 0, and a look at the tree whenever the run reads it.
+int64_t SamplingClock() {
+  if (!watched || watched->expansions == lastExpansions) return 0;
+  lastExpansions = watched->expansions;
+  if (TreeNodes() >= nextBand) {
+    const int64_t now = NowNs();
+    const double seconds = double(now - bandStartNs) / 1e9;
+    std::printf("%8d %9d %12.0f\n", TreeNodes(), watched->expansions,
+                double(watched->expansions - bandStartExpansions) / seconds);
+    std::fflush(stdout);
+    bandStartNs = now;
+    bandStartExpansions = watched->expansions;
+    while (nextBand <= TreeNodes()) nextBand += nextBand < 100000 ? 10000 : 50000;
+  }
+  return 0;
+}
+
+void HashWord(uint64_t& h, uint32_t v) {
+  for (int i = 0; i < 4; ++i) {
+    h ^= (v >> (8 * i)) & 0xFF;
+    h *= 0x100000001B3ull;
+  }
+}
+
+void HashTree(uint64_t& h, const BStarNode* n) {
+  for (; n; n = n->Next) {
+    HashWord(h, n->Move.Word());
+    HashWord(h, uint32_t(n->Real));
+    HashWord(h, uint32_t(n->Opt));
+    HashWord(h, uint32_t(n->Pess));
+    HashWord(h, uint32_t(n->Children));
+    uint64_t prb;
+    std::memcpy(&prb, &n->Prb, sizeof prb);
+    HashWord(h, uint32_t(prb));
+    HashWord(h, uint32_t(prb >> 32));
+    HashTree(h, n->FirstChild);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int depth = argc > 1 ? std::atoi(argv[1]) : 1;
+  const int cap = argc > 2 ? std::atoi(argv[2]) : 0;
+  const char* fen = argc > 3 ? argv[3] : "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - ";
+  InitNodePool();
+  SetFixedDepth(depth);
+  searchClock = SamplingClock;
+  game.timeLimit = 0;
+  BStarSearch search;
+  search.expansionCap = cap > 0 ? cap : 1 << 30;
+  search.quiet = true;
+  watched = &search;
+  std::printf("   nodes expansions expansions/s\n");
+  const int64_t start = NowNs();
+  bandStartNs = start;
+  SearchRun(search, fen);
+  const double seconds = double(NowNs() - start) / 1e9;
+  uint64_t h = 0xCBF29CE484222325ull;
+  HashTree(h, treeRoot);
+  std::printf("run ended: %d nodes, %d expansions in %.1f s (%s); tree hash %016" PRIx64 "\n", TreeNodes(),
+              search.expansions, seconds, search.outOfNodes ? "pool exhausted" : "by its own rules", h);
+  return 0;
+}
