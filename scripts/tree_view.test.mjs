@@ -43,6 +43,8 @@ test('SAN, ranking and the principal variation of a tree', () => {
   assert.deepEqual([m.real[0], m.opt[0], m.pess[0]], [50, null, null]);
   const rep = child(m, 0, 'h1h2');
   assert.deepEqual([m.legal[rep], m.real[rep], m.size[rep]], [-1, 0, 0]);
+  // Probe nodes: the node's own and its subtree's.
+  assert.deepEqual([m.probeNodes[queen], m.work[queen], m.work[0], m.work[rep]], [400, 3730, 3798, 0]);
 });
 
 test('A Black root: values from its side, ranking by the smallest Real, a kept root move', () => {
@@ -100,8 +102,8 @@ test('The picture shows the top of the tree with bounds, the chosen move and the
   const labels = [...dot.matchAll(/^\s*(\w+) \[label="([^"]*)"(.*)\];$/gm)].map(([, id, label, rest]) => ({ id, label, rest }));
   const byMove = (text) => labels.find((l) => l.label.startsWith(text));
   // Two root children shown, the rest noted; one level below, nothing deeper than depth 2.
-  assert.equal(byMove('b8=Q+ (b7b8q)').label, 'b8=Q+ (b7b8q)\\nReal 50  Opt 90  Pess 30\\nPrb 0.750  size 2');
-  assert.equal(byMove('Ra2 (a1a2)').label, 'Ra2 (a1a2)\\nReal 50  Opt –  Pess 20\\nPrb 1.000  size 0 · leaf');
+  assert.equal(byMove('b8=Q+ (b7b8q)').label, 'b8=Q+ (b7b8q)\\nReal 50  Opt 90  Pess 30\\nPrb 0.750  size 2  probes 3.7k');
+  assert.equal(byMove('Ra2 (a1a2)').label, 'Ra2 (a1a2)\\nReal 50  Opt –  Pess 20\\nPrb 1.000  size 0  probes 7 · leaf');
   assert.ok(byMove('Rxb8 (a8b8)') && !byMove('O-O (e1g1)') && !byMove('Ra8 (a1a8)'));
   assert.equal(byMove('… 2 more moves').id, 'more0');
   assert.ok(byMove('root, White to move\\nReal 50  Opt –  Pess –'));

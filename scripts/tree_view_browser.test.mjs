@@ -14,7 +14,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import { Chess } from 'chess.js';
-import { valueText } from './tree_view_graph.mjs';
+import { countText, valueText } from './tree_view_graph.mjs';
 import { buildModel, fullFen, pathOf } from './tree_view_model.mjs';
 import { pageHtml } from './tree_view_page.mjs';
 
@@ -120,6 +120,7 @@ const rowsUnder = (page, id) =>
     rows.map((r) => ({
       id: Number(r.dataset.id), san: r.querySelector('.move b').textContent, real: r.querySelector('.real').textContent,
       opt: r.querySelector('.opt').textContent, pess: r.querySelector('.pess').textContent, pv: r.classList.contains('pv'),
+      work: r.querySelector('.work').textContent,
     })));
 
 function checkRows(rows, model, id) {
@@ -128,6 +129,7 @@ function checkRows(rows, model, id) {
     assert.equal(r.san, model.san[r.id]);
     assert.deepEqual([r.real, r.opt, r.pess], [model.real[r.id], model.opt[r.id], model.pess[r.id]].map(valueText), r.san);
     assert.equal(r.pv, model.pv[r.id], `pv mark of ${r.san}`);
+    assert.equal(r.work, countText(model.work[r.id]), `probe nodes of ${r.san}`);
   }
 }
 
@@ -136,6 +138,7 @@ test(`a ${args['search-ms']} ms search: values, opening nodes, the pv, the board
   const { page, model, errors, wallMs } = await openPage(data, 'search');
   console.log(`# page of a ${model.count}-node tree (${data.root.size} expanded) open after ${wallMs} ms`);
   assert.ok(model.kids[0].length >= 20, 'the root has its legal moves as children');
+  assert.ok(model.work[0] > 0, 'the probes are counted');
 
   // The root is open with all its children, ranked and with their values; just one is the pv.
   const rootRows = await rowsUnder(page, 0);

@@ -14,13 +14,17 @@ export const valueText = (v) => {
   return String(v);
 };
 
+// A count in at most four characters or so: 950, 12.3k, 4.5M.
+export const countText = (n) =>
+  n < 1000 ? String(n) : n < 1e6 ? `${(n / 1e3).toFixed(n < 1e4 ? 1 : 0)}k` : `${(n / 1e6).toFixed(n < 1e7 ? 1 : 0)}M`;
+
 function label(m, id) {
   const move = id === 0 ? (m.move[0] ? `root after ${m.move[0]}` : 'root') : `${m.san[id]} (${m.move[id]})`;
   const state = m.legal[id] < 0 ? ' · repetition' : m.size[id] === 0 ? ' · leaf' : '';
   return [
     id === 0 ? `${move}, ${m.side[0] === 'w' ? 'White' : 'Black'} to move` : move,
     `Real ${valueText(m.real[id])}  Opt ${valueText(m.opt[id])}  Pess ${valueText(m.pess[id])}`,
-    `Prb ${m.prb[id] === null ? '–' : m.prb[id].toFixed(3)}  size ${m.size[id]}${state}`,
+    `Prb ${m.prb[id] === null ? '–' : m.prb[id].toFixed(3)}  size ${m.size[id]}  probes ${countText(m.work[id])}${state}`,
   ].join('\n');
 }
 

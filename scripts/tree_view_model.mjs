@@ -46,7 +46,7 @@ export function buildModel(data) {
   const m = {
     rootFen: data.fen, rootSide, selected: data.selected ?? null, pvMoves: data.pv ?? [],
     move: [], san: [], side: [], real: [], opt: [], pess: [], rawReal: [], rawOpt: [], rawPess: [],
-    prb: [], size: [], legal: [], probe: [], rawProbe: [], expanded: [], fen: [], parent: [], depth: [],
+    prb: [], size: [], legal: [], probe: [], rawProbe: [], probeNodes: [], work: [], expanded: [], fen: [], parent: [], depth: [],
     kids: [], pv: [],
   };
   const add = (node, parent, depth, san) => {
@@ -63,8 +63,9 @@ export function buildModel(data) {
     m.prb.push(node.prb ?? null);
     m.size.push(node.size);
     m.legal.push(node.legal);
-    m.probe.push(view(node.probe));
+    m.probe.push(node.legal < 0 ? null : view(node.probe)); // a repetition is never probed
     m.rawProbe.push(node.probe);
+    m.probeNodes.push(node.probeNodes ?? 0);
     m.expanded.push(node.expanded);
     m.fen.push(node.fen);
     m.parent.push(parent);
@@ -92,6 +93,9 @@ export function buildModel(data) {
       stack.push([c, kid]);
     }
   }
+  // The probe nodes spent on each subtree: every child's id is larger than its parent's.
+  m.work = m.probeNodes.slice();
+  for (let id = m.work.length - 1; id > 0; --id) m.work[m.parent[id]] += m.work[id];
   // The principal variation the engine reported, followed from the root.
   m.pv[0] = true;
   for (let id = 0, i = 0; i < m.pvMoves.length; ++i) {

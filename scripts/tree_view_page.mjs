@@ -16,7 +16,7 @@ export function pageData(m) {
     rootFen: m.rootFen, rootSide: m.rootSide, selected: m.selected, scale: m.scale, count: m.count,
     move: m.move, san: m.san, side: m.side.join(''), real: m.rawReal, opt: m.rawOpt, pess: m.rawPess,
     prb: m.prb.map((p) => (p === null ? null : Math.round(p * 1000) / 1000)), size: m.size, legal: m.legal,
-    probe: m.rawProbe, fen: m.fen, parent: m.parent, depth: m.depth, kidStart, kidList,
+    probe: m.rawProbe, probeNodes: m.probeNodes, work: m.work, fen: m.fen, parent: m.parent, depth: m.depth, kidStart, kidList,
     pv: m.pv.map((p) => (p ? 1 : 0)).join(''),
   };
 }
@@ -49,7 +49,7 @@ export function pageHtml(m, { title = 'Search tree' } = {}) {
       <span id="legend"></span>
     </div>
     <div id="results" hidden></div>
-    <div class="head row"><span class="move">move</span><span class="bar-head">Pess … Opt, mark at Real</span><span class="num">Real</span><span class="num">Opt</span><span class="num">Pess</span><span class="num">Prb</span><span class="num">size</span><span class="num">moves</span><span class="tags"></span></div>
+    <div class="head row"><span class="move">move</span><span class="bar-head">Pess … Opt, mark at Real</span><span class="num">Real</span><span class="num">Opt</span><span class="num">Pess</span><span class="num">Prb</span><span class="num">size</span><span class="num">moves</span><span class="num">probes</span><span class="tags"></span></div>
     <div id="tree"></div>
   </section>
   <aside id="panel">
@@ -84,7 +84,7 @@ main { display: flex; align-items: flex-start; }
 .row.sel { background: #dce8fa; }
 .head { font-weight: bold; color: #555; border-bottom: 1px solid #bbb; }
 .tog { display: inline-block; width: 16px; text-align: center; cursor: pointer; color: #555; user-select: none; }
-.move { width: 250px; flex: none; overflow: hidden; text-overflow: ellipsis; box-sizing: border-box; }
+.move { width: 236px; flex: none; overflow: hidden; text-overflow: ellipsis; box-sizing: border-box; }
 .move small { color: #888; }
 .row.pv .move b { color: var(--pv); }
 .row.pv { box-shadow: inset 3px 0 0 var(--pv); }
@@ -97,7 +97,7 @@ main { display: flex; align-items: flex-start; }
 .bar .iv.open-hi { border-right: 2px dashed #345; }
 .row.pv .bar .iv { background: #e59a8f; }
 .bar .mk { position: absolute; top: -2px; bottom: -2px; width: 3px; margin-left: -1px; background: #111; }
-.num { width: 52px; flex: none; text-align: right; font-variant-numeric: tabular-nums; }
+.num { width: 46px; flex: none; text-align: right; font-variant-numeric: tabular-nums; }
 .tags { color: #777; font-size: 11px; }
 .tags .pvtag { color: var(--pv); font-weight: bold; }
 #panel { position: sticky; top: 0; width: 330px; flex: none; padding: 10px; }
@@ -177,9 +177,13 @@ function clientMain() {
       '</span>' + barHtml(id) + '<span class="num real">' + valueText(view(D.real[id])) + '</span><span class="num opt">' +
       valueText(view(D.opt[id])) + '</span><span class="num pess">' + valueText(view(D.pess[id])) +
       '</span><span class="num prb">' + (D.prb[id] === null ? '–' : D.prb[id].toFixed(3)) + '</span><span class="num size">' +
-      D.size[id] + '</span><span class="num legal">' + (D.legal[id] < 0 ? '–' : D.legal[id]) + '</span><span class="tags">' +
+      D.size[id] + '</span><span class="num legal">' + (D.legal[id] < 0 ? '–' : D.legal[id]) +
+      '</span><span class="num work" title="probe nodes of the subtree">' + countText(D.work[id]) + '</span><span class="tags">' +
       tagsHtml(id) + '</span></div><div class="kids" hidden></div></div>';
   }
+
+  const countText = (n) =>
+    n < 1000 ? String(n) : n < 1e6 ? (n / 1e3).toFixed(n < 1e4 ? 1 : 0) + 'k' : (n / 1e6).toFixed(n < 1e7 ? 1 : 0) + 'M';
 
   const nodeEl = (id) => tree.querySelector('.node[data-id="' + id + '"]');
 
@@ -255,8 +259,9 @@ function clientMain() {
       ['Real / Opt / Pess', [D.real, D.opt, D.pess].map((c) => valueText(view(c[id]))).join(' / ')],
       ['as stored', D.real[id] + ' / ' + D.opt[id] + ' / ' + D.pess[id] + ' (White\'s view)'],
       ['Prb', D.prb[id] === null ? '–' : D.prb[id].toFixed(3)],
-      ['probe value', valueText(view(D.probe[id]))],
+      ['probe value', D.legal[id] < 0 ? '–' : valueText(view(D.probe[id]))],
       ['subtree', D.size[id] + ' expanded nodes'],
+      ['probe nodes', D.probeNodes[id] + ' for this node, ' + D.work[id] + ' for its subtree'],
       ['legal moves', D.legal[id] < 0 ? '–' : D.legal[id]],
       ['state', state],
       ['FEN', '<span class="line">' + esc(D.fen[id]) + '</span>'],
@@ -341,7 +346,7 @@ function clientMain() {
   document.getElementById('summary').innerHTML =
     'Root <code>' + esc(D.rootFen) + '</code> · ' + (rootWhite ? 'White' : 'Black') + ' to move · selected move <b>' +
     (best === undefined ? '–' : esc(D.san[best]) + ' (' + esc(D.move[best]) + ')') + '</b> · ' + D.count + ' nodes, ' +
-    D.size[0] + ' expanded · values from ' + (rootWhite ? 'White' : 'Black') + "'s point of view";
+    D.size[0] + ' expanded, ' + countText(D.work[0]) + ' probe nodes · values from ' + (rootWhite ? 'White' : 'Black') + "'s point of view";
   document.getElementById('legend').textContent = 'bar scale: -' + D.scale + ' … 0 … +' + D.scale + ' (log-like), mates at the ends';
 
   tree.innerHTML = rowHtml(0);

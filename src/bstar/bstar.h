@@ -30,6 +30,7 @@ struct BStarNode {
   char Fen[92];
   char MoveText[8];
   int32_t SubtreeSize;    // expanded nodes below and including this one; 0 until expanded
+  int64_t ProbeNodes;     // nodes of every probe run for this node's own values (the tree dump shows them)
 };
 
 extern BStarNode NodePool[NODE_POOL_SIZE];

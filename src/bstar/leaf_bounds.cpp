@@ -25,6 +25,7 @@ void ComputeLeafBounds(WorkerSlot& slot, BStarNode* node, bool wantOpt, int budg
   slot.wantOpt.store(wantOpt, std::memory_order_relaxed);
   slot.budget.store(budget, std::memory_order_relaxed);
   ReadFen(slot.board, node->Fen, 0);
+  const int64_t nodesBefore = slot.probeNodes;
   // The realistic value, once per node.
   const bool wantReal = node->ProbeReal == INF;
   int real = node->Real;
@@ -42,8 +43,9 @@ void ComputeLeafBounds(WorkerSlot& slot, BStarNode* node, bool wantOpt, int budg
   // The optimistic value, unless the realistic one is a mate.
   int opt = node->Opt;
   if (wantOpt && !ProbesCut()) opt = (real >= -MATE_BOUND && real <= MATE_BOUND) ? OptimisticBound(slot) : real;
-  // A probe cut short by "stop" or the run's deadline leaves the node as it was: its values
-  // are written only when both are whole.
+  // The work is the node's whatever came of it. A probe cut short by "stop" or the run's
+  // deadline leaves the node's values as they were: they are written only when both are whole.
+  node->ProbeNodes += slot.probeNodes - nodesBefore;
   if (ProbesCut()) return;
   if (wantReal) {
     node->Real = real;

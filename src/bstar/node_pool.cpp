@@ -22,6 +22,7 @@ void ResetNode(BStarNode* n) {
   n->Fen[0] = 0;
   n->MoveText[0] = 0;
   n->SubtreeSize = 0;
+  n->ProbeNodes = 0;
 }
 
 void PushFree(BStarNode* n) {

@@ -23,9 +23,9 @@ struct JsonText {
     text[length] = 0;
   }
   // A key (with its comma and colon) and a whole number.
-  void Number(const char* key, int v) {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%d", v);
+  void Number(const char* key, long long v) {
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%lld", v);
     Raw(key);
     Raw(digits);
   }
@@ -78,6 +78,7 @@ void WriteNodeHead(FILE* out, const BStarNode* n) {
   t.Number(",\"size\":", n->SubtreeSize);
   t.Number(",\"legal\":", n->Children);
   t.Number(",\"probe\":", n->ProbeReal);
+  t.Number(",\"probeNodes\":", n->ProbeNodes);
   t.Raw(n->SubtreeSize > 0 ? ",\"expanded\":true" : ",\"expanded\":false");
   t.Raw(",\"fen\":");
   t.String(n->Fen, sizeof n->Fen);

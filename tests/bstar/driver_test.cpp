@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/attacks.h"
+#include "bstar/slots.h"
 #include "bstar_fixture.h"
 #include "movegen/movegen.h"
 
@@ -222,6 +223,37 @@ TEST_F(SearchRunTest, TreeBelowTheNewPositionIsReused) {
   EXPECT_GE(third.expansions, 1);
   EXPECT_EQ(NODE_POOL_SIZE - freeCount, TreeSize(treeRoot));
   bstar_test::watched = nullptr;
+}
+
+// Every probe of a run is counted on the node it was run for: the tree's counts add up to the
+// slot's, and only nodes that were probed have any.
+TEST_F(SearchRunTest, ProbeNodesOfTheTreeAddUpToTheRunsProbes) {
+  searchClock = FakeClock;
+  SetFixedDepth(200);
+  BStarSearch search;
+  bstar_test::watched = &search;
+  bstar_test::jumpAt = 60;
+  const int64_t before = workerSlots[0].probeNodes;
+  Run(search, START, 60000);
+  bstar_test::watched = nullptr;
+  EXPECT_GE(search.expansions, 60);
+  int64_t sum = 0;
+  int probed = 0;
+  std::vector<const BStarNode*> stack{treeRoot};
+  while (!stack.empty()) {
+    const BStarNode* n = stack.back();
+    stack.pop_back();
+    sum += n->ProbeNodes;
+    if (n == treeRoot || n->ProbeReal == INF) {  // the root and repetitions are never probed
+      EXPECT_EQ(n->ProbeNodes, 0) << n->Fen;
+    } else {
+      ++probed;
+      EXPECT_GT(n->ProbeNodes, 0) << n->Fen;
+    }
+    for (const BStarNode* c = n->FirstChild; c; c = c->Next) stack.push_back(c);
+  }
+  EXPECT_GT(probed, 1000);
+  EXPECT_EQ(sum, workerSlots[0].probeNodes - before);
 }
 
 using ReportTest = BStarTest;

@@ -123,6 +123,10 @@ def check_json_tree(data):
             assert kids == [], n["move"]
         for c in kids:
             assert c["side"] != n["side"] and c["fen"].split()[1] == c["side"], c["fen"]
+            # Every probed node counts its probes; a repetition is never probed (and its probe
+            # value is left as the pool had it).
+            probed = c["legal"] != -1 and c["probe"] != 999999
+            assert (c["probeNodes"] > 0) == probed, (c["move"], c["legal"], c["probe"], c["probeNodes"])
         stack.extend(kids)
     assert count == data["nodeCount"]
 

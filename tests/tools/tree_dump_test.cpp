@@ -151,6 +151,7 @@ TEST_F(DumpTreeFixture, JsonHoldsEveryNodeInListOrderWithItsFields) {
   b->SubtreeSize = 1;
   b->Children = 1;
   b->ProbeReal = -3;
+  b->ProbeNodes = 5000000000;  // more than 32 bits hold
   b->Prb = 0.1;
   BStarNode* c = Node(b, "e1d1", -5, BLACK);
   c->Opt = INF;  // unset values are written as the tree holds them
@@ -158,13 +159,13 @@ TEST_F(DumpTreeFixture, JsonHoldsEveryNodeInListOrderWithItsFields) {
   const std::string expected =
       "{\"fen\":\"4k3/4p3/8/8/8/8/8/4K3 b - - \",\"selected\":\"e7e6\",\"pv\":[\"e7e6\",\"e1d1\"],\"root\":\n"
       "{\"move\":\"\",\"side\":\"b\",\"real\":-5,\"opt\":45,\"pess\":-55,\"prb\":0.25,\"size\":2,\"legal\":2,"
-      "\"probe\":0,\"expanded\":true,\"fen\":\"4k3/4p3/8/8/8/8/8/4K3 b - - \",\"children\":[\n"
+      "\"probe\":0,\"probeNodes\":0,\"expanded\":true,\"fen\":\"4k3/4p3/8/8/8/8/8/4K3 b - - \",\"children\":[\n"
       "{\"move\":\"e7e5\",\"side\":\"w\",\"real\":20,\"opt\":70,\"pess\":-30,\"prb\":0.25,\"size\":0,\"legal\":0,"
-      "\"probe\":999999,\"expanded\":false,\"fen\":\"\",\"children\":[]},\n"
+      "\"probe\":999999,\"probeNodes\":0,\"expanded\":false,\"fen\":\"\",\"children\":[]},\n"
       "{\"move\":\"e7e6\",\"side\":\"w\",\"real\":-5,\"opt\":45,\"pess\":-55,\"prb\":0.1,\"size\":1,\"legal\":1,"
-      "\"probe\":-3,\"expanded\":true,\"fen\":\"\",\"children\":[\n"
+      "\"probe\":-3,\"probeNodes\":5000000000,\"expanded\":true,\"fen\":\"\",\"children\":[\n"
       "{\"move\":\"e1d1\",\"side\":\"b\",\"real\":-5,\"opt\":999999,\"pess\":-55,\"prb\":0.25,\"size\":0,\"legal\":0,"
-      "\"probe\":999999,\"expanded\":false,\"fen\":\"\",\"children\":[]}]}]},\n"
+      "\"probe\":999999,\"probeNodes\":0,\"expanded\":false,\"fen\":\"\",\"children\":[]}]}]},\n"
       "\"nodeCount\":4}\n";
   EXPECT_EQ(Json(root), expected);
 
