@@ -46,6 +46,7 @@ TEST(BoardCheck, NamesEachCorruption) {
 
 TEST(BoardCheck, OneKingASideOnlyForPositionsOfALegalGame) {
   // Test and tool positions may lack a king or have two; a game from the start never does.
+  // (The position check itself has its own tests.)
   for (const char* fen : {"8/8/8/8/8/8/8/4K3 w - -", "4k3/8/8/8/8/8/8/K3K3 w - -"}) {
     const CDiagrama b = Board(fen);
     EXPECT_EQ(BoardFault(b), nullptr) << fen;

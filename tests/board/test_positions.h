@@ -2,6 +2,8 @@
 // read into memory, and a board set up from FEN text.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -16,7 +18,8 @@ namespace test_positions {
 
 inline std::string DataPath(const char* name) { return std::string(QUORVANE_TEST_DATA) + "/" + name; }
 
-// The lines of an EPD file, empty lines skipped.
+// The lines of an EPD file, empty lines skipped. A missing or empty file fails the test that
+// reads it: a loop over no positions would check nothing.
 inline std::vector<std::string> ReadLines(const char* name) {
   std::ifstream in(DataPath(name));
   std::vector<std::string> lines;
@@ -24,6 +27,7 @@ inline std::vector<std::string> ReadLines(const char* name) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty()) lines.push_back(line);
   }
+  if (lines.empty()) ADD_FAILURE() << "no positions in " << DataPath(name);
   return lines;
 }
 

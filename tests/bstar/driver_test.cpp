@@ -116,7 +116,7 @@ TEST_F(SearchRunTest, ExpansionCapEndsTheRun_Slow) {
   BStarSearch search;
   const auto lines = Run(search, ENDGAME, 0);
   EXPECT_EQ(search.expansions, 8001);
-  EXPECT_EQ(CountInfo(lines) >= 2, true);
+  EXPECT_GE(CountInfo(lines), 2);
   EXPECT_TRUE(IsLegal(ENDGAME, BestMove(lines))) << BestMove(lines);
 }
 
@@ -173,9 +173,11 @@ TEST_F(SearchRunTest, ExhaustedPoolEndsTheRunWithoutReusingLiveNodes) {
   BStarSearch search;
   const auto lines = Run(search, BUSY, 0);
   EXPECT_TRUE(search.outOfNodes);
-  EXPECT_GE(freeCount, 0);
+  EXPECT_LT(freeCount, MAX_MOVES);  // too few for another expansion's children
+  // Every node the run took from the 300 is in its tree, none twice.
+  EXPECT_EQ(TreeSize(treeRoot), 300 - freeCount);
   EXPECT_LT(search.expansions, 10);
-  EXPECT_EQ(CountInfo(lines) >= 2, true);
+  EXPECT_GE(CountInfo(lines), 2);
   EXPECT_TRUE(IsLegal(BUSY, BestMove(lines)));
 }
 

@@ -1,5 +1,6 @@
-"""PGN to EPD of the real binary ("debug pgn2epd"): a small fixture of three games, and
-Debian's ECO file of pgn-extract (skipped when it is not installed)."""
+"""PGN to EPD of the real binary ("debug pgn2epd") on a small fixture of three games, and the
+reader's line count derived from a PGN file alone (test_debug_eco.py runs it on a real
+collection)."""
 import os
 import re
 import sys
@@ -9,7 +10,6 @@ sys.path.insert(0, os.path.dirname(__file__))
 from uci_engine import DATA, main, run_session  # noqa: E402
 
 GAMES = os.path.join(DATA, "tools_games.pgn")
-ECO = "/usr/share/pgn-extract/eco.pgn"
 SAN = re.compile(r"([NBRQK]?[a-h]?[1-8]?x?[a-h][1-8](=[NBRQ])?|O-O(-O)?)[+#]?")
 
 
@@ -97,14 +97,5 @@ def model_line_count(path):
     return written
 
 
-def test_eco_collection(binary):
-    if not os.path.exists(ECO):
-        print("skip: %s is not installed" % ECO)
-        return
-    _, epd = convert(binary, ECO)
-    assert epd is not None and epd[-2:] == ["quit", ""], epd and epd[-3:]
-    assert len(epd) - 2 == model_line_count(ECO), (len(epd) - 2, model_line_count(ECO))
-
-
 if __name__ == "__main__":
-    main([test_fixture, test_eco_collection])
+    main([test_fixture])

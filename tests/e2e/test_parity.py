@@ -4,15 +4,16 @@ time limit) give the same info lines apart from the fields that depend on elapse
 (nodes, nps, time) and the same bestmove; perft gives the same counts.
 
 Argument: one build of the engine. The other one is QUORVANE_I386 if set, else build/i386/quorvane
-(the i386 preset) for a 64-bit argument and build/release/quorvane for a 32-bit one; without it
-the test says so and passes."""
+(the i386 preset) for a 64-bit argument and build/release/quorvane for a 32-bit one. Without it,
+or for a sanitizer build (too slow for the searches' bound; CTest's sanitizer runs leave the test
+out), the test is skipped, except under CI, where it fails."""
 import os
 import re
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
-from uci_engine import Engine, main, sanitized  # noqa: E402
+from uci_engine import Engine, main, sanitized, skip  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 I386 = os.path.abspath(os.environ.get("QUORVANE_I386") or os.path.join(ROOT, "build", "i386", "quorvane"))
@@ -73,12 +74,10 @@ def elf_class(path):
 
 def test_i386_matches_x86_64(binary):
     if sanitized(binary):
-        print("     skipped: a sanitizer build")
-        return
+        skip("a sanitizer build")
     other = X86_64 if elf_class(binary) == 32 else I386
     if elf_class(other) != 96 - elf_class(binary):
-        print("     skipped: no %d-bit build at %s" % (96 - elf_class(binary), other))
-        return
+        skip("no %d-bit build at %s" % (96 - elf_class(binary), other))
     wide, narrow = (binary, other) if elf_class(binary) == 64 else (other, binary)
     wide, narrow = session(wide), session(narrow)
     for (position, a), (_, b) in zip(wide, narrow):

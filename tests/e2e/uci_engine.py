@@ -9,6 +9,21 @@ import threading
 import time
 
 DATA = os.environ.get("QUORVANE_TEST_DATA", os.path.join(os.path.dirname(__file__), "..", "data"))
+# The exit status of a script none of whose tests failed but some could not run: CTest's
+# SKIP_RETURN_CODE of the end-to-end tests, so they show as skipped rather than passed.
+SKIP_STATUS = 77
+
+
+class Skipped(Exception):
+    pass
+
+
+def skip(reason):
+    """Ends the test as not run; under CI (CI=true), where everything it needs exists, a test
+    that cannot run fails instead."""
+    if os.environ.get("CI") == "true":
+        raise AssertionError("cannot run under CI: " + reason)
+    raise Skipped(reason)
 STOCKFISH = shutil.which("stockfish") or ("/usr/games/stockfish" if os.path.exists("/usr/games/stockfish") else None)
 
 
@@ -110,15 +125,19 @@ def run_session(binary, text, timeout=60, cwd=None):
 
 
 def main(tests):
-    """Runs every test function with the binary path from the command line."""
+    """Runs every test function with the binary path from the command line. Exit status 1 when
+    a test failed, SKIP_STATUS when none failed and one could not run, else 0."""
     binary = os.path.abspath(sys.argv[1])
-    failed = 0
+    failed = skipped = 0
     for t in tests:
         try:
             t(binary)
             print("ok   ", t.__name__)
+        except Skipped as e:
+            skipped += 1
+            print("skip ", t.__name__, "-", e)
         except Exception as e:  # noqa: BLE001 - report every failure and go on
             failed += 1
             print("FAIL ", t.__name__, "-", e)
-    print("%d passed, %d failed" % (len(tests) - failed, failed))
-    sys.exit(1 if failed else 0)
+    print("%d passed, %d skipped, %d failed" % (len(tests) - failed - skipped, skipped, failed))
+    sys.exit(1 if failed else SKIP_STATUS if skipped else 0)

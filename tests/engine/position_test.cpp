@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "../board/test_positions.h"
 #include "base/history.h"
 #include "base/io.h"
+#include "board/attacks.h"
 #include "engine/engine.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
@@ -21,6 +23,41 @@ std::string Fen(const CDiagrama& b) {
 }
 
 constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ";
+
+// A line of legal moves from the start position that never reaches a position twice: at each
+// ply the first move of the board's list that is legal and leads somewhere new, quiet moves
+// before the others (captures would soon leave too few pieces to find new positions). Each
+// entry is the move's text and the position after it.
+std::vector<std::pair<std::string, std::string>> DistinctLine(int plies) {
+  CDiagrama b = test_positions::Board(START);
+  std::vector<std::pair<std::string, std::string>> line;
+  std::vector<std::string> seen{Fen(b)};
+  while (int(line.size()) < plies) {
+    BuildMoveList(b);
+    const int castle = b.castleFlags, ep = b.epSquare;
+    bool moved = false;
+    for (int pass = 0; pass < 2 && !moved; ++pass) {
+      for (int i = 0; i < b.moveCount && !moved; ++i) {
+        const CJugada m = b.moves[i];
+        if (m.IsQuiet() != (pass == 0)) continue;
+        const int mover = b.side;
+        MakeMove(b, m);
+        const std::string fen = Fen(b);
+        moved = !SquareAttacked(b, b.kingSquare[mover], mover) && std::find(seen.begin(), seen.end(), fen) == seen.end();
+        if (moved) {
+          line.emplace_back(MoveToText(m), fen);
+          seen.push_back(fen);
+        } else {
+          UnmakeMove(b, m);
+          b.castleFlags = castle;
+          b.epSquare = ep;
+        }
+      }
+    }
+    if (!moved) break;
+  }
+  return line;
+}
 const std::string AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 ";
 
 // A command line with the board and the history length it leaves.
@@ -173,15 +210,15 @@ TEST_F(PositionCommand, OverlongTextsAndAFullHistory) {
   Run(line);
   EXPECT_EQ(gameHistoryCount, 0);  // no pawn on e2 of the cut position
   Run("position fen " + std::string(3000, '1') + " w - - moves a1a2");
-  // 312 moves: the 300 most recent positions are kept, the newest last.
+  // 312 moves to 312 different positions: the 300 most recent are kept in order, the newest
+  // last, so each entry shows which position it holds.
+  const auto moves = DistinctLine(HISTORY_SIZE + 12);
+  ASSERT_EQ(moves.size(), size_t(HISTORY_SIZE + 12));
   line = "position startpos moves";
-  for (int i = 0; i < 78; ++i) line += " g1f3 g8f6 f3g1 f6g8";
+  for (const auto& [text, fen] : moves) line += " " + text;
   Run(line);
   ASSERT_EQ(gameHistoryCount, HISTORY_SIZE);
-  EXPECT_EQ(History(HISTORY_SIZE - 1), START);
-  EXPECT_EQ(History(0), "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - ");  // after move 13
-  EXPECT_EQ(History(1), "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - ");
-  EXPECT_EQ(History(0), History(4));
+  for (int i = 0; i < HISTORY_SIZE; ++i) ASSERT_EQ(History(i), moves[size_t(i) + 12].second) << "entry " << i;
 }
 
 TEST_F(PositionCommand, NewGameResetsTheBoardButNotTheHistory) {
