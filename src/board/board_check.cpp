@@ -21,7 +21,6 @@ const char* BoardFault(const CDiagrama& b, bool legalGame) {
     const u64 kings = b.pieces[KING][c];
     if (std::popcount(kings) == 1 && b.kingSquare[c] != std::countr_zero(kings))
       return "king square differs from the king's set";
-    if (legalGame && std::popcount(kings) != 1) return "a side without exactly one king";
   }
   if (std::popcount(all) != pieceCount) return "two pieces on one square";
   if (b.epSquare != 0 && RankOf(b.epSquare) != 2 && RankOf(b.epSquare) != 5)
@@ -31,7 +30,7 @@ const char* BoardFault(const CDiagrama& b, bool legalGame) {
     for (int c = 0; c < 2; ++c)
       for (u64 set = b.pieces[k][c]; set; set &= set - 1) score += b.pieceSquare[k][c][std::countr_zero(set)];
   if (score != b.score) return "running score differs from a fresh sum";
-  return nullptr;
+  return legalGame ? PositionFault(b) : nullptr;
 }
 
 void CheckBoard(const CDiagrama& board, bool legalGame, const char* file, int line) {
