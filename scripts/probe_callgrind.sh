@@ -13,7 +13,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   if [ "$build" = build/bench ]; then
     cmake --preset bench >/dev/null
   else
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG" \
       -DQUORVANE_BENCH=ON >/dev/null
   fi
 fi

@@ -14,9 +14,21 @@ inline int CapturedKind(const CSort& s, int sq) {
   return NO_KIND;
 }
 
+// The lines from the enemy king, taken by the first check bit of a slider.
+inline void TakeRaysToKing(CSort& s) {
+  const u64 occ = s.occupied[0] | s.occupied[1];
+  const int e = s.kingSquare[s.side ^ 1];
+  if (e >= 0 && e < 64) {
+    s.rookRaysToKing = RookAttacks(e, occ);
+    s.bishopRaysToKing = BishopAttacks(e, occ);
+  }
+  s.raysReady = true;
+}
+
 // Direct check by a piece of `kind` arriving on t (pawns: not promoting).
-inline bool Checks(const CSort& s, int kind, int t) {
+inline bool Checks(CSort& s, int kind, int t) {
   const u64 bit = squareBit[t];
+  if (kind >= BISHOP && kind <= QUEEN && !s.raysReady) TakeRaysToKing(s);
   switch (kind) {
     case KNIGHT: return (pieceAttacks[2][t] & s.Pieces(KING, s.side ^ 1)) != 0;
     case BISHOP: return (s.bishopRaysToKing & bit) != 0;
@@ -27,12 +39,38 @@ inline bool Checks(const CSort& s, int kind, int t) {
   }
 }
 
-// Moves of every piece of one kind to the squares of its attack set inside `targets`.
-inline void PieceMoves(CSort& s, int& n, int kind, u64 targets, bool captures) {
-  const int slot = PieceSlot(kind);
-  for (int i = 0; i < s.pieceCount[slot]; ++i) {
-    const int from = s.pieceFrom[slot][i];
-    u64 set = s.pieceTargets[slot][i] & targets;
+constexpr u64 NOT_FILE_A = 0xFEFEFEFEFEFEFEFEull;
+constexpr u64 NOT_FILE_H = 0x7F7F7F7F7F7F7F7Full;
+constexpr u64 RANK_OF_A1 = 0xFFull;
+constexpr u64 FILE_OF_A1 = 0x0101010101010101ull;
+
+// The squares inside `targets` that a piece of `kind` on sq attacks. A line without a target
+// square is not looked up: the capture generator passes the enemy's pieces, which most lines
+// of most pieces do not reach.
+template <int kind>
+inline u64 TargetsOf(int sq, u64 occ, u64 targets) {
+  u64 a = 0;
+  if constexpr (kind == KNIGHT) return pieceAttacks[2][sq] & targets;
+  if constexpr (kind == ROOK || kind == QUEEN) {
+    if (targets & (RANK_OF_A1 << (sq & 56))) a |= RankAttacks(sq, occ);
+    if (targets & (FILE_OF_A1 << (sq & 7))) a |= FileAttacks(sq, occ);
+  }
+  if constexpr (kind == BISHOP || kind == QUEEN) {
+    if (targets & diagonalMask[sq]) a |= DiagonalAttacks(sq, occ);
+    if (targets & antidiagMask[sq]) a |= AntiDiagonalAttacks(sq, occ);
+  }
+  return a & targets;
+}
+
+// Moves of the first MAX_PIECES_OF_KIND pieces of one kind, in ascending square order, to the
+// squares of their attack sets inside `targets`.
+template <int kind, bool captures>
+inline void PieceMoves(CSort& s, int& n, u64 targets) {
+  const u64 occ = s.occupied[0] | s.occupied[1];
+  u64 pieces = s.Pieces(kind, s.side);
+  for (int i = 0; pieces && i < MAX_PIECES_OF_KIND; ++i) {
+    const int from = PopLowestSquare(pieces);
+    u64 set = TargetsOf<kind>(from, occ, targets);
     while (set) {
       const int to = PopLowestSquare(set);
       Push(s, n, CJugada::Encode(from, to, kind, captures ? CapturedKind(s, to) : 0, 0, false, Checks(s, kind, to)));
@@ -53,10 +91,9 @@ int GenerateCaptures(CSort& s) {
   const int c = s.side, e = c ^ 1;
   const u64 enemy = s.occupied[e];
   const u64 occ = s.occupied[0] | s.occupied[1];
-  if (!s.ownAttacksReady) TakeOwnAttacks(s);
 
   // Knights.
-  PieceMoves(s, n, KNIGHT, enemy, true);
+  PieceMoves<KNIGHT, true>(s, n, enemy);
   // The king, not onto squares the enemy's pieces attack.
   if (s.Pieces(KING, c) && (pieceAttacks[6][s.kingSquare[c]] & enemy)) {
     if (!s.enemyAttacksReady) TakeEnemyAttacks(s);
@@ -71,7 +108,9 @@ int GenerateCaptures(CSort& s) {
   const u64 pawns = s.Pieces(PAWN, c);
   const int captureRow = c == WHITE ? 7 : 1;
   const int lastRank = c == WHITE ? 7 : 0;
-  u64 set = pawns;
+  // Only the pawns with an enemy piece on a capture square, still in ascending order.
+  const u64 leftTargets = enemy & NOT_FILE_H, rightTargets = enemy & NOT_FILE_A;
+  u64 set = pawns & (c == WHITE ? (leftTargets >> 7) | (rightTargets >> 9) : (leftTargets << 9) | (rightTargets << 7));
   while (set) {
     const int from = PopLowestSquare(set);
     u64 targets = pieceAttacks[captureRow][from] & enemy;
@@ -110,9 +149,9 @@ int GenerateCaptures(CSort& s) {
     }
   }
   // Queens, rooks, bishops.
-  PieceMoves(s, n, QUEEN, enemy, true);
-  PieceMoves(s, n, ROOK, enemy, true);
-  PieceMoves(s, n, BISHOP, enemy, true);
+  PieceMoves<QUEEN, true>(s, n, enemy);
+  PieceMoves<ROOK, true>(s, n, enemy);
+  PieceMoves<BISHOP, true>(s, n, enemy);
   return n;
 }
 
@@ -121,7 +160,6 @@ void GenerateQuiets(CSort& s) {
   const int c = s.side, e = c ^ 1;
   const u64 occ = s.occupied[0] | s.occupied[1];
   const u64 empty = ~occ;
-  if (!s.ownAttacksReady) TakeOwnAttacks(s);
   if (s.Pieces(KING, c) && !s.enemyAttacksReady) TakeEnemyAttacks(s);
 
   // Castling, never out of, through or into an attacked square.
@@ -149,10 +187,10 @@ void GenerateQuiets(CSort& s) {
     }
   }
   // Knights, bishops, rooks, queens.
-  PieceMoves(s, n, KNIGHT, empty, false);
-  PieceMoves(s, n, BISHOP, empty, false);
-  PieceMoves(s, n, ROOK, empty, false);
-  PieceMoves(s, n, QUEEN, empty, false);
+  PieceMoves<KNIGHT, false>(s, n, empty);
+  PieceMoves<BISHOP, false>(s, n, empty);
+  PieceMoves<ROOK, false>(s, n, empty);
+  PieceMoves<QUEEN, false>(s, n, empty);
   // Pawn steps.
   const u64 pawns = s.Pieces(PAWN, c);
   if (c == WHITE) {

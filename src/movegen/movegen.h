@@ -20,11 +20,11 @@ enum SortStage : int {
 constexpr int MAX_PIECES_OF_KIND = 10;
 
 // The move sorter of one node. Setup takes a snapshot of the board (piece sets, side, castling,
-// en passant), so the node's moves can be generated while the
-// board below it is changed by make and unmake. The attack sets of the mover's pieces are taken
-// when the first stage generates, and the union of the enemy's attacks only when a king move or
-// the check test needs it, both from the snapshot. The killer slots belong to the object and
-// survive setups: a sorter reused at the same depth carries its killers from node to node.
+// en passant), so the node's moves can be generated while the board below it is changed by make
+// and unmake. The generators look up the attack sets of the mover's pieces as they go, the lines
+// from the enemy king when a check bit needs them, and the union of the enemy's attacks when a
+// king move or the check test does, all from the snapshot. The killer slots belong to the object
+// and survive setups: a sorter reused at the same depth carries its killers from node to node.
 struct CSort {
   CDiagrama* board;
   int stage;
@@ -36,11 +36,8 @@ struct CSort {
   int castleFlags;           // the board's values at setup, restored by PlyUnmake
   int epSquare;
   int kingSquare[2];
-  bool ownAttacksReady;      // pieceCount, pieceFrom, pieceTargets and the rays hold their values
+  bool raysReady;            // rookRaysToKing and bishopRaysToKing hold their values
   bool enemyAttacksReady;    // enemyAttacks holds the union
-  int pieceCount[4];         // mover's knights, bishops, rooks, queens with a slot
-  int pieceFrom[4][MAX_PIECES_OF_KIND];
-  u64 pieceTargets[4][MAX_PIECES_OF_KIND];  // attack set of each, in ascending square order
   u64 enemyAttacks;          // squares the enemy's knights, sliders and king attack (no pawns)
   u64 pieces[6][2];          // [kind - 1][colour]
   u64 rookRaysToKing;        // a rook or queen landing here gives check
@@ -54,11 +51,7 @@ struct CSort {
   u64 Pieces(int kind, int colour) const { return pieces[kind - 1][colour]; }
 };
 
-// Index of a kind in CSort::pieceCount, pieceFrom and pieceTargets.
-constexpr int PieceSlot(int kind) { return kind == KNIGHT ? 0 : kind - 2; }
-
-// The attack sets of the mover's pieces, and the union of the enemy's (see CSort).
-void TakeOwnAttacks(CSort& s);
+// The union of the enemy's attack sets (see CSort).
 void TakeEnemyAttacks(CSort& s);
 // Squares the pawns of a colour attack, from the snapshot.
 u64 SnapshotPawnAttacks(const CSort& s, int colour);

@@ -5,19 +5,6 @@ namespace {
 constexpr u64 NOT_FILE_A = 0xFEFEFEFEFEFEFEFEull;
 constexpr u64 NOT_FILE_H = 0x7F7F7F7F7F7F7F7Full;
 
-// Attack sets of the first MAX_PIECES_OF_KIND pieces of a set, in ascending square order.
-template <typename Attacks>
-inline int TakeKind(u64 set, int* from, u64* targets, Attacks attacksOf) {
-  int i = 0;
-  while (set && i < MAX_PIECES_OF_KIND) {
-    const int sq = PopLowestSquare(set);
-    from[i] = sq;
-    targets[i] = attacksOf(sq);
-    ++i;
-  }
-  return i;
-}
-
 // The union of the attack sets of the first MAX_PIECES_OF_KIND pieces of a set.
 template <typename Attacks>
 inline u64 UnionOfKind(u64 set, Attacks attacksOf) {
@@ -47,7 +34,7 @@ void CSort::Setup(CDiagrama& b, int captureMode) {
     kingSquare[c] = kings ? 63 - __builtin_clzll(kings) : b.kingSquare[c];
   }
   current = count = 0;
-  ownAttacksReady = enemyAttacksReady = false;
+  raysReady = enemyAttacksReady = false;
 
   if (!captureMode) {
     stage = STAGE_START;
@@ -60,27 +47,6 @@ void CSort::Setup(CDiagrama& b, int captureMode) {
   moves[count].word = 0;
   for (int i = current; i < count; ++i) moves[i].SetKey(CaptureModeKey(moves[i]));
   stage = STAGE_GOOD_CAPTURES;
-}
-
-void TakeOwnAttacks(CSort& s) {
-  const int c = s.side;
-  const u64 occ = s.occupied[0] | s.occupied[1];
-  // The lines from the enemy king, for the check bits.
-  const int e = s.kingSquare[c ^ 1];
-  if (e >= 0 && e < 64) {
-    s.rookRaysToKing = RookAttacks(e, occ);
-    s.bishopRaysToKing = BishopAttacks(e, occ);
-  }
-  const int n = PieceSlot(KNIGHT), bi = PieceSlot(BISHOP), r = PieceSlot(ROOK), q = PieceSlot(QUEEN);
-  s.pieceCount[n] = TakeKind(s.Pieces(KNIGHT, c), s.pieceFrom[n], s.pieceTargets[n],
-                             [](int sq) { return pieceAttacks[2][sq]; });
-  s.pieceCount[bi] = TakeKind(s.Pieces(BISHOP, c), s.pieceFrom[bi], s.pieceTargets[bi],
-                              [occ](int sq) { return BishopAttacks(sq, occ); });
-  s.pieceCount[r] = TakeKind(s.Pieces(ROOK, c), s.pieceFrom[r], s.pieceTargets[r],
-                             [occ](int sq) { return RookAttacks(sq, occ); });
-  s.pieceCount[q] = TakeKind(s.Pieces(QUEEN, c), s.pieceFrom[q], s.pieceTargets[q],
-                             [occ](int sq) { return RookAttacks(sq, occ) | BishopAttacks(sq, occ); });
-  s.ownAttacksReady = true;
 }
 
 void TakeEnemyAttacks(CSort& s) {
