@@ -170,12 +170,12 @@ test(`a ${args['search-ms']} ms search: values, opening nodes, the pv, the board
   assert.deepEqual(pvPath, data.pv);
   assert.equal(await page.$eval('.row.sel', (r) => Number(r.dataset.id)), pvRows.at(-1));
 
-  // The search box: a line of moves from the root, and one move found anywhere.
+  // The search box: a line of moves from the root (two moves here), and one move found
+  // anywhere.
   await page.click('#collapse');
-  const line = pathOf(model, pvRows.at(-1)).join(' ');
-  await page.fill('#search', line);
+  await page.fill('#search', pathOf(model, grandchild).join(' '));
   const hit = await page.$$eval('#results [data-id]', (r) => r.map((x) => Number(x.dataset.id)));
-  assert.deepEqual(hit, [pvRows.at(-1)]);
+  assert.deepEqual(hit, [grandchild]);
   await page.fill('#search', model.move[grandchild]);
   const hits = await page.$$eval('#results [data-id]', (r) => r.map((x) => Number(x.dataset.id)));
   assert.ok(hits.includes(grandchild) && hits.every((id) => model.move[id] === model.move[grandchild]));
