@@ -3,7 +3,8 @@
 
 Each trial sends a position (WAC positions in turn, the start position among them), "go infinite",
 waits a random time (uniform over 0 .. MAX_WAIT seconds, so the stop lands anywhere: in the root's
-expansion, in later expansions, in the best-line phase's refill), then sends "stop". Runs once per
+expansion, in later expansions, in the best-line phase's refill), sends "isready" (whose answer
+time shows the delays of the machine and of this script), then "stop". Runs once per
 thread count, prints the worst, the median and the 95th percentile, and the worst trials.
 
 usage: bench/stop_latency.py [--engine PATH] [--trials N] [--max-wait S] [--threads 1,4] [--seed N]
@@ -69,10 +70,15 @@ def run(binary, threads, trials, max_wait, rng):
         engine.send("position fen " + fen)
         engine.send("go infinite")
         time.sleep(wait)
+        # "isready" just before: answered by the engine's input thread at once, so its time shows
+        # what the machine and this script add on their own.
+        asked = time.monotonic()
+        engine.send("isready")
+        ready, _ = engine.until("readyok")
         sent = time.monotonic()
         engine.send("stop")
         at, line = engine.until("bestmove ")
-        results.append(((at - sent) * 1000.0, wait, fen, line))
+        results.append(((at - sent) * 1000.0, wait, fen, line, (ready - asked) * 1000.0))
     engine.close()
     return results
 
@@ -91,10 +97,12 @@ def main():
         res = run(args.engine, threads, args.trials, args.max_wait, rng)
         ms = sorted(r[0] for r in res)
         p95 = ms[int(0.95 * (len(ms) - 1))]
+        ready = sorted(r[4] for r in res)
         print("Threads %d: %d stops, worst %.1f ms, median %.1f ms, 95th percentile %.1f ms"
               % (threads, len(ms), ms[-1], statistics.median(ms), p95))
+        print("  isready just before: worst %.1f ms, median %.1f ms" % (ready[-1], statistics.median(ready)))
         for r in sorted(res, reverse=True)[:3]:
-            print("  %.1f ms after waiting %.2f s: %s (%s)" % (r[0], r[1], r[2], r[3]))
+            print("  %.1f ms (isready %.1f ms) after waiting %.2f s: %s (%s)" % (r[0], r[4], r[1], r[2], r[3]))
     print("load average after: %s" % " ".join(open("/proc/loadavg").read().split()[:3]))
 
 

@@ -112,8 +112,8 @@ def test_infinite_and_stop(binary):
     sent = time.time()
     e.send("stop")
     lines = e.read_until(lambda l: l.startswith("bestmove "), timeout=10)
-    # At the next check between expansions (test_go_nosan_timing.py holds the release build to
-    # a tighter bound).
+    # Stop cuts the probes at once; sanitizer builds are slow (test_go_nosan_timing.py holds
+    # the release build to a tighter bound).
     assert time.time() - sent < 30, time.time() - sent
     assert INFO.match(lines[-2]), lines[-2]
     check_legal("fen " + BUSY, lines[-1].split()[1])

@@ -1,6 +1,6 @@
-"""Response times of the go command on an optimised build: "stop" ends an infinite search within
-one expansion, a movetime search answers close to its time, and "isready" is answered at once
-while a search runs. Left out of the sanitizer runs, which slow the probes down tenfold."""
+"""Response times of the go command on an optimised build: "stop" ends an infinite search at
+once, a movetime search answers close to its time, and "isready" is answered at once while a
+search runs. Left out of the sanitizer runs, which slow the probes down tenfold."""
 import time
 
 from test_go import BUSY, check_legal, finish, search, start
@@ -15,8 +15,8 @@ def test_stop_is_prompt(binary):
     sent = time.time()
     e.send("stop")
     lines = e.read_until(lambda l: l.startswith("bestmove "), timeout=10)
-    # One expansion of the probes of a 60 s budget (about 750000 probe nodes) at most.
-    assert time.time() - sent < 2.0, time.time() - sent
+    # Stop cuts the probes of the expansion in progress: milliseconds, generously bounded.
+    assert time.time() - sent < 1.0, time.time() - sent
     check_legal("fen " + BUSY, lines[-1].split()[1])
     finish(e)
 
