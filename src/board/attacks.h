@@ -128,6 +128,19 @@ inline bool InCheck(const CDiagrama& board) {
   return SquareAttacked(board, board.kingSquare[board.side], board.side);
 }
 
+// 1 when the move does not leave the mover's king attacked, else 0: the move is made, the king
+// tested and the move taken back, castling state and en-passant square restored. A move that
+// would capture a king is not made (MakeMove refuses it) and the test sees the unchanged board.
+inline int MoveIsLegal(CDiagrama& board, const CJugada& move) {
+  const int ep = board.epSquare, castle = board.castleFlags, mover = board.side;
+  MakeMove(board, move);
+  const bool attacked = SquareAttacked(board, board.kingSquare[mover], mover);
+  UnmakeMove(board, move);
+  board.epSquare = ep;
+  board.castleFlags = castle;
+  return attacked ? 0 : 1;
+}
+
 // Whether a move, made on the board, left the mover's own king attacked, with the work shared by
 // all the moves of one position. Out of check, a move of a piece other than the king, not en
 // passant, from a square off every line that joins the king to an enemy slider of its kind,

@@ -76,19 +76,13 @@ int CheckOptimisticBound(WorkerSlot& slot) {
   CSort sort;
   sort.ClearKillers();
   sort.Setup(b, 0);
-  const int castle = b.castleFlags, ep = b.epSquare;
   int legal = 0;
   bool otherPiece = false;
   for (CJugada m = NextMove(sort); !m.IsEmpty(); m = NextMove(sort)) {
-    const int mover = b.side;
-    MakeMove(b, m);
-    if (!SquareAttacked(b, b.kingSquare[mover], mover)) {
+    if (MoveIsLegal(b, m)) {
       ++legal;
       if (m.Kind() != KING) otherPiece = true;
     }
-    UnmakeMove(b, m);
-    b.castleFlags = castle;
-    b.epSquare = ep;
   }
   // The attacker's view: a mate when no reply is legal, otherwise the attacker's material and
   // square score plus a bonus for the attack, larger when only the king can move and has

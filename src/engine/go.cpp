@@ -62,17 +62,10 @@ void AddSearchMove(const CDiagrama& position, const char* t) {
   BuildMoveList(b);
   const int from = (t[0] - 'a') + 8 * (t[1] - '1'), to = (t[2] - 'a') + 8 * (t[3] - '1');
   const int promo = t[4] == 'q' ? QUEEN : t[4] == 'r' ? ROOK : t[4] == 'b' ? BISHOP : t[4] == 'n' ? KNIGHT : 0;
-  const int castle = b.castleFlags, ep = b.epSquare;
   for (int i = 0; i < b.moveCount; ++i) {
     const CJugada m = b.moves[i];
     if (m.From() != from || m.To() != to || (t[4] && m.Promo() != promo)) continue;
-    const int mover = b.side;
-    if (!MakeMove(b, m)) continue;
-    const bool legal = !SquareAttacked(b, b.kingSquare[mover], mover);
-    UnmakeMove(b, m);
-    b.castleFlags = castle;
-    b.epSquare = ep;
-    if (!legal) continue;
+    if (m.Captured() == KING || !MoveIsLegal(b, m)) continue;
     bool known = false;
     for (int k = 0; k < goRequest.rootMoveCount; ++k) known |= goRequest.rootMoves[k] == RootMoveKey(m);
     if (!known && goRequest.rootMoveCount < MAX_MOVES) goRequest.rootMoves[goRequest.rootMoveCount++] = RootMoveKey(m);

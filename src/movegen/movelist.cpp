@@ -12,42 +12,54 @@ void BuildMoveList(CDiagrama& board) {
 
 namespace {
 
-// What a move needs to know to decide whether it leaves the mover's king attacked.
-struct KingSafety {
-  u64 lines;     // every square on a rank, file or diagonal through the mover's king
-  bool inCheck;  // as the position stands before the move
+// Perft's legality test of one move. Every move but a king capture gets the king guard's answer,
+// which is the full attack test's; the guard lets most of them be counted without being made.
+// A king capture (only an illegal position offers one) is not made by MakeMove, and perft has
+// always tested the capturer's opponent's king on the unchanged board, except for a capture by a
+// piece off every line through its own king while out of check: that one it counts.
+struct PerftGuard {
+  KingGuard guard;
+  u64 allLines;  // every square on a rank, file or diagonal through the mover's king
 
-  explicit KingSafety(const CDiagrama& b)
-      : lines(pieceAttacks[3][b.kingSquare[b.side]] | pieceAttacks[4][b.kingSquare[b.side]]),
-        inCheck(SquareAttacked(b, b.kingSquare[b.side], b.side)) {}
+  explicit PerftGuard(const CDiagrama& b)
+      : guard(b, SquareAttacked(b, b.kingSquare[b.side], b.side)),
+        allLines(pieceAttacks[3][b.kingSquare[b.side]] | pieceAttacks[4][b.kingSquare[b.side]]) {}
 
-  // True when the move, already made on the board, left the king attacked. Out of check, a move
-  // of another piece from a square off every line through the king uncovers nothing, so only the
-  // others pay for the full attack test; the answer is the same.
-  bool Illegal(const CDiagrama& board, CJugada m) const {
-    if (!inCheck && m.Kind() != KING && !m.EnPassant() && !(lines & squareBit[m.From()])) return false;
-    const int mover = board.side ^ 1;
-    return SquareAttacked(board, board.kingSquare[mover], mover);
+  bool KingCaptureCounts(const CDiagrama& b, CJugada m) const {
+    if (!guard.inCheck && m.Kind() != KING && !m.EnPassant() && !(allLines & squareBit[m.From()])) return true;
+    return !SquareAttacked(b, b.kingSquare[b.side ^ 1], b.side ^ 1);
   }
 };
 
-// The legal moves of the position: every generated move is made and tested. The picker would
-// hand out the same moves in another order, so the last ply skips the keys and the selection.
-int64_t CountLegalMoves(CDiagrama& board) {
-  CSort sort;
+// Every generated move of the position, unordered: perft counts, so the picker's keys and
+// selection would change nothing but the work done.
+void GenerateAll(CSort& sort, CDiagrama& board) {
+  sort.ClearKillers();
   sort.Setup(board, 0);
   sort.count = GenerateCaptures(sort);
   GenerateQuiets(sort);
-  const KingSafety safety(board);
+}
+
+// The legal moves of the position. A move the guard needs no test for is counted unmade.
+int64_t CountLegalMoves(CDiagrama& board) {
+  CSort sort;
+  GenerateAll(sort, board);
+  const PerftGuard safety(board);
   const int castle = board.castleFlags, ep = board.epSquare;
   int64_t leaves = 0;
   for (int i = 0; i < sort.count; ++i) {
     const CJugada m = sort.moves[i];
-    MakeMove(board, m);
-    leaves += !safety.Illegal(board, m);
-    UnmakeMove(board, m);
-    board.castleFlags = castle;
-    board.epSquare = ep;
+    if (m.Captured() == KING) {
+      leaves += safety.KingCaptureCounts(board, m);
+    } else if (!safety.guard.NeedsTest(m)) {
+      ++leaves;
+    } else {
+      MakeMove(board, m);
+      leaves += !safety.guard.Illegal(board, m);
+      UnmakeMove(board, m);
+      board.castleFlags = castle;
+      board.epSquare = ep;
+    }
   }
   return leaves;
 }
@@ -58,14 +70,18 @@ int64_t PerftCount(CDiagrama& board, int depth) {
   if (depth <= 0) return 0;
   if (depth == 1) return CountLegalMoves(board);
   CSort sort;
-  sort.ClearKillers();
-  sort.Setup(board, 0);
-  const KingSafety safety(board);
+  GenerateAll(sort, board);
+  const PerftGuard safety(board);
   const int castle = board.castleFlags, ep = board.epSquare;
   int64_t leaves = 0;
-  for (CJugada m = NextMove(sort); !m.IsEmpty(); m = NextMove(sort)) {
+  for (int i = 0; i < sort.count; ++i) {
+    const CJugada m = sort.moves[i];
+    if (m.Captured() == KING) {
+      if (safety.KingCaptureCounts(board, m)) leaves += PerftCount(board, depth - 1);
+      continue;
+    }
     MakeMove(board, m);
-    if (!safety.Illegal(board, m)) leaves += PerftCount(board, depth - 1);
+    if (!safety.guard.Illegal(board, m)) leaves += PerftCount(board, depth - 1);
     UnmakeMove(board, m);
     board.castleFlags = castle;
     board.epSquare = ep;

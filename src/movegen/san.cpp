@@ -134,16 +134,6 @@ CastlingWord ReadCastlingWord(const char* text) {
   return CastlingWord::None;
 }
 
-int MoveIsLegal(CDiagrama& board, const CJugada& move) {
-  const int ep = board.epSquare, castle = board.castleFlags, c = board.side;
-  MakeMove(board, move);
-  const bool attacked = SquareAttacked(board, board.kingSquare[c], c);
-  UnmakeMove(board, move);
-  board.epSquare = ep;
-  board.castleFlags = castle;
-  return attacked ? 0 : 1;
-}
-
 int FindSanMove(CDiagrama& board, const char* text) {
   // The working copy, cut before a check or mate mark in its 4th to 7th character.
   char c[SAN_COPY] = {};

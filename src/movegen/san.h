@@ -3,6 +3,7 @@
 // move list, taking the first entry that fits and is legal.
 #pragma once
 
+#include "board/attacks.h"
 #include "board/board.h"
 
 // The castling words of move texts: O-O, 0-0, OO and 00 castle short, O-O-O, 0-0-0, OOO and
@@ -15,5 +16,3 @@ CastlingWord ReadCastlingWord(const char* text);
 int FindSanMove(CDiagrama& board, const char* text);
 // Finds the move and, when there is one, plays it and rebuilds the move list. Returns as above.
 int PlaySanMove(CDiagrama& board, const char* text);
-// 1 when the move does not leave the mover's king attacked, else 0.
-int MoveIsLegal(CDiagrama& board, const CJugada& move);

@@ -18,17 +18,12 @@ void GenerateRootMoves(CPartida& c) {
   PLY ply;
   TakeSorter(c, ply);
   ply.Setup(b, 0);
-  const int castle = b.castleFlags, ep = b.epSquare;
   for (CJugada m = ply.NextMove(); !m.IsEmpty(); m = ply.NextMove()) {
-    const int mover = b.side;
-    MakeMove(b, m);  // refuses a king capture, which only an illegal root offers
-    if (!KingAttacked(b, mover)) {
+    // A king capture, which only an illegal root offers, counts when the mover is not in check.
+    if (MoveIsLegal(b, m)) {
       c.rootMoves[c.rootCount] = m;
       c.rootNodes[c.rootCount++] = 0;
     }
-    UnmakeMove(b, m);
-    b.castleFlags = castle;
-    b.epSquare = ep;
   }
   ReleaseSorter(ply);
 }
