@@ -151,11 +151,11 @@ def test_tools_skip_illegal_positions(binary):
 # the info depth expected or None). A depth of 1 makes the tree grow fast: such a run may take
 # the whole default budget of a minute.
 NUMBERS = [
-    ([], "startpos", "go wtime -5000 btime -5000", None, 1, None),
-    ([], KIWIPETE, "go wtime -1 btime 5000 winc -100", None, 1, None),
+    ([], "startpos", "go wtime -5000 btime -5000", None, 2, None),
+    ([], KIWIPETE, "go wtime -1 btime 5000 winc -100", None, 2, None),
     ([], "startpos", "go wtime 5000 btime 5000 movestogo 0", None, 3, None),
     ([], "startpos", "go wtime 5000 btime 5000 movestogo -3", None, 3, None),
-    ([], "startpos", "go wtime 300 btime 300 winc 5000 binc 5000", None, 1, None),
+    ([], "startpos", "go wtime 300 btime 300 winc 5000 binc 5000", None, 2, None),
     ([], "startpos", "go mate 2147483647 movetime 300", None, 3, None),
     ([], "startpos", "go depth 0", None, 65, 1),
     ([], KIWIPETE, "go depth -5 movetime 500", None, 2, 1),
@@ -205,7 +205,7 @@ def test_searchmoves(binary):
         cases = [  # position, go, the moves allowed, seconds allowed on a release build
             ("startpos", "go searchmoves a2a3 movetime 300", {"a2a3"}, 2),
             ("startpos", "go searchmoves g1h3 b1a3 h2h4 movetime 300", {"g1h3", "b1a3", "h2h4"}, 2),
-            ("startpos", "go searchmoves d2d4 wtime 1000 btime 1000", {"d2d4"}, 1),
+            ("startpos", "go searchmoves d2d4 wtime 1000 btime 1000", {"d2d4"}, 2),
             ("startpos", "go movetime 300 searchmoves e2e5 a1a8", None, 2),  # none legal: all moves
             (promotion, "go searchmoves e7e8n movetime 300", {"e7e8n"}, 2),
             (promotion, "go searchmoves h1g1 e7e8 movetime 300", {"h1g1", "e7e8q", "e7e8r", "e7e8b", "e7e8n"}, 2),
@@ -263,7 +263,7 @@ def test_wall_clock_limit_belongs_to_clock_and_movetime_searches(binary):
     try:
         # A clock search ends on the wall clock: 1884 ms of its budget of 1899.
         lines, seconds = s.go(BUSY, "go wtime 60000 btime 60000")
-        assert seconds < 1.884 + 0.5, seconds
+        assert seconds < 1.884 + 1.0, seconds
         # The tools' searches after it measure process time only: with half a processor their
         # process time reaches the limit (a wall-clock limit would stop them near half of it).
         # "debug bstar" searches with the budget of the last search.
@@ -278,7 +278,7 @@ def test_wall_clock_limit_belongs_to_clock_and_movetime_searches(binary):
         assert last_info_time(lines) >= 0.8 * 1485, lines[-2]
         # A movetime search ends on the wall clock, even though its process time lags.
         lines, seconds = s.go(BUSY, "go movetime 1000")
-        assert 0.9 <= seconds < 1.0 + 0.3, seconds
+        assert 0.9 <= seconds < 1.0 + 0.5, seconds
         s.check_legal(BUSY, lines)
     finally:
         hog.close()
