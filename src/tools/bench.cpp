@@ -133,8 +133,8 @@ BenchTotals RunBench() {
   const int64_t startMs = WallMs();
   if (saved.workers != 1) slotManager.SetWorkerCount(1);
   creditNps = BENCH_CREDIT_NPS;
-  fixedDepth = 4;
-  fixedDepthSet = 0;
+  fixedDepth = 4;     // the start-up value, shown as the info lines' depth
+  fixedDepthSet = 0;  // probe budgets from the credit, as in a game
   ufoEval = true;
   game.timeLeft = 0;
   searchClock = FrozenClock;
