@@ -80,7 +80,10 @@ void SelectBest(CSort& s);
 void StoreKiller(CSort& s, CJugada move);
 // Keys of the two orderings (staged, and capture mode for quiescence).
 int StagedKey(const CSort& s, CJugada move);
-int CaptureModeKey(CJugada move);
+inline int CaptureModeKey(CJugada m) {
+  const int v = m.Captured() - m.Kind() + m.Promo();
+  return 256 + v + (v >= 0 ? 64 : 0);
+}
 
 inline CJugada PLY::NextMove() { return ::NextMove(*sorter); }
 

@@ -35,11 +35,6 @@ int StagedKey(const CSort& s, CJugada m) {
   return v >= 0 ? 320 + v : 256 + v;
 }
 
-int CaptureModeKey(CJugada m) {
-  const int v = m.Captured() - m.Kind() + m.Promo();
-  return 256 + v + (v >= 0 ? 64 : 0);
-}
-
 void KeyMoves(CSort& s, int first, int n) {
   for (int i = first; i < first + n; ++i) s.moves[i].SetKey(StagedKey(s, s.moves[i]));
 }

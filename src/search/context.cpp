@@ -13,13 +13,6 @@ constexpr int64_t CAP_FACTOR = 256;
 constexpr int64_t CAP_SLACK = 65536;
 constexpr int64_t CAP_MAX = int64_t(1) << 30;  // the counters are ints
 
-// The cold part of CountNode, once every PROBE_POLL_NODES nodes.
-void PollCutoff(CPartida& c) {
-  const int shortCap = probeCutoff.shortCap.load(std::memory_order_relaxed);
-  const bool overCap = shortCap != 0 ? c.nodes > shortCap : c.nodeLimit > 0 && c.nodes > ProbeNodeCap(c.nodeLimit);
-  if (overCap || ProbesCut()) c.Abort();
-}
-
 }  // namespace
 
 int ProbeNodeCap(int nodeLimit) {
@@ -43,14 +36,17 @@ CPartida::CPartida()
   InitBoard(board);
 }
 
-void CountNode(CPartida& c, bool testBudget) {
-  ++c.nodes;
-  if ((c.nodes & (PROBE_POLL_NODES - 1)) == 0) PollCutoff(c);
-  if (c.timeLimit != 0 && c.nodes - c.lastCheckNodes > 5000) {
-    if (CpuMs() - c.startMs > c.timeLimit) c.Abort();
-    else c.lastCheckNodes = c.nodes;
-    if (testBudget && c.nodeLimit != 0 && c.nodes > c.nodeLimit) c.Abort();
-  }
+// The node cap and the run's cut-off, once every PROBE_POLL_NODES nodes.
+void PollProbeCutoff(CPartida& c) {
+  const int shortCap = probeCutoff.shortCap.load(std::memory_order_relaxed);
+  const bool overCap = shortCap != 0 ? c.nodes > shortCap : c.nodeLimit > 0 && c.nodes > ProbeNodeCap(c.nodeLimit);
+  if (overCap || ProbesCut()) c.Abort();
+}
+
+void CheckProbeTime(CPartida& c, bool testBudget) {
+  if (CpuMs() - c.startMs > c.timeLimit) c.Abort();
+  else c.lastCheckNodes = c.nodes;
+  if (testBudget && c.nodeLimit != 0 && c.nodes > c.nodeLimit) c.Abort();
 }
 
 void ResetGame(CPartida& g) {

@@ -20,7 +20,7 @@ void GenerateRootMoves(CPartida& c) {
   ply.Setup(b, 0);
   for (CJugada m = ply.NextMove(); !m.IsEmpty(); m = ply.NextMove()) {
     // A king capture, which only an illegal root offers, counts when the mover is not in check.
-    if (MoveIsLegal(b, m)) {
+    if (MoveIsLegal(b, m) && c.rootCount < MAX_MOVES) {
       c.rootMoves[c.rootCount] = m;
       c.rootNodes[c.rootCount++] = 0;
     }
@@ -92,14 +92,8 @@ int SearchRoot(CPartida& c, int depth) {
       LeavePly(c);
       return mate;
     }
-    const int mover = b.side;
+    // Every root move passed the legality test on this board when the list was made.
     MakeMove(b, m);
-    if (KingAttacked(b, mover)) {
-      UnmakeMove(b, m);
-      b.castleFlags = castle;
-      b.epSquare = ep;
-      continue;
-    }
     ++legal;
     intptr_t before = c.nodes;
     int score;

@@ -96,7 +96,14 @@ inline int MateScore(const CPartida& c, int sign) { return sign > 0 ? MATE - c.p
 // Node counting with the time check every 5000 nodes; the node budget is tested only there,
 // and only when testBudget is set (root and alpha-beta search, not quiescence). Every
 // PROBE_POLL_NODES nodes, in every search, the node cap and the run's cut-off are looked at.
-void CountNode(CPartida& c, bool testBudget);
+// The count is inline; those two looks are out of line.
+void PollProbeCutoff(CPartida& c);
+void CheckProbeTime(CPartida& c, bool testBudget);
+inline void CountNode(CPartida& c, bool testBudget) {
+  ++c.nodes;
+  if ((c.nodes & (PROBE_POLL_NODES - 1)) == 0) PollProbeCutoff(c);
+  if (c.timeLimit != 0 && c.nodes - c.lastCheckNodes > 5000) CheckProbeTime(c, testBudget);
+}
 inline bool SorterAvailable(const CPartida& c) { return sorterLevel[c.sorterRow] < SORTERS_PER_ROW; }
 inline void TakeSorter(CPartida& c, PLY& ply) {
   ply.level = sorterLevel[c.sorterRow]++;
