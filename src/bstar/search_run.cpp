@@ -14,6 +14,9 @@ constexpr int DEFAULT_BUDGET_MS = 60000;
 constexpr int LIMIT_MARGIN_MS = 15;
 constexpr double CREDIT_DIVISOR = 225000.0;
 constexpr int DEADLINE_GRACE_DIVISOR = 32;
+// The largest probe credit of one expansion: huge budgets or credit_nps values give this, not an
+// overflowed number, and the probes' node counts stay far inside an int.
+constexpr int32_t MAX_CREDIT_BUDGET = 1 << 28;
 
 // A search that answers only on "stop" waits here once its work is done. The process ends
 // on "quit" or at the end of the input as during any search.
@@ -21,9 +24,6 @@ void AwaitStop(const BStarSearch& search) {
   if (!search.waitForStop) return;
   while (!stopRequested.load(std::memory_order_relaxed)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
-// The largest probe credit of one expansion: huge budgets or credit_nps values give this, not an
-// overflowed number, and the probes' node counts stay far inside an int.
-constexpr int32_t MAX_CREDIT_BUDGET = 1 << 28;
 
 // A root without legal moves: the mate or the stalemate, and the protocol's null move.
 void ReportNoMoves(BStarSearch& search) {
