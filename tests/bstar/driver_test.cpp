@@ -64,6 +64,8 @@ TEST_F(SearchRunTest, LimitsComeFromTheBudget) {
       {0, 2800000, 59985, 746666, 60000},
       {60000, 700000, 59985, 186666, 60000},
       {2000, -700000, 1985, 6222, 2000},  // the credit's absolute value
+      {2147483647, 2800000, 2147483632, 1 << 28, 2147483647},  // held below what overflows
+      {60000, 2147483647, 59985, 1 << 28, 60000},
   };
   for (const auto& c : cases) {
     creditNps = c.nps;
