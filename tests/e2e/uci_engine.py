@@ -9,6 +9,7 @@ import threading
 import time
 
 DATA = os.environ.get("QUORVANE_TEST_DATA", os.path.join(os.path.dirname(__file__), "..", "data"))
+STOCKFISH = shutil.which("stockfish") or ("/usr/games/stockfish" if os.path.exists("/usr/games/stockfish") else None)
 # The exit status of a script none of whose tests failed but some could not run: CTest's
 # SKIP_RETURN_CODE of the end-to-end tests, so they show as skipped rather than passed.
 SKIP_STATUS = 77
@@ -24,7 +25,6 @@ def skip(reason):
     if os.environ.get("CI") == "true":
         raise AssertionError("cannot run under CI: " + reason)
     raise Skipped(reason)
-STOCKFISH = shutil.which("stockfish") or ("/usr/games/stockfish" if os.path.exists("/usr/games/stockfish") else None)
 
 
 class Engine:
