@@ -2,8 +2,18 @@
 
 namespace {
 
-// Appends a move word, keeping room for the terminating empty entry.
+// Appends a move word, keeping room for the terminating empty entry. A counting generator
+// (perft's last ply) only counts the moves from the squares of s.countFree, except en passant;
+// a counted move takes the place in the list that it would have taken.
+template <bool counting>
 inline void Push(CSort& s, int& n, u32 w) {
+  if constexpr (counting) {
+    if (n + s.counted >= MAX_GENERATED_MOVES - 1) return;
+    if ((s.countFree & squareBit[w & 63]) && !(w & (1u << 15))) {
+      ++s.counted;
+      return;
+    }
+  }
   if (n < MAX_GENERATED_MOVES - 1) s.moves[n++].word = w;
 }
 
@@ -64,7 +74,7 @@ inline u64 TargetsOf(int sq, u64 occ, u64 targets) {
 
 // Moves of the first MAX_PIECES_OF_KIND pieces of one kind, in ascending square order, to the
 // squares of their attack sets inside `targets`.
-template <int kind, bool captures>
+template <int kind, bool captures, bool counting>
 inline void PieceMoves(CSort& s, int& n, u64 targets) {
   const u64 occ = s.occupied[0] | s.occupied[1];
   u64 pieces = s.Pieces(kind, s.side);
@@ -73,27 +83,28 @@ inline void PieceMoves(CSort& s, int& n, u64 targets) {
     u64 set = TargetsOf<kind>(from, occ, targets);
     while (set) {
       const int to = PopLowestSquare(set);
-      Push(s, n, CJugada::Encode(from, to, kind, captures ? CapturedKind(s, to) : 0, 0, false, Checks(s, kind, to)));
+      Push<counting>(s, n, CJugada::Encode(from, to, kind, captures ? CapturedKind(s, to) : 0, 0, false, Checks(s, kind, to)));
     }
   }
 }
 
 // The four promotions of a pawn move, queen first.
+template <bool counting>
 inline void Promotions(CSort& s, int& n, int from, int to, int captured) {
   for (int promo = QUEEN; promo >= KNIGHT; --promo)
-    Push(s, n, CJugada::Encode(from, to, PAWN, captured, promo, false, Checks(s, promo, to)));
+    Push<counting>(s, n, CJugada::Encode(from, to, PAWN, captured, promo, false, Checks(s, promo, to)));
 }
 
-}  // namespace
 
-int GenerateCaptures(CSort& s) {
+template <bool counting>
+int Captures(CSort& s) {
   int n = s.current;
   const int c = s.side, e = c ^ 1;
   const u64 enemy = s.occupied[e];
   const u64 occ = s.occupied[0] | s.occupied[1];
 
   // Knights.
-  PieceMoves<KNIGHT, true>(s, n, enemy);
+  PieceMoves<KNIGHT, true, counting>(s, n, enemy);
   // The king, not onto squares the enemy's pieces attack.
   if (s.Pieces(KING, c) && (pieceAttacks[6][s.kingSquare[c]] & enemy)) {
     if (!s.enemyAttacksReady) TakeEnemyAttacks(s);
@@ -101,7 +112,7 @@ int GenerateCaptures(CSort& s) {
     u64 set = pieceAttacks[6][from] & enemy & ~s.enemyAttacks;
     while (set) {
       const int to = PopLowestSquare(set);
-      Push(s, n, CJugada::Encode(from, to, KING, CapturedKind(s, to), 0, false, false));
+      Push<counting>(s, n, CJugada::Encode(from, to, KING, CapturedKind(s, to), 0, false, false));
     }
   }
   // Pawn captures, en passant, promotions.
@@ -117,8 +128,8 @@ int GenerateCaptures(CSort& s) {
     while (targets) {
       const int to = PopLowestSquare(targets);
       const int cap = CapturedKind(s, to);
-      if (RankOf(to) == lastRank) Promotions(s, n, from, to, cap);
-      else Push(s, n, CJugada::Encode(from, to, PAWN, cap, 0, false, Checks(s, PAWN, to)));
+      if (RankOf(to) == lastRank) Promotions<counting>(s, n, from, to, cap);
+      else Push<counting>(s, n, CJugada::Encode(from, to, PAWN, cap, 0, false, Checks(s, PAWN, to)));
     }
   }
   const int ep = s.epSquare;
@@ -126,36 +137,37 @@ int GenerateCaptures(CSort& s) {
     // Only onto an empty square behind a pawn that did pass: a FEN may name any square.
     if (ep >= 40 && ep <= 47 && (s.Pieces(PAWN, BLACK) & squareBit[ep - 8]) && !(occ & squareBit[ep])) {
       if (FileOf(ep) != 0 && (pawns & squareBit[ep - 9]))
-        Push(s, n, CJugada::Encode(ep - 9, ep, PAWN, PAWN, 0, true, Checks(s, PAWN, ep)));
+        Push<counting>(s, n, CJugada::Encode(ep - 9, ep, PAWN, PAWN, 0, true, Checks(s, PAWN, ep)));
       if (FileOf(ep) != 7 && (pawns & squareBit[ep - 7]))
-        Push(s, n, CJugada::Encode(ep - 7, ep, PAWN, PAWN, 0, true, Checks(s, PAWN, ep)));
+        Push<counting>(s, n, CJugada::Encode(ep - 7, ep, PAWN, PAWN, 0, true, Checks(s, PAWN, ep)));
     }
     u64 seventh = pawns & 0x00FF000000000000ull;
     while (seventh) {
       const int from = PopLowestSquare(seventh);
-      if (!(occ & squareBit[from + 8])) Promotions(s, n, from, from + 8, 0);
+      if (!(occ & squareBit[from + 8])) Promotions<counting>(s, n, from, from + 8, 0);
     }
   } else {
     if (ep >= 16 && ep <= 23 && (s.Pieces(PAWN, WHITE) & squareBit[ep + 8]) && !(occ & squareBit[ep])) {
       if (FileOf(ep) != 0 && (pawns & squareBit[ep + 7]))
-        Push(s, n, CJugada::Encode(ep + 7, ep, PAWN, PAWN, 0, true, Checks(s, PAWN, ep)));
+        Push<counting>(s, n, CJugada::Encode(ep + 7, ep, PAWN, PAWN, 0, true, Checks(s, PAWN, ep)));
       if (FileOf(ep) != 7 && (pawns & squareBit[ep + 9]))
-        Push(s, n, CJugada::Encode(ep + 9, ep, PAWN, PAWN, 0, true, Checks(s, PAWN, ep)));
+        Push<counting>(s, n, CJugada::Encode(ep + 9, ep, PAWN, PAWN, 0, true, Checks(s, PAWN, ep)));
     }
     u64 second = pawns & 0x000000000000FF00ull;
     while (second) {
       const int from = PopLowestSquare(second);
-      if (!(occ & squareBit[from - 8])) Promotions(s, n, from, from - 8, 0);
+      if (!(occ & squareBit[from - 8])) Promotions<counting>(s, n, from, from - 8, 0);
     }
   }
   // Queens, rooks, bishops.
-  PieceMoves<QUEEN, true>(s, n, enemy);
-  PieceMoves<ROOK, true>(s, n, enemy);
-  PieceMoves<BISHOP, true>(s, n, enemy);
+  PieceMoves<QUEEN, true, counting>(s, n, enemy);
+  PieceMoves<ROOK, true, counting>(s, n, enemy);
+  PieceMoves<BISHOP, true, counting>(s, n, enemy);
   return n;
 }
 
-void GenerateQuiets(CSort& s) {
+template <bool counting>
+void Quiets(CSort& s) {
   int n = s.count;
   const int c = s.side, e = c ^ 1;
   const u64 occ = s.occupied[0] | s.occupied[1];
@@ -173,24 +185,24 @@ void GenerateQuiets(CSort& s) {
     if (c == WHITE) {
       const u64 rooks = s.Pieces(ROOK, WHITE);
       if (!(f & CASTLE_WHITE_H_ROOK) && !(occ & 0x60ull) && (rooks & squareBit[7]) && !(attacked & 0x60ull))
-        Push(s, n, CJugada::Encode(4, 6, KING, 0, 0, false, false));
+        Push<counting>(s, n, CJugada::Encode(4, 6, KING, 0, 0, false, false));
       if (!(f & CASTLE_WHITE_A_ROOK) && !(occ & 0x0Eull) && (rooks & squareBit[0]) && !(attacked & 0x0Cull))
-        Push(s, n, CJugada::Encode(4, 2, KING, 0, 0, false, false));
+        Push<counting>(s, n, CJugada::Encode(4, 2, KING, 0, 0, false, false));
     } else {
       const u64 rooks = s.Pieces(ROOK, BLACK);
       if (!(f & CASTLE_BLACK_H_ROOK) && !(occ & (0x60ull << 56)) && (rooks & squareBit[63]) &&
           !(attacked & (0x60ull << 56)))
-        Push(s, n, CJugada::Encode(60, 62, KING, 0, 0, false, false));
+        Push<counting>(s, n, CJugada::Encode(60, 62, KING, 0, 0, false, false));
       if (!(f & CASTLE_BLACK_A_ROOK) && !(occ & (0x0Eull << 56)) && (rooks & squareBit[56]) &&
           !(attacked & (0x0Cull << 56)))
-        Push(s, n, CJugada::Encode(60, 58, KING, 0, 0, false, false));
+        Push<counting>(s, n, CJugada::Encode(60, 58, KING, 0, 0, false, false));
     }
   }
   // Knights, bishops, rooks, queens.
-  PieceMoves<KNIGHT, false>(s, n, empty);
-  PieceMoves<BISHOP, false>(s, n, empty);
-  PieceMoves<ROOK, false>(s, n, empty);
-  PieceMoves<QUEEN, false>(s, n, empty);
+  PieceMoves<KNIGHT, false, counting>(s, n, empty);
+  PieceMoves<BISHOP, false, counting>(s, n, empty);
+  PieceMoves<ROOK, false, counting>(s, n, empty);
+  PieceMoves<QUEEN, false, counting>(s, n, empty);
   // Pawn steps.
   const u64 pawns = s.Pieces(PAWN, c);
   if (c == WHITE) {
@@ -198,18 +210,18 @@ void GenerateQuiets(CSort& s) {
     while (set) {
       const int from = PopLowestSquare(set);
       if (occ & squareBit[from + 8]) continue;
-      Push(s, n, CJugada::Encode(from, from + 8, PAWN, 0, 0, false, Checks(s, PAWN, from + 8)));
+      Push<counting>(s, n, CJugada::Encode(from, from + 8, PAWN, 0, 0, false, Checks(s, PAWN, from + 8)));
       if (RankOf(from) == 1 && !(occ & squareBit[from + 16]))
-        Push(s, n, CJugada::Encode(from, from + 16, PAWN, 0, 0, false, Checks(s, PAWN, from + 16)));
+        Push<counting>(s, n, CJugada::Encode(from, from + 16, PAWN, 0, 0, false, Checks(s, PAWN, from + 16)));
     }
   } else {
     u64 set = pawns & 0x00FFFFFFFFFF0000ull;  // ranks 3 to 7
     while (set) {
       const int from = PopLowestSquare(set);
       if (occ & squareBit[from - 8]) continue;
-      Push(s, n, CJugada::Encode(from, from - 8, PAWN, 0, 0, false, Checks(s, PAWN, from - 8)));
+      Push<counting>(s, n, CJugada::Encode(from, from - 8, PAWN, 0, 0, false, Checks(s, PAWN, from - 8)));
       if (RankOf(from) == 6 && !(occ & squareBit[from - 16]))
-        Push(s, n, CJugada::Encode(from, from - 16, PAWN, 0, 0, false, Checks(s, PAWN, from - 16)));
+        Push<counting>(s, n, CJugada::Encode(from, from - 16, PAWN, 0, 0, false, Checks(s, PAWN, from - 16)));
     }
   }
   // King steps, not onto squares the enemy's pieces attack.
@@ -218,8 +230,15 @@ void GenerateQuiets(CSort& s) {
     u64 set = pieceAttacks[6][from] & empty & ~s.enemyAttacks;
     while (set) {
       const int to = PopLowestSquare(set);
-      Push(s, n, CJugada::Encode(from, to, KING, 0, 0, false, false));
+      Push<counting>(s, n, CJugada::Encode(from, to, KING, 0, 0, false, false));
     }
   }
   s.count = n;
 }
+
+}  // namespace
+
+int GenerateCaptures(CSort& s) { return Captures<false>(s); }
+void GenerateQuiets(CSort& s) { Quiets<false>(s); }
+int CountingCaptures(CSort& s) { return Captures<true>(s); }
+void CountingQuiets(CSort& s) { Quiets<true>(s); }

@@ -43,6 +43,8 @@ struct CSort {
   u64 rookRaysToKing;        // a rook or queen landing here gives check
   u64 bishopRaysToKing;      // a bishop or queen landing here gives check
   u64 occupied[2];
+  u64 countFree;             // the counting generators count the moves from these squares
+  int counted;               // and how many they counted
   CJugada moves[MAX_GENERATED_MOVES];
 
   // A new sorter (not one of the pool) starts with no killers.
@@ -72,6 +74,10 @@ struct PLY {
 // index one past the last. Quiet moves (castling, the rest) appended at `count`.
 int GenerateCaptures(CSort& s);
 void GenerateQuiets(CSort& s);
+// The same generators for perft's last ply: a move from a square of s.countFree (en passant
+// excepted) is counted in s.counted instead of written.
+int CountingCaptures(CSort& s);
+void CountingQuiets(CSort& s);
 
 // Staged picker: the next move best key first, or the empty move when the node is done.
 CJugada NextMove(CSort& s);

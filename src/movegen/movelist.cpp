@@ -31,6 +31,28 @@ struct PerftGuard {
   }
 };
 
+// The mover's pieces that stand alone between its king and an enemy slider that moves along
+// that line: only they can uncover the king. The squares strictly between two squares of one
+// line are where the attack sets from each, with only the other square occupied, meet.
+u64 PinnedPieces(const CDiagrama& b) {
+  const int side = b.side, e = side ^ 1, k = b.kingSquare[side];
+  const u64 occ = b.occupied[0] | b.occupied[1], kingBit = squareBit[k];
+  u64 pinned = 0;
+  u64 snipers = pieceAttacks[4][k] & (b.pieces[ROOK][e] | b.pieces[QUEEN][e]);
+  while (snipers) {
+    const int sq = PopLowestSquare(snipers);
+    const u64 between = RookAttacks(k, squareBit[sq]) & RookAttacks(sq, kingBit) & occ;
+    if (between && !(between & (between - 1))) pinned |= between & b.occupied[side];
+  }
+  snipers = pieceAttacks[3][k] & (b.pieces[BISHOP][e] | b.pieces[QUEEN][e]);
+  while (snipers) {
+    const int sq = PopLowestSquare(snipers);
+    const u64 between = BishopAttacks(k, squareBit[sq]) & BishopAttacks(sq, kingBit) & occ;
+    if (between && !(between & (between - 1))) pinned |= between & b.occupied[side];
+  }
+  return pinned;
+}
+
 // Every generated move of the position, unordered: perft counts, so the picker's keys and
 // selection would change nothing but the work done.
 void GenerateAll(CSort& sort, CDiagrama& board) {
@@ -40,13 +62,29 @@ void GenerateAll(CSort& sort, CDiagrama& board) {
   GenerateQuiets(sort);
 }
 
-// The legal moves of the position. A move the guard needs no test for is counted unmade.
+// The legal moves of the position. A move the guard needs no test for is counted unmade; out
+// of check, in a position where no move can capture a king (the other side has one, on its
+// square, and it is not attacked), the generators count the moves of every piece but the king
+// and the pinned ones without writing them (all of them are legal, en passant aside), and only
+// the others are written and tested.
 int64_t CountLegalMoves(CDiagrama& board) {
   CSort sort;
-  GenerateAll(sort, board);
   const PerftGuard safety(board);
+  const int mover = board.side, e = mover ^ 1;
+  const u64 enemyKings = board.pieces[KING][e];
+  sort.ClearKillers();
+  sort.Setup(board, 0);
+  if (!safety.guard.inCheck && enemyKings == squareBit[board.kingSquare[e]] &&
+      !SquareAttacked(board, board.kingSquare[e], e)) {
+    sort.countFree = ~PinnedPieces(board) & ~squareBit[board.kingSquare[mover]] & ~board.pieces[KING][mover];
+    sort.count = CountingCaptures(sort);
+    CountingQuiets(sort);
+  } else {
+    sort.count = GenerateCaptures(sort);
+    GenerateQuiets(sort);
+  }
   const int castle = board.castleFlags, ep = board.epSquare;
-  int64_t leaves = 0;
+  int64_t leaves = sort.counted;
   for (int i = 0; i < sort.count; ++i) {
     const CJugada m = sort.moves[i];
     if (m.Captured() == KING) {

@@ -35,6 +35,8 @@ void CSort::Setup(CDiagrama& b, int captureMode) {
   }
   current = count = 0;
   raysReady = enemyAttacksReady = false;
+  countFree = 0;
+  counted = 0;
 
   if (!captureMode) {
     stage = STAGE_START;
