@@ -162,7 +162,7 @@ int Search(CPartida& c, int depth, int alpha, int beta) {
   // The horizon.
   if (depth <= 0 || c.ply > MAX_PROBE_DEPTH) {
     --c.nodes;
-    const int r = Quiesce(c, alpha, beta);
+    const int r = Quiesce(c, alpha, beta, inCheck);
     ReleaseSorter(ply);
     return r;
   }

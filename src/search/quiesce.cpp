@@ -2,7 +2,9 @@
 #include "search/search.h"
 
 // Captures and promotions that do not lose material at first sight, over a stand-pat score.
-int Quiesce(CPartida& c, int alpha, int beta) {
+int Quiesce(CPartida& c, int alpha, int beta) { return Quiesce(c, alpha, beta, -1); }
+
+int Quiesce(CPartida& c, int alpha, int beta, int inCheck) {
   CDiagrama& b = c.board;
   // Mate-distance bounds.
   if (c.ply - MATE > alpha) alpha = c.ply - MATE;
@@ -18,9 +20,10 @@ int Quiesce(CPartida& c, int alpha, int beta) {
   // beta, and a node that stands pat needs no moves: the capture setup below comes after it,
   // which changes nothing but the work done.
   const int eval = StaticScore(b);
-  bool checkKnown = false;
+  bool checkKnown = inCheck >= 0;
   if (eval >= beta) {
-    if (!SquareAttacked(b, b.kingSquare[b.side], b.side)) {
+    if (!checkKnown) inCheck = SquareAttacked(b, b.kingSquare[b.side], b.side);
+    if (!inCheck) {
       LeavePly(c);
       ReleaseSorter(ply);
       return eval;
@@ -33,7 +36,7 @@ int Quiesce(CPartida& c, int alpha, int beta) {
   // Captures best first while their keys say they do not lose material; the first legal one
   // gets the window (alpha, beta), the later ones (best, beta). The guard's check test is made
   // once, by the first move that needs it.
-  KingGuard guard(b, checkKnown);
+  KingGuard guard(b, inCheck > 0);
   int best = eval;
   int legal = 0;
   while (s.current < s.count) {

@@ -118,6 +118,8 @@ void Probe(CPartida& c);
 int SearchRoot(CPartida& c, int depth);
 int Search(CPartida& c, int depth, int alpha, int beta);
 int Quiesce(CPartida& c, int alpha, int beta);
+// The same, for a caller that has tested the check already: inCheck is 0 or 1, or -1 when unknown.
+int Quiesce(CPartida& c, int alpha, int beta, int inCheck);
 
 // Leaf bounds: a mate score of the optimistic probe (White's view) mapped to a large but finite
 // advantage; other scores pass unchanged. White's mapped value grows as the mate gets farther,
