@@ -47,9 +47,9 @@ void RoundTrip(const char* text, int mirror) {
   // Make and unmake every pseudo-legal move of the list on a board with both kings.
   if (board.pieces[KING][WHITE] == 0 || board.pieces[KING][BLACK] == 0) return;
   BuildMoveList(board);
-  Check(board.moveCount >= 0 && board.moveCount < MAX_MOVES);
+  Check(board.moveCount >= 0 && board.moveCount < MAX_GENERATED_MOVES);
   const int count = board.moveCount;
-  CJugada moves[MAX_MOVES];
+  CJugada moves[MAX_GENERATED_MOVES];
   std::memcpy(moves, board.moves, sizeof moves);
   const int castle = board.castleFlags, ep = board.epSquare;
   for (int i = 0; i < count; ++i) {
