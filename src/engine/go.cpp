@@ -43,6 +43,14 @@ void SearchThreadMain(const char* text, bool infinite) {
   searchBusy.store(false, std::memory_order_release);
 }
 
+// Thread of a "go infinite" on a position that is not searched: the protocol's answer waits
+// for "stop" as after any infinite search.
+void AwaitStopThreadMain() {
+  while (!stopRequested.load(std::memory_order_relaxed)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Print("bestmove 0000\n");
+  searchBusy.store(false, std::memory_order_release);
+}
+
 int Clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
 
 // Coordinate text of a move: e2e4, e7e8q.
@@ -131,6 +139,12 @@ void CUci::Go() {
   // A position that no game reaches is not searched: its probes need not end.
   if (const char* fault = PositionFault(game.board)) {
     Print("info string illegal position: %s\n", fault);
+    if (infinite) {
+      stopRequested = false;
+      searchBusy.store(true, std::memory_order_release);
+      std::thread(AwaitStopThreadMain).detach();
+      return;
+    }
     Print("bestmove 0000\n");
     return;
   }

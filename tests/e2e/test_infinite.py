@@ -47,6 +47,24 @@ def test_waits_for_stop_after_the_runs_own_end(binary):
     finish(e)
 
 
+def test_illegal_position_answers_on_stop(binary):
+    # The reason comes at once; the null move, as after every infinite search, only on stop.
+    e = start(binary)
+    e.send("position fen 8/8/8/8/8/8/8/K7 w - -")
+    e.send("go infinite")
+    lines = no_bestmove_until_ready(e)
+    assert lines == ["info string illegal position: black has no king", "readyok"], lines
+    time.sleep(0.3)
+    assert no_bestmove_until_ready(e) == ["readyok"]
+    e.send("stop")
+    assert e.read_until(lambda l: l.startswith("bestmove "), timeout=10) == ["bestmove 0000"]
+    # The engine searches again as usual.
+    e.send("position startpos")
+    e.send("go depth 1")
+    check_legal("startpos", e.read_until(lambda l: l.startswith("bestmove "), timeout=30)[-1].split()[1])
+    finish(e)
+
+
 def test_stop_before_and_during_the_run(binary):
     e = start(binary)
     for wait in (0.0, 0.05, 0.7):
@@ -88,5 +106,5 @@ def test_quit_and_end_of_input_while_waiting(binary):
 
 
 if __name__ == "__main__":
-    main([test_waits_for_stop_after_the_runs_own_end, test_stop_before_and_during_the_run,
-          test_quit_and_end_of_input_while_waiting])
+    main([test_waits_for_stop_after_the_runs_own_end, test_illegal_position_answers_on_stop,
+          test_stop_before_and_during_the_run, test_quit_and_end_of_input_while_waiting])
