@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     const ProbeWorkloadResult r = RunProbeWorkloadOnce(depth);
-    std::printf("depth %d\npositions %d\nnodes %" PRId64 "\nhash %016" PRIx64 "\n", depth, r.positions,
-                r.nodes, r.hash);
+    std::printf("depth %d\npositions %d\nnodes %" PRId64 "\nhash %016" PRIx64 "\n", depth, r.positions, r.nodes,
+                r.hash);
     return 0;
   }
   benchmark::Initialize(&argc, argv);

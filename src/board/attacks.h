@@ -35,8 +35,8 @@ constexpr std::array<u64, 64> Diagonals(bool anti) {
   std::array<u64, 64> t{};
   for (int s = 0; s < 64; ++s)
     for (int q = 0; q < 64; ++q) {
-      const bool same = anti ? (FileOf(q) + RankOf(q) == FileOf(s) + RankOf(s))
-                             : (FileOf(q) - RankOf(q) == FileOf(s) - RankOf(s));
+      const bool same =
+          anti ? (FileOf(q) + RankOf(q) == FileOf(s) + RankOf(s)) : (FileOf(q) - RankOf(q) == FileOf(s) - RankOf(s));
       if (same) t[s] |= u64(1) << q;
     }
   return t;
@@ -49,9 +49,8 @@ inline constexpr std::array<std::array<u8, 8>, 64> firstRankAttacks = attack_det
 inline constexpr std::array<u64, 64> diagonalMask = attack_detail::Diagonals(false);  // a1-h8, s included
 inline constexpr std::array<u64, 64> antidiagMask = attack_detail::Diagonals(true);   // a8-h1, s included
 // Bit number of an isolated low bit b at index (b * 0x0E89B2BE) >> 27 (32-bit arithmetic).
-inline constexpr int bitScanTable[32] = {31, 0,  9,  1,  10, 20, 13, 2,  7,  11, 21,
-                                         23, 17, 14, 3,  25, 30, 8,  19, 12, 6,  22,
-                                         16, 24, 29, 18, 5,  15, 28, 4,  27, 26};
+inline constexpr int bitScanTable[32] = {31, 0, 9,  1,  10, 20, 13, 2,  7,  11, 21, 23, 17, 14, 3,  25,
+                                         30, 8, 19, 12, 6,  22, 16, 24, 29, 18, 5,  15, 28, 4,  27, 26};
 
 // Rows: 1 Black pawn captures, 2 knight, 3 bishop lines, 4 rook lines, 6 king, 7 White pawn
 // captures (row 0 is empty, row 5 is never consulted). Built once by BuildAttackTables.
@@ -124,9 +123,7 @@ inline bool SquareAttacked(const CDiagrama& b, int s, int side) {
 }
 
 // True when the side to move's king is attacked.
-inline bool InCheck(const CDiagrama& board) {
-  return SquareAttacked(board, board.kingSquare[board.side], board.side);
-}
+inline bool InCheck(const CDiagrama& board) { return SquareAttacked(board, board.kingSquare[board.side], board.side); }
 
 // 1 when the move does not leave the mover's king attacked, else 0: the move is made, the king
 // tested and the move taken back, castling state and en-passant square restored. A move that
@@ -148,7 +145,7 @@ inline int MoveIsLegal(CDiagrama& board, const CJugada& move) {
 // full test's. A move that would capture a king is not made (MakeMove refuses it) and is tested
 // on the unchanged board, as the callers always did.
 struct KingGuard {
-  u64 lines;     // lines through the mover's king that hold an enemy slider moving along them
+  u64 lines;  // lines through the mover's king that hold an enemy slider moving along them
   int mover;
   bool inCheck;  // as the position stands before the move
 

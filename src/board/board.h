@@ -22,18 +22,18 @@ constexpr int CASTLE_NONE = 63;
 // each worker slot's board, the boards of the tools. A board holds a position only after
 // ReadFen; pieceSquare is filled by the evaluation setup (PrepareEval).
 struct CDiagrama {
-  int side;                       // 0 White, 1 Black to move
-  u64 occupied[2];                // squares of each colour
-  u64 pieces[7][2];               // [kind 1..6][colour]
+  int side;          // 0 White, 1 Black to move
+  u64 occupied[2];   // squares of each colour
+  u64 pieces[7][2];  // [kind 1..6][colour]
   int kingSquare[2];
-  int castleFlags;                // has-moved bits, see above
-  int epSquare;                   // square passed over by the last double step; 0 = none
-  int score;                      // running sum of pieceSquare over all pieces (White's view)
-  int pieceSquare[7][2][64];      // material + square bonus, positive for White
-  CJugada lastMove;               // always empty
+  int castleFlags;                     // has-moved bits, see above
+  int epSquare;                        // square passed over by the last double step; 0 = none
+  int score;                           // running sum of pieceSquare over all pieces (White's view)
+  int pieceSquare[7][2][64];           // material + square bonus, positive for White
+  CJugada lastMove;                    // always empty
   CJugada moves[MAX_GENERATED_MOVES];  // pseudo-legal moves of the position (BuildMoveList)
   int moveCount;
-  char pieceLetters[8];           // " PCATDR": letters of the diagram
+  char pieceLetters[8];  // " PCATDR": letters of the diagram
 };
 
 // Construction: writes pieceLetters and makes sure the attack tables exist.
@@ -132,9 +132,7 @@ inline int MakeMove(CDiagrama& b, const CJugada& move) {
       else if (from - to == 16) b.epSquare = from - 8;
       else b.epSquare = 0;
       break;
-    default:
-      b.epSquare = 0;
-      break;
+    default: b.epSquare = 0; break;
   }
   b.side = o;
   QUORVANE_CHECK_BOARD(b);

@@ -7,12 +7,18 @@ namespace {
 
 int KindOfLetter(char c) {
   switch (c) {
-    case 'P': case 'p': return PAWN;
-    case 'N': case 'n': return KNIGHT;
-    case 'B': case 'b': return BISHOP;
-    case 'R': case 'r': return ROOK;
-    case 'Q': case 'q': return QUEEN;
-    case 'K': case 'k': return KING;
+    case 'P':
+    case 'p': return PAWN;
+    case 'N':
+    case 'n': return KNIGHT;
+    case 'B':
+    case 'b': return BISHOP;
+    case 'R':
+    case 'r': return ROOK;
+    case 'Q':
+    case 'q': return QUEEN;
+    case 'K':
+    case 'k': return KING;
     default: return NO_KIND;
   }
 }
@@ -43,7 +49,10 @@ void ReadFen(CDiagrama& b, const char* text, int mirror) {
     } else if (const int kind = KindOfLetter(c)) {
       int colour = (c >= 'a') ? BLACK : WHITE;
       int at = sq;
-      if (mirror) { colour ^= 1; at ^= 56; }
+      if (mirror) {
+        colour ^= 1;
+        at ^= 56;
+      }
       // A piece beyond h8 has no square; one on a square that an overlong rank has filled
       // already is dropped, so that no square holds two pieces.
       if (sq < 64 && !((b.occupied[WHITE] | b.occupied[BLACK]) & squareBit[at])) {
@@ -96,8 +105,14 @@ void WriteFen(const CDiagrama& b, char* out) {
         if (b.pieces[k][WHITE] & bit) letter = letters[WHITE][k];
         else if (b.pieces[k][BLACK] & bit) letter = letters[BLACK][k];
       }
-      if (!letter) { ++empty; continue; }
-      if (empty) { *o++ = char('0' + empty); empty = 0; }
+      if (!letter) {
+        ++empty;
+        continue;
+      }
+      if (empty) {
+        *o++ = char('0' + empty);
+        empty = 0;
+      }
       *o++ = letter;
     }
     if (empty) *o++ = char('0' + empty);

@@ -1,5 +1,5 @@
-#include "board/board.h"
 #include "board/attacks.h"
+#include "board/board.h"
 
 namespace {
 

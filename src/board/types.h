@@ -45,7 +45,7 @@ constexpr int MAX_MOVES = 219;
 // generator moves at most ten pieces of a kind; with sixteen pieces a side, fifteen pieces of at
 // most 27 moves each and a king with 8 steps and 2 castlings give 415.
 constexpr int MAX_GENERATED_MOVES = 416;
-constexpr int FEN_BUFFER = 88;        // callers of WriteFen provide at least this much
+constexpr int FEN_BUFFER = 88;  // callers of WriteFen provide at least this much
 
 // CJugada: one machine word whose low 32 bits are the move word.
 //
@@ -71,8 +71,8 @@ struct CJugada {
     QUORVANE_ASSERT(from >= 0 && from < 64 && to >= 0 && to < 64);
     QUORVANE_ASSERT(kind >= PAWN && kind <= KING && captured >= NO_KIND && captured <= KING);
     QUORVANE_ASSERT(promo == 0 || (kind == PAWN && promo >= KNIGHT && promo <= QUEEN));
-    return u32(from) | u32(to) << 6 | u32(promo) << 12 | u32(ep) << 15 | u32(captured) << 16 |
-           u32(check) << 19 | u32(kind) << 20;
+    return u32(from) | u32(to) << 6 | u32(promo) << 12 | u32(ep) << 15 | u32(captured) << 16 | u32(check) << 19 |
+           u32(kind) << 20;
   }
 
   constexpr u32 Word() const { return u32(word); }

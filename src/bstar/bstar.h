@@ -18,26 +18,26 @@ constexpr int REPORT_BUFFER = 1280;
 struct BStarNode {
   BStarNode* Parent;
   BStarNode* FirstChild;
-  BStarNode* Next;        // next sibling; on the free list, the next free node
-  int32_t Side;           // side to move in the node's position
+  BStarNode* Next;  // next sibling; on the free list, the next free node
+  int32_t Side;     // side to move in the node's position
   int32_t Opt;
   int32_t Real;
   int32_t Pess;
-  double Prb;             // probability of reaching the current target
-  int32_t ProbeReal;      // the node's own probe value; 999999 until probed
-  int32_t Children;       // legal moves found by the expansion; -1 for a repetition
+  double Prb;         // probability of reaching the current target
+  int32_t ProbeReal;  // the node's own probe value; 999999 until probed
+  int32_t Children;   // legal moves found by the expansion; -1 for a repetition
   CJugada Move;
   char Fen[92];
   char MoveText[8];
-  int32_t SubtreeSize;    // expanded nodes below and including this one; 0 until expanded
-  int64_t ProbeNodes;     // nodes of every probe run for this node's own values (the tree dump shows them)
+  int32_t SubtreeSize;  // expanded nodes below and including this one; 0 until expanded
+  int64_t ProbeNodes;   // nodes of every probe run for this node's own values (the tree dump shows them)
 };
 
 extern BStarNode NodePool[NODE_POOL_SIZE];
 extern BStarNode* freeList;  // freed nodes, last freed first
 extern int unusedFrom;       // NodePool[unusedFrom..] have not been handed out since InitNodePool
 extern BStarNode* treeRoot;
-extern int freeCount;        // free nodes: the free list and the never-used tail
+extern int freeCount;  // free nodes: the free list and the never-used tail
 
 void InitNodePool();
 BStarNode* AllocNode();
@@ -60,14 +60,14 @@ struct BStarSearch : CDiagrama {
   int32_t phaseExpansions;
   int32_t explorePhaseCap;
   int32_t bestLinePhaseCap;
-  bool outOfNodes;        // the pool could not supply an expansion: the run ends as on time
+  bool outOfNodes;  // the pool could not supply an expansion: the run ends as on time
   // "go infinite": the run's last info line is kept in finalInfo, and it and the bestmove are
   // printed only once "stop" arrives.
   bool waitForStop = false;
   bool interrupted = false;  // "stop" or the deadline undid an expansion: the run ends at once
   char finalInfo[REPORT_BUFFER] = {};
   int32_t expansionCap = MAX_EXPANSIONS;  // the run ends once it has made more expansions
-  bool quiet = false;     // no info or bestmove lines (bench)
+  bool quiet = false;                     // no info or bestmove lines (bench)
   // Set by the caller before the run. A search on a game clock or a movetime holds its limit on
   // the wall clock as well; the tools' searches measure process time only.
   bool wallClockLimit = false;
@@ -80,10 +80,10 @@ struct BStarSearch : CDiagrama {
 };
 
 // Options and settings the search reads.
-extern std::atomic<int> creditNps;      // "credit_nps"
-extern std::atomic<int> fixedDepth;     // probe budget after a "go depth"; also the info depth
+extern std::atomic<int> creditNps;   // "credit_nps"
+extern std::atomic<int> fixedDepth;  // probe budget after a "go depth"; also the info depth
 extern std::atomic<int> fixedDepthSet;
-extern std::atomic<bool> showBounds;    // "ShowBounds": info strings with the leading root moves' values
+extern std::atomic<bool> showBounds;  // "ShowBounds": info strings with the leading root moves' values
 
 void SetFixedDepth(int depth);
 

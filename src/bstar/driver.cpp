@@ -8,7 +8,9 @@
 namespace {
 
 // Prb over the square root of the work spent below the node.
-inline double Weight(const BStarNode* n) { return n->SubtreeSize == 0 ? n->Prb : n->Prb / std::sqrt(double(n->SubtreeSize)); }
+inline double Weight(const BStarNode* n) {
+  return n->SubtreeSize == 0 ? n->Prb : n->Prb / std::sqrt(double(n->SubtreeSize));
+}
 
 // The child of largest weight, the running best starting at `start`; null if none beats it.
 BStarNode* HeaviestChild(const BStarNode* n, double start) {

@@ -17,9 +17,21 @@ void SetFixedDepth(int depth) {
 }
 
 BStarSearch::BStarSearch()
-    : CDiagrama{}, bestFoundAt(0), expansions(0), startMs(0), creditBudget(0), childBudget(0), threshold(0.01),
-      target(0), best(nullptr), limitMs(0), rootSide(0), phaseExpansions(0), explorePhaseCap(72),
-      bestLinePhaseCap(40), outOfNodes(false) {
+    : CDiagrama{},
+      bestFoundAt(0),
+      expansions(0),
+      startMs(0),
+      creditBudget(0),
+      childBudget(0),
+      threshold(0.01),
+      target(0),
+      best(nullptr),
+      limitMs(0),
+      rootSide(0),
+      phaseExpansions(0),
+      explorePhaseCap(72),
+      bestLinePhaseCap(40),
+      outOfNodes(false) {
   InitBoard(*this);
 }
 

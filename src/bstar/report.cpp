@@ -72,13 +72,13 @@ void FormatReport(const BStarSearch& search, char* out, int size) {
     if (plies < 1) plies = 1;
     const int moves = (plies + 1) / 2;
     std::snprintf(out, size_t(size),
-                  "info depth %d seldepth %d pv %s score mate %d nodes %" PRId64 " nps %" PRId64 " hashfull %d time %" PRId64
-                  "\n",
+                  "info depth %d seldepth %d pv %s score mate %d nodes %" PRId64 " nps %" PRId64
+                  " hashfull %d time %" PRId64 "\n",
                   depth, count, pv, v < 0 ? -moves : moves, nodes, nps, 0, elapsed);
   } else {
     std::snprintf(out, size_t(size),
-                  "info depth %d seldepth %d pv %s score cp %d nodes %" PRId64 " nps %" PRId64 " hashfull %d time %" PRId64
-                  "\n",
+                  "info depth %d seldepth %d pv %s score cp %d nodes %" PRId64 " nps %" PRId64
+                  " hashfull %d time %" PRId64 "\n",
                   depth, count, pv, v, nodes, nps, 0, elapsed);
   }
 }

@@ -18,18 +18,18 @@ constexpr int MAX_WORKER_COUNT = SORTER_ROWS - 1;
 // One slot: the request fields are written by the manager before it raises `posted`
 // (release); the node's values are written by the worker before it raises `idle` (release).
 struct WorkerSlot {
-  BStarNode* node;             // request: the node to bound
-  std::atomic<u8> wantOpt;     // request: also compute the optimistic value
-  std::atomic<int> budget;     // request: node limit of each probe
-  int number;                  // slot index + 1: the sorter row of the slot's context
+  BStarNode* node;          // request: the node to bound
+  std::atomic<u8> wantOpt;  // request: also compute the optimistic value
+  std::atomic<int> budget;  // request: node limit of each probe
+  int number;               // slot index + 1: the sorter row of the slot's context
   CDiagrama board;
   CPartida context;
-  std::atomic<u8> alive;       // set by the worker while it runs
-  std::atomic<u8> idle;        // 1 while the slot can take a request
-  std::atomic<u8> posted;      // a request waits; the worker clears it when it takes it
+  std::atomic<u8> alive;   // set by the worker while it runs
+  std::atomic<u8> idle;    // 1 while the slot can take a request
+  std::atomic<u8> posted;  // a request waits; the worker clears it when it takes it
   int index;
   std::atomic<u8> quit;
-  int64_t probeNodes = 0;      // nodes of every probe the slot has run (the slot's thread only)
+  int64_t probeNodes = 0;  // nodes of every probe the slot has run (the slot's thread only)
 
   WorkerSlot();
 };

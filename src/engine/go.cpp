@@ -123,9 +123,15 @@ void CUci::Go() {
       continue;
     }
     infinite |= TokenIs(t, "infinite");
-    int* value = TokenIs(t, "wtime") ? &wtime : TokenIs(t, "btime") ? &btime : TokenIs(t, "winc") ? &winc
-               : TokenIs(t, "binc") ? &binc : TokenIs(t, "movestogo") ? &movestogo : TokenIs(t, "depth") ? &depth
-               : TokenIs(t, "mate") ? &mate : TokenIs(t, "movetime") ? &movetime : nullptr;
+    int* value = TokenIs(t, "wtime")       ? &wtime
+                 : TokenIs(t, "btime")     ? &btime
+                 : TokenIs(t, "winc")      ? &winc
+                 : TokenIs(t, "binc")      ? &binc
+                 : TokenIs(t, "movestogo") ? &movestogo
+                 : TokenIs(t, "depth")     ? &depth
+                 : TokenIs(t, "mate")      ? &mate
+                 : TokenIs(t, "movetime")  ? &movetime
+                                           : nullptr;
     if (value || TokenIs(t, "nodes")) {
       wtimeGiven |= value == &wtime;
       btimeGiven |= value == &btime;

@@ -9,11 +9,17 @@ void CUci::SetOption() {
   const char* t = NextToken();
   if (!t) return;
   // The options the engine has; their value follows "value".
-  enum { CREDIT, UFO, CPUS, BOUNDS, OTHER } option = TokenIs(t, "credit_nps") ? CREDIT
-                                                     : TokenIs(t, "ufo_eval")  ? UFO
-                                                     : (TokenIs(t, "cpus") || TokenIs(t, "Threads")) ? CPUS
-                                                     : TokenIs(t, "ShowBounds")                      ? BOUNDS
-                                                                                                     : OTHER;
+  enum {
+    CREDIT,
+    UFO,
+    CPUS,
+    BOUNDS,
+    OTHER
+  } option = TokenIs(t, "credit_nps")                        ? CREDIT
+             : TokenIs(t, "ufo_eval")                        ? UFO
+             : (TokenIs(t, "cpus") || TokenIs(t, "Threads")) ? CPUS
+             : TokenIs(t, "ShowBounds")                      ? BOUNDS
+                                                             : OTHER;
   if (option == OTHER) return;
   if (!TokenIs(NextToken(), "value")) return;
   const char* v = NextToken();

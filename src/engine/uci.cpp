@@ -1,7 +1,8 @@
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "base/io.h"
 #include "bstar/bstar.h"

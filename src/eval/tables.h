@@ -6,6 +6,7 @@ namespace eval_tables {
 
 inline constexpr int kMaterial[7] = {0, 100, 320, 330, 500, 900, 0};
 
+// clang-format off
 inline constexpr int kPawn[64] = {
     0,  0,  0,   0,   0,   0,   0,  0,
     5,  10, 10,  -20, -20, 10,  10, 5,
@@ -75,5 +76,7 @@ inline constexpr int kKingEnd[64] = {
     -10, 20,  30,  30,  20,  -10, -30, -30,
     -20, -10, 0,   0,   -10, -20, -30, -50,
     -40, -30, -20, -20, -30, -40, -50, 0};
+
+// clang-format on
 
 }  // namespace eval_tables

@@ -83,7 +83,8 @@ inline void PieceMoves(CSort& s, int& n, u64 targets) {
     u64 set = TargetsOf<kind>(from, occ, targets);
     while (set) {
       const int to = PopLowestSquare(set);
-      Push<counting>(s, n, CJugada::Encode(from, to, kind, captures ? CapturedKind(s, to) : 0, 0, false, Checks(s, kind, to)));
+      Push<counting>(
+          s, n, CJugada::Encode(from, to, kind, captures ? CapturedKind(s, to) : 0, 0, false, Checks(s, kind, to)));
     }
   }
 }
@@ -94,7 +95,6 @@ inline void Promotions(CSort& s, int& n, int from, int to, int captured) {
   for (int promo = QUEEN; promo >= KNIGHT; --promo)
     Push<counting>(s, n, CJugada::Encode(from, to, PAWN, captured, promo, false, Checks(s, promo, to)));
 }
-
 
 template <bool counting>
 int Captures(CSort& s) {

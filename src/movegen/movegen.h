@@ -28,27 +28,30 @@ constexpr int MAX_PIECES_OF_KIND = 10;
 struct CSort {
   CDiagrama* board;
   int stage;
-  int count;                 // index one past the last move
-  int current;               // index of the next move to hand out
-  u32 killers[2];            // low 23 bits of killer move words; 0 = empty
-  int killerSlot;            // slot written last
+  int count;       // index one past the last move
+  int current;     // index of the next move to hand out
+  u32 killers[2];  // low 23 bits of killer move words; 0 = empty
+  int killerSlot;  // slot written last
   int side;
-  int castleFlags;           // the board's values at setup, restored by PlyUnmake
+  int castleFlags;  // the board's values at setup, restored by PlyUnmake
   int epSquare;
   int kingSquare[2];
-  bool raysReady;            // rookRaysToKing and bishopRaysToKing hold their values
-  bool enemyAttacksReady;    // enemyAttacks holds the union
-  u64 enemyAttacks;          // squares the enemy's knights, sliders and king attack (no pawns)
-  u64 pieces[6][2];          // [kind - 1][colour]
-  u64 rookRaysToKing;        // a rook or queen landing here gives check
-  u64 bishopRaysToKing;      // a bishop or queen landing here gives check
+  bool raysReady;          // rookRaysToKing and bishopRaysToKing hold their values
+  bool enemyAttacksReady;  // enemyAttacks holds the union
+  u64 enemyAttacks;        // squares the enemy's knights, sliders and king attack (no pawns)
+  u64 pieces[6][2];        // [kind - 1][colour]
+  u64 rookRaysToKing;      // a rook or queen landing here gives check
+  u64 bishopRaysToKing;    // a bishop or queen landing here gives check
   u64 occupied[2];
-  u64 countFree;             // the counting generators count the moves from these squares
-  int counted;               // and how many they counted
+  u64 countFree;  // the counting generators count the moves from these squares
+  int counted;    // and how many they counted
   CJugada moves[MAX_GENERATED_MOVES];
 
   // A new sorter (not one of the pool) starts with no killers.
-  void ClearKillers() { killers[0] = killers[1] = 0; killerSlot = 0; }
+  void ClearKillers() {
+    killers[0] = killers[1] = 0;
+    killerSlot = 0;
+  }
   void Setup(CDiagrama& b, int captureMode);
   u64 Pieces(int kind, int colour) const { return pieces[kind - 1][colour]; }
 };
@@ -62,8 +65,8 @@ bool SnapshotInCheck(CSort& s);
 
 // Holder through which a search node uses one sorter of the sorter pool.
 struct PLY {
-  int level;      // index of the sorter in its row
-  int row;        // row of the pool
+  int level;  // index of the sorter in its row
+  int row;    // row of the pool
   CSort* sorter;
 
   void Setup(CDiagrama& b, int captureMode) { sorter->Setup(b, captureMode); }

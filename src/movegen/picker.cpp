@@ -66,9 +66,7 @@ void SelectBest(CSort& s) {
 
 CJugada NextMove(CSort& s) {
   switch (s.stage) {
-    case STAGE_START:
-      s.stage = STAGE_CAPTURES;
-      [[fallthrough]];
+    case STAGE_START: s.stage = STAGE_CAPTURES; [[fallthrough]];
     case STAGE_CAPTURES:
       s.moves[s.current].word = 0;
       s.count = GenerateCaptures(s);
@@ -88,8 +86,7 @@ CJugada NextMove(CSort& s) {
         return HandOut(s);
       }
       return End(s);
-    default:
-      return End(s);
+    default: return End(s);
   }
 }
 

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr int NONE = -1000;    // no square, file or rank has this value
-constexpr int SAN_COPY = 56;   // the working copy: at most 55 characters of the text
+constexpr int NONE = -1000;   // no square, file or rank has this value
+constexpr int SAN_COPY = 56;  // the working copy: at most 55 characters of the text
 
 // Square of a file letter and a rank digit; characters off the board give squares off the
 // board, which no move reaches.
@@ -40,7 +40,7 @@ inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // What the text says about the move it stands for.
 struct SanPattern {
   int kind = NO_KIND;
-  int origin = NONE;       // origin square (coordinate forms; never compared itself)
+  int origin = NONE;  // origin square (coordinate forms; never compared itself)
   int originFile = NONE;
   int originRank = NONE;
   int promo = NO_KIND;
@@ -49,31 +49,31 @@ struct SanPattern {
 
 void ReadPawnMove(const char* c, int n, SanPattern& p) {
   p.kind = PAWN;
-  if (c[1] == 'x') {                      // exd5, exd8=Q
+  if (c[1] == 'x') {  // exd5, exd8=Q
     p.originFile = c[0] - 'a';
     p.target = Sq(c[2], c[3]);
     if (c[4] == '=') p.promo = PromotionLetter(c[5]);
   } else if (n == 4) {
-    if (c[2] == '=') {                    // e8=Q
+    if (c[2] == '=') {  // e8=Q
       p.target = Sq(c[0], c[1]);
       p.promo = PromotionLetter(c[3]);
-    } else {                              // e2e4
+    } else {  // e2e4
       p.origin = Sq(c[0], c[1]);
       p.target = Sq(c[2], c[3]);
     }
   } else if (n == 5) {
     p.origin = Sq(c[0], c[1]);
-    if (c[2] == 'x') {                    // e4xd5
+    if (c[2] == 'x') {  // e4xd5
       p.target = Sq(c[3], c[4]);
-    } else {                              // e7e8Q
+    } else {  // e7e8Q
       p.target = Sq(c[2], c[3]);
       p.promo = PromotionLetter(c[4]);
     }
-  } else if (n == 6 && c[2] == 'x') {     // e7xd8Q
+  } else if (n == 6 && c[2] == 'x') {  // e7xd8Q
     p.origin = Sq(c[0], c[1]);
     p.target = Sq(c[3], c[4]);
     p.promo = PromotionLetter(c[5]);
-  } else {                                // e4, e8=Q with a check mark left in
+  } else {  // e4, e8=Q with a check mark left in
     p.target = Sq(c[0], c[1]);
     if (c[2] == '=') p.promo = PromotionLetter(c[3]);
   }
@@ -89,9 +89,9 @@ void ReadCastling(const char* c, int side, SanPattern& p) {
 
 void ReadPieceMove(const char* c, int n, SanPattern& p) {
   p.kind = PieceLetter(c[0]);
-  if (n == 3) {                           // Nf3
+  if (n == 3) {  // Nf3
     p.target = Sq(c[1], c[2]);
-  } else if (n == 4) {                    // Nxf3, N1f3, Nbd2
+  } else if (n == 4) {  // Nxf3, N1f3, Nbd2
     p.target = Sq(c[2], c[3]);
     if (c[1] == 'x') {
     } else if (IsDigit(c[1])) {
@@ -101,14 +101,14 @@ void ReadPieceMove(const char* c, int n, SanPattern& p) {
     }
   } else if (n == 5) {
     p.target = Sq(c[3], c[4]);
-    if (c[2] == 'x') {                    // Nbxd2, N1xf3
+    if (c[2] == 'x') {  // Nbxd2, N1xf3
       if (IsDigit(c[1])) p.originRank = c[1] - '1';
       else p.originFile = c[1] - 'a';
-    } else {                              // Ng1f3
+    } else {  // Ng1f3
       p.originFile = c[1] - 'a';
       p.originRank = c[2] - '1';
     }
-  } else if (n == 6 && c[3] == 'x') {     // Ng1xf3
+  } else if (n == 6 && c[3] == 'x') {  // Ng1xf3
     p.target = Sq(c[4], c[5]);
     p.originFile = c[1] - 'a';
     p.originRank = c[2] - '1';

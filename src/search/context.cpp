@@ -30,9 +30,25 @@ bool ProbesCut() {
 }
 
 CPartida::CPartida()
-    : depth(0), seldepth(0), nodes(0), lastCheckNodes(0), nodeLimit(0), startMs(0), abortFlag(0),
-      depthLimit(0), timeLeft(0), increment(0), timeLimit(500000), ply(0), board{}, sorterRow(0),
-      rootMoves{}, rootNodes{}, rootCount(0), bestText{}, result(0) {
+    : depth(0),
+      seldepth(0),
+      nodes(0),
+      lastCheckNodes(0),
+      nodeLimit(0),
+      startMs(0),
+      abortFlag(0),
+      depthLimit(0),
+      timeLeft(0),
+      increment(0),
+      timeLimit(500000),
+      ply(0),
+      board{},
+      sorterRow(0),
+      rootMoves{},
+      rootNodes{},
+      rootCount(0),
+      bestText{},
+      result(0) {
   InitBoard(board);
 }
 

@@ -6,9 +6,7 @@
 
 namespace {
 
-inline bool KingAttacked(const CDiagrama& b, int colour) {
-  return SquareAttacked(b, b.kingSquare[colour], colour);
-}
+inline bool KingAttacked(const CDiagrama& b, int colour) { return SquareAttacked(b, b.kingSquare[colour], colour); }
 
 inline bool IsMateScore(int r) { return (r > -MATE && r < -MATE_BOUND) || (r > MATE_BOUND && r < MATE); }
 

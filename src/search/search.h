@@ -15,18 +15,18 @@ constexpr int MAX_PROBE_DEPTH = 65;
 // The context of one probe search: its own board, limits, counters, root move list and result.
 // `game` is the process-wide one that holds the current game.
 struct CPartida {
-  int depth;                   // iteration being searched
-  int seldepth;                // largest ply reached in the iteration
+  int depth;     // iteration being searched
+  int seldepth;  // largest ply reached in the iteration
   int nodes;
   int lastCheckNodes;
-  int nodeLimit;               // 0 = none; tested between iterations and at time checks, and
-                               // within an iteration against ProbeNodeCap
+  int nodeLimit;  // 0 = none; tested between iterations and at time checks, and
+                  // within an iteration against ProbeNodeCap
   int64_t startMs;
   std::atomic<int> abortFlag;  // "stop"/"quit" raise it on `game` from the command thread
   int depthLimit;              // 0 = none
   int timeLeft;
   int increment;
-  int timeLimit;               // ms, 0 = none
+  int timeLimit;  // ms, 0 = none
   int ply;
   CDiagrama board;
   int sorterRow;

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <ctime>
 
-constexpr int EPD_LINE = 768;   // a suite line: at most 767 characters
-constexpr int EPD_MOVES = 48;   // the move part of a line: at most 47 characters
+constexpr int EPD_LINE = 768;  // a suite line: at most 767 characters
+constexpr int EPD_MOVES = 48;  // the move part of a line: at most 47 characters
 
 // Runs an EPD test suite: for every position a full B* search whose move is compared with
 // the "bm" moves (solved when it is one of them) or the "am" moves (solved when it is none of
@@ -18,8 +18,8 @@ class CEpd {
  public:
   int32_t solvedResult = 0;
   intptr_t nodesResult = 0;
-  int32_t searchDepth = 0;      // probe depth when 1..24
-  int32_t timeMs = 0;           // budget of each search, 0 for none
+  int32_t searchDepth = 0;  // probe depth when 1..24
+  int32_t timeMs = 0;       // budget of each search, 0 for none
   const char* fileName = nullptr;
   time_t startTime = 0;
   time_t endTime = 0;
@@ -32,7 +32,7 @@ class CEpd {
   char move3[EPD_MOVES] = {};
   const char* cursor = nullptr;
   double branchSum = 0;
-  int32_t bestMode = 0;         // 1 for "bm", 0 for "am"
+  int32_t bestMode = 0;  // 1 for "bm", 0 for "am"
   int32_t moveIndex = 0;
   int32_t solved = 0;
   int32_t failed = 0;

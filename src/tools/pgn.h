@@ -30,7 +30,7 @@ class PgnParse {
   char whiteTag[250] = {};
   char blackTag[250] = {};
   FILE* file = nullptr;
-  int32_t stop = 0;             // set to end the reading early
+  int32_t stop = 0;  // set to end the reading early
 
   virtual ~PgnParse() = default;
   virtual void PlayGame(const char* moves, int result) { (void)moves, (void)result; }
@@ -49,9 +49,9 @@ class PgnParse {
 class PgnRunner : public PgnParse {
  public:
   char moveTexts[PGN_MAX_MOVES][2][PGN_MOVE_TEXT] = {};
-  int32_t side = 0;             // side to move before the last move played
-  int32_t moveNo = 0;           // completed move pairs
-  int32_t result = 0;           // 1 for 1-0, -1 for 0-1, 0 otherwise
+  int32_t side = 0;    // side to move before the last move played
+  int32_t moveNo = 0;  // completed move pairs
+  int32_t result = 0;  // 1 for 1-0, -1 for 0-1, 0 otherwise
 
   // Plays the move text from the start position, calling OnMove after every move.
   void PlayGame(const char* moves, int gameResult) override;
@@ -62,7 +62,7 @@ class Pgn2Epd : public PgnRunner {
  public:
   FILE* scoreFile = nullptr;
   int32_t written = 0;
-  bool dots = false;            // progress dots are on standard output
+  bool dots = false;  // progress dots are on standard output
 
   void BeginFile() override;
   void EndFile() override;

@@ -96,10 +96,8 @@ bool WriteTreeJson(FILE* out, const BStarNode* root) {
   head.String(root->Fen, sizeof root->Fen);
   head.Raw(",\"selected\":");
   const BStarNode* best = BestByReal(root);
-  if (best)
-    head.String(best->MoveText, sizeof best->MoveText);
-  else
-    head.Raw("null");
+  if (best) head.String(best->MoveText, sizeof best->MoveText);
+  else head.Raw("null");
   std::fwrite(head.text, 1, size_t(head.length), out);
   std::fputs(",\"pv\":[", out);
   for (const BStarNode* n = best; n; n = BestByReal(n)) {

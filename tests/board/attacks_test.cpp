@@ -118,18 +118,18 @@ TEST_F(AttackTables, SquareAttackedByEachKind) {
     bool attacked;
   };
   const Case cases[] = {
-      {"4k3/8/8/8/8/8/8/R3K3 w - -", 56, BLACK, true},    // rook up the file to a8
-      {"4k3/8/8/8/P7/8/8/R3K3 w - -", 56, BLACK, false},  // ... blocked on a4
-      {"4k3/8/8/8/8/8/8/Q3K3 w - -", 3, BLACK, true},     // queen along the rank to d1
-      {"4k3/8/8/8/8/8/8/Q3K3 w - -", 63, BLACK, true},    // ... and along the diagonal to h8
-      {"4k3/8/8/8/8/8/8/B3K3 w - -", 63, BLACK, true},    // bishop along the long diagonal
-      {"4k3/8/8/8/3p4/8/8/B3K3 w - -", 63, BLACK, false}, // ... blocked on d4
-      {"4k3/8/8/8/8/8/8/4K2b w - -", 56, WHITE, true},    // black bishop h1 up the anti-diagonal
-      {"4k3/8/8/8/8/8/8/N3K3 w - -", 17, BLACK, true},    // knight a1 to b3
+      {"4k3/8/8/8/8/8/8/R3K3 w - -", 56, BLACK, true},     // rook up the file to a8
+      {"4k3/8/8/8/P7/8/8/R3K3 w - -", 56, BLACK, false},   // ... blocked on a4
+      {"4k3/8/8/8/8/8/8/Q3K3 w - -", 3, BLACK, true},      // queen along the rank to d1
+      {"4k3/8/8/8/8/8/8/Q3K3 w - -", 63, BLACK, true},     // ... and along the diagonal to h8
+      {"4k3/8/8/8/8/8/8/B3K3 w - -", 63, BLACK, true},     // bishop along the long diagonal
+      {"4k3/8/8/8/3p4/8/8/B3K3 w - -", 63, BLACK, false},  // ... blocked on d4
+      {"4k3/8/8/8/8/8/8/4K2b w - -", 56, WHITE, true},     // black bishop h1 up the anti-diagonal
+      {"4k3/8/8/8/8/8/8/N3K3 w - -", 17, BLACK, true},     // knight a1 to b3
       {"4k3/8/8/8/8/8/8/N3K3 w - -", 9, BLACK, false},
-      {"4k3/8/8/8/8/8/3p4/4K3 w - -", 4, WHITE, true},    // black pawn d2 attacks e1
-      {"4k3/8/8/8/8/8/4p3/4K3 w - -", 4, WHITE, false},   // ... but not straight ahead
-      {"4k3/8/8/8/8/8/8/4K3 w - -", 51, WHITE, true},     // black king e8 next to d7
+      {"4k3/8/8/8/8/8/3p4/4K3 w - -", 4, WHITE, true},   // black pawn d2 attacks e1
+      {"4k3/8/8/8/8/8/4p3/4K3 w - -", 4, WHITE, false},  // ... but not straight ahead
+      {"4k3/8/8/8/8/8/8/4K3 w - -", 51, WHITE, true},    // black king e8 next to d7
       {"4k3/8/8/8/8/8/8/4K3 w - -", 43, WHITE, false},
   };
   for (const Case& c : cases) {

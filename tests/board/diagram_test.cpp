@@ -1,10 +1,10 @@
+#include "board/diagram.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include "board/diagram.h"
 
 namespace {
 

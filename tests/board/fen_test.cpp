@@ -197,7 +197,7 @@ TEST(MoveText, CoordinateNotation) {
     const char* text;
   };
   const Case cases[] = {
-      {12, 28, PAWN, 0, "e2e4"}, {52, 60, PAWN, QUEEN, "e7e8q"}, {52, 60, PAWN, KNIGHT, "e7e8n"},
+      {12, 28, PAWN, 0, "e2e4"},   {52, 60, PAWN, QUEEN, "e7e8q"}, {52, 60, PAWN, KNIGHT, "e7e8n"},
       {9, 0, PAWN, ROOK, "b2a1r"}, {14, 7, PAWN, BISHOP, "g2h1b"}, {4, 6, KING, 0, "e1g1"},
       {60, 58, KING, 0, "e8c8"},   {0, 63, QUEEN, 0, "a1h8"},
   };

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "board/board.h"
-#include "test_positions.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
+#include "test_positions.h"
 
 namespace {
 

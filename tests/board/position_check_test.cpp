@@ -17,7 +17,7 @@ TEST(PositionFault, ReasonsForUnreachablePositions) {
     const char* fault;  // null: the position may be searched
   } cases[] = {
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", nullptr},
-      {"k6R/8/8/8/8/8/8/K7 b - -", nullptr},  // the side to move may be in check
+      {"k6R/8/8/8/8/8/8/K7 b - -", nullptr},                           // the side to move may be in check
       {"rnbqkbnr/qqqqqqqq/8/8/8/8/QQQQQQQQ/RNBQKBNR w - -", nullptr},  // odd, but every count is legal
       {"8/8/8/8/8/8/8/K7 w - -", "black has no king"},
       {"k7/8/8/8/8/8/8/8 b - -", "white has no king"},

@@ -57,10 +57,8 @@ TEST_F(CutoffTest, StopCutsProbesOnlyWhileARunArmsIt) {
     auto c = ContextFor(START);
     c->depthLimit = 6;
     Probe(*c);
-    if (armed)
-      EXPECT_LE(c->nodes, PROBE_POLL_NODES) << c->nodes;
-    else
-      EXPECT_EQ(c->depth, 7);  // a tool's probe runs as asked
+    if (armed) EXPECT_LE(c->nodes, PROBE_POLL_NODES) << c->nodes;
+    else EXPECT_EQ(c->depth, 7);  // a tool's probe runs as asked
   }
 }
 

@@ -63,7 +63,7 @@ TEST_F(SearchRunTest, LimitsComeFromTheBudget) {
       {10, 2800000, 1, 124, 10},  // a budget of 15 ms or less: the shortest limit
       {0, 2800000, 59985, 746666, 60000},
       {60000, 700000, 59985, 186666, 60000},
-      {2000, -700000, 1985, 6222, 2000},  // the credit's absolute value
+      {2000, -700000, 1985, 6222, 2000},                       // the credit's absolute value
       {2147483647, 2800000, 2147483632, 1 << 28, 2147483647},  // held below what overflows
       {60000, 2147483647, 59985, 1 << 28, 60000},
   };
@@ -310,12 +310,10 @@ TEST_F(ReportTest, ScoresFromTheRootSidesView) {
     int rootSide, real;
     const char* score;
   } cases[] = {
-      {WHITE, 120, "score cp 120 "},     {BLACK, 120, "score cp -120 "},
-      {WHITE, 29949, "score cp 29949 "}, {WHITE, 29999, "score mate 1 "},
-      {WHITE, 29996, "score mate 2 "},   {WHITE, 29997, "score mate 2 "},
-      {WHITE, 30000, "score mate 1 "},   {BLACK, 29990, "score mate -5 "},
-      {BLACK, -29998, "score mate 1 "},  {WHITE, -29950, "score mate -25 "},
-      {BLACK, -30000, "score mate 1 "},
+      {WHITE, 120, "score cp 120 "},      {BLACK, 120, "score cp -120 "},   {WHITE, 29949, "score cp 29949 "},
+      {WHITE, 29999, "score mate 1 "},    {WHITE, 29996, "score mate 2 "},  {WHITE, 29997, "score mate 2 "},
+      {WHITE, 30000, "score mate 1 "},    {BLACK, 29990, "score mate -5 "}, {BLACK, -29998, "score mate 1 "},
+      {WHITE, -29950, "score mate -25 "}, {BLACK, -30000, "score mate 1 "},
   };
   for (const auto& c : cases) {
     InitNodePool();

@@ -25,9 +25,11 @@ BStarNode* Node(BStarNode* parent, int side, int real, int opt = 999999, int pes
 }
 
 TEST(MateStepTest, MovesMateScoresOneStepTowardsZero) {
-  const struct { int in, out; } cases[] = {
-      {29951, 29950}, {29950, 29950}, {30000, 29999}, {-29951, -29950}, {-29950, -29950},
-      {-30000, -29999}, {0, 0},       {150, 150},
+  const struct {
+    int in, out;
+  } cases[] = {
+      {29951, 29950},   {29950, 29950},   {30000, 29999}, {-29951, -29950},
+      {-29950, -29950}, {-30000, -29999}, {0, 0},         {150, 150},
   };
   for (const auto& c : cases) EXPECT_EQ(MateStep(c.in), c.out) << c.in;
 }
@@ -50,7 +52,7 @@ TEST_F(SelectTest, BestChildByEachValueForTheSideToMove) {
   Node(k, WHITE, 10, 999999, 999999);
   BStarNode* low = Node(k, WHITE, -20, -999999, 999999);
   EXPECT_EQ(BestByReal(k, &v), low);
-  EXPECT_EQ(BestByOpt(k), low);          // -999999 is the smallest
+  EXPECT_EQ(BestByOpt(k), low);           // -999999 is the smallest
   EXPECT_EQ(BestByPess(k, &v), nullptr);  // all unset
   EXPECT_EQ(v, 999999);
 
@@ -93,10 +95,10 @@ TEST_F(SelectTest, LeafProbabilityMeasuresTheIntervalBeyondTheTarget) {
     double prb;
   } cases[] = {
       {WHITE, BLACK, 20, 120, 999999, 70, 0.5},
-      {WHITE, BLACK, 20, 120, 999999, 10, 1.0},    // Real already beyond
-      {WHITE, BLACK, 20, 120, 999999, 130, 0.0},   // far value short of the target
-      {WHITE, BLACK, 50, 50, 999999, 50, 1.0},     // a point at the target
-      {WHITE, WHITE, 20, 999999, 60, 40, 0.5},     // our node without Opt: Pess is the far value
+      {WHITE, BLACK, 20, 120, 999999, 10, 1.0},   // Real already beyond
+      {WHITE, BLACK, 20, 120, 999999, 130, 0.0},  // far value short of the target
+      {WHITE, BLACK, 50, 50, 999999, 50, 1.0},    // a point at the target
+      {WHITE, WHITE, 20, 999999, 60, 40, 0.5},    // our node without Opt: Pess is the far value
       {BLACK, WHITE, -20, -120, 999999, -70, 0.5},
       {BLACK, BLACK, -20, -120, 999999, -10, 1.0},
       {BLACK, BLACK, -20, 999999, -60, -40, 0.5},  // our node without Opt: Pess
@@ -130,8 +132,8 @@ TEST_F(ExpandTest, MatedAndStalematedNodes) {
     int value;
   } cases[] = {
       {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - ", -30000},  // White mated
-      {"R5k1/5ppp/8/8/8/8/8/6K1 b - - ", 30000},                                // Black mated
-      {"7k/5Q2/6K1/8/8/8/8/8 b - - ", 0},                                       // stalemate
+      {"R5k1/5ppp/8/8/8/8/8/6K1 b - - ", 30000},                               // Black mated
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - ", 0},                                      // stalemate
   };
   for (const auto& c : cases) {
     InitNodePool();
@@ -163,9 +165,9 @@ TEST_F(ExpandTest, RootExpansionGivesEveryChildItsBounds) {
     EXPECT_EQ(ch->Parent, root);
     EXPECT_EQ(ch->Side, BLACK);
     EXPECT_EQ(ch->SubtreeSize, 0);
-    EXPECT_EQ(ch->Pess, 999999);       // the root's Opt before the backup
+    EXPECT_EQ(ch->Pess, 999999);  // the root's Opt before the backup
     EXPECT_EQ(ch->ProbeReal, ch->Real);
-    EXPECT_LT(ch->Opt, 999999);        // an our node's children get an optimistic value
+    EXPECT_LT(ch->Opt, 999999);  // an our node's children get an optimistic value
     EXPECT_EQ(std::strlen(ch->MoveText), 4u);
     EXPECT_NE(std::strstr(ch->Fen, " b KQkq "), nullptr);
     best = ch->Real > best ? ch->Real : best;

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "../search/search_fixture.h"
 #include "bstar/bstar.h"
 #include "bstar/slots.h"
-#include "../search/search_fixture.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ TEST(LeafBounds, OptimisticProbeLetsTheSideToMovePass) {
 }
 
 TEST(LeafBounds, MateScoresOfTheOptimisticProbeAreMapped) {
-  const int cases[][2] = {{29999, 5140}, {29951, 8500}, {29950, 29950}, {120, 120},
+  const int cases[][2] = {{29999, 5140},    {29951, 8500},   {29950, 29950}, {120, 120},
                           {-29950, -29950}, {-29951, -1640}, {-29999, -5000}};
   for (const auto& k : cases) EXPECT_EQ(MapOptimistic(k[0]), k[1]) << k[0];
 }

@@ -43,8 +43,8 @@ class NodePoolTest : public ::testing::Test {
 
   static bool IsFreeNode(const BStarNode* n) {
     return !n->Parent && !n->FirstChild && n->Opt == 999999 && n->Real == 999999 && n->Pess == 999999 &&
-           n->Prb == 0.0 && n->Children == 0 && n->Side == 0 && n->Move.word == 0 && !n->Fen[0] &&
-           !n->MoveText[0] && n->SubtreeSize == 0;
+           n->Prb == 0.0 && n->Children == 0 && n->Side == 0 && n->Move.word == 0 && !n->Fen[0] && !n->MoveText[0] &&
+           n->SubtreeSize == 0;
   }
 };
 
@@ -186,7 +186,7 @@ TEST_F(NodePoolTest, FindByFenSearchesDescendantsInPreorder) {
   BStarNode* c2 = Add(root, "x");
   BStarNode* deep = Add(Add(c1, "b"), "x");
   Add(c2, "x");
-  EXPECT_EQ(FindByFen(root, "x"), deep);  // a deeper node of an earlier child wins
+  EXPECT_EQ(FindByFen(root, "x"), deep);   // a deeper node of an earlier child wins
   EXPECT_EQ(FindByFen(c1, "a"), nullptr);  // never the start node itself
   EXPECT_EQ(FindByFen(root, "b"), c1->FirstChild);
   EXPECT_EQ(FindByFen(root, "zz"), nullptr);

@@ -1,8 +1,10 @@
 // Worker slots with worker threads: setting the count starts, numbers and stops the workers,
 // requests go to the lowest idle slot and come back with the same bounds as one slot gives,
 // and B* runs with several slots end on a legal move.
-#include <gtest/gtest.h>
+#include "bstar/slots.h"
+
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
@@ -12,12 +14,11 @@
 #include <vector>
 
 #include "../bstar/bstar_fixture.h"
+#include "../search/search_fixture.h"
 #include "base/io.h"
 #include "board/attacks.h"
 #include "bstar/bstar.h"
-#include "bstar/slots.h"
 #include "engine/engine.h"
-#include "../search/search_fixture.h"
 
 namespace {
 

@@ -20,16 +20,16 @@ TEST(GoBudgetTest, ShareOfTheClock) {
   const struct {
     int timeLeft, increment, movestogo, movetime, budget;
   } cases[] = {
-      {60000, 0, 0, 0, 1899},      // w = 56999, a = 56999 / 30
-      {60000, 1000, 0, 0, 2866},   // a = (1000 * 29 + 56999) / 30
-      {60000, 0, 1, 0, 56999},     // movestogo 1: all of w
-      {60000, 0, 40, 0, 1899},     // out of range: 30
+      {60000, 0, 0, 0, 1899},     // w = 56999, a = 56999 / 30
+      {60000, 1000, 0, 0, 2866},  // a = (1000 * 29 + 56999) / 30
+      {60000, 0, 1, 0, 56999},    // movestogo 1: all of w
+      {60000, 0, 40, 0, 1899},    // out of range: 30
       {60000, 0, -5, 0, 1899},
       {60000, 0, 10, 0, 5699},
-      {60000, 0, 0, 5000, 5000},   // movetime wins over the clock
-      {0, 0, 0, 0, 0},             // no clock: the search's default takes over
-      {1, 0, 0, 0, 0},             // w below 0 counts as 0
-      {0, 3000, 0, 0, 0},          // an increment alone is no time: a <= w = 0
+      {60000, 0, 0, 5000, 5000},  // movetime wins over the clock
+      {0, 0, 0, 0, 0},            // no clock: the search's default takes over
+      {1, 0, 0, 0, 0},            // w below 0 counts as 0
+      {0, 3000, 0, 0, 0},         // an increment alone is no time: a <= w = 0
       {2000000000, 0, 1, 0, 1899999999},
   };
   for (const auto& c : cases)
@@ -146,10 +146,8 @@ TEST_F(CommandTest, SetOption) {
     const char* line;
     bool value;
   } ufo[] = {
-      {"setoption name ufo_eval value false", false},
-      {"setoption name ufo_eval value TRUE", true},
-      {"setoption name ufo_eval value", false},
-      {"setoption name Ufo_Eval value true", true},
+      {"setoption name ufo_eval value false", false}, {"setoption name ufo_eval value TRUE", true},
+      {"setoption name ufo_eval value", false},       {"setoption name Ufo_Eval value true", true},
       {"setoption name ufo_eval value yes", false},
   };
   for (const auto& c : ufo) {

@@ -43,7 +43,8 @@ std::vector<std::pair<std::string, std::string>> DistinctLine(int plies) {
         const int mover = b.side;
         MakeMove(b, m);
         const std::string fen = Fen(b);
-        moved = !SquareAttacked(b, b.kingSquare[mover], mover) && std::find(seen.begin(), seen.end(), fen) == seen.end();
+        moved =
+            !SquareAttacked(b, b.kingSquare[mover], mover) && std::find(seen.begin(), seen.end(), fen) == seen.end();
         if (moved) {
           line.emplace_back(MoveToText(m), fen);
           seen.push_back(fen);
@@ -122,7 +123,8 @@ TEST_F(PositionCommand, CastlingForms) {
     Run(std::string("position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves ") + form);
     EXPECT_EQ(Board(), "r3k2r/8/8/8/8/8/8/R4RK1 b kq - ") << form;
     Run(std::string("position fen r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1 moves ") + form);
-    EXPECT_EQ(Board(), std::string(form) == "e1g1" ? "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - " : "r4rk1/8/8/8/8/8/8/R3K2R w KQ - ")
+    EXPECT_EQ(Board(),
+              std::string(form) == "e1g1" ? "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - " : "r4rk1/8/8/8/8/8/8/R3K2R w KQ - ")
         << form;
   }
   const char* longForms[] = {"0-0-0", "O-O-O", "000", "OOO"};
@@ -166,9 +168,9 @@ TEST_F(PositionCommand, PromotionLetters) {
     const char* move;
     const char* placement;
   } cases[] = {
-      {"e7e8q", "4Q3/"}, {"e7e8r", "4R3/"}, {"e7e8b", "4B3/"}, {"e7e8n", "4N3/"},
-      {"e7e8", "4Q3/"},   // four characters: the first entry of the list, the queen
-      {"e7e8x", "4Q3/"},  // a fifth character that names no promotion is ignored
+      {"e7e8q", "4Q3/"}, {"e7e8r", "4R3/"}, {"e7e8b", "4B3/"},
+      {"e7e8n", "4N3/"}, {"e7e8", "4Q3/"},  // four characters: the first entry of the list, the queen
+      {"e7e8x", "4Q3/"},                    // a fifth character that names no promotion is ignored
   };
   for (const auto& c : cases) {
     Run(fen + c.move);

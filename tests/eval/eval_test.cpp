@@ -27,7 +27,7 @@ TEST(Eval, StartPositionIsLevel) {
   EXPECT_EQ(Entry(b, PAWN, BLACK, 52), -80);  // e7 mirrors e2
   EXPECT_EQ(Entry(b, KNIGHT, WHITE, 1), 280);
   EXPECT_EQ(Entry(b, BISHOP, BLACK, 58), -320);
-  EXPECT_EQ(Entry(b, ROOK, WHITE, 7), 495);   // h1: the rook table is not symmetric
+  EXPECT_EQ(Entry(b, ROOK, WHITE, 7), 495);  // h1: the rook table is not symmetric
   EXPECT_EQ(Entry(b, ROOK, WHITE, 0), 500);
   EXPECT_EQ(Entry(b, ROOK, BLACK, 63), -495);
   EXPECT_EQ(Entry(b, QUEEN, WHITE, 3), 895);
@@ -64,7 +64,8 @@ TEST(Eval, PhaseRuleChoosesTheKingTable) {
 TEST(Eval, TablesFollowTheMirrorRule) {
   const CDiagrama b = Board("4k3/8/8/8/8/8/8/4K3 w - -");
   for (int kind = PAWN; kind <= KING; ++kind)
-    for (int s = 0; s < 64; ++s) EXPECT_EQ(Entry(b, kind, BLACK, s), -Entry(b, kind, WHITE, s ^ 56)) << kind << " " << s;
+    for (int s = 0; s < 64; ++s)
+      EXPECT_EQ(Entry(b, kind, BLACK, s), -Entry(b, kind, WHITE, s ^ 56)) << kind << " " << s;
   EXPECT_EQ(Entry(b, PAWN, WHITE, 35), 125);    // d5
   EXPECT_EQ(Entry(b, KNIGHT, WHITE, 36), 340);  // e5
   EXPECT_EQ(Entry(b, BISHOP, WHITE, 9), 335);   // b2

@@ -115,17 +115,17 @@ TEST(Generate, CheckBits) {
       {"4k3/8/8/8/8/8/8/K2Q4 w - -", "d1h5", true},
       {"4k3/8/8/8/8/8/8/K2Q4 w - -", "d1d2", false},
       {"2r5/1P6/8/8/8/8/8/K2k4 w - -", "b7c8n", false},
-      {"2r5/1P2k3/8/8/8/8/8/K7 w - -", "b7c8n", true},   // a promoted knight checks from c8
+      {"2r5/1P2k3/8/8/8/8/8/K7 w - -", "b7c8n", true},  // a promoted knight checks from c8
       {"2r5/1P2k3/8/8/8/8/8/K7 w - -", "b7c8q", false},
-      {"6k1/1P6/8/8/8/8/8/K7 w - -", "b7b8q", true},     // the queen along the eighth rank
+      {"6k1/1P6/8/8/8/8/8/K7 w - -", "b7b8q", true},  // the queen along the eighth rank
       {"6k1/1P6/8/8/8/8/8/K7 w - -", "b7b8r", true},
       {"6k1/1P6/8/8/8/8/8/K7 w - -", "b7b8b", false},
       {"k7/8/8/8/8/8/3pK3/8 b - -", "d2d1n", false},
       {"k7/8/8/8/8/8/3pK3/8 b - -", "d2d1r", false},
-      {"k7/8/8/8/8/8/3pK3/8 b - -", "d2d1q", true},     // the queen on the king's diagonal
+      {"k7/8/8/8/8/8/3pK3/8 b - -", "d2d1q", true},  // the queen on the king's diagonal
       {"k7/8/8/8/8/4K3/3p4/8 b - -", "d2d1n", true},
-      {"8/8/8/8/3p4/8/4K3/k7 b - -", "d4d3", true},       // a Black pawn checks downward
-      {"8/3k4/8/2pP4/8/8/8/K7 w - c6", "d5c6", true},     // the en-passant pawn checks d7
+      {"8/8/8/8/3p4/8/4K3/k7 b - -", "d4d3", true},    // a Black pawn checks downward
+      {"8/3k4/8/2pP4/8/8/8/K7 w - c6", "d5c6", true},  // the en-passant pawn checks d7
       {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "e1g1", false},
   };
   for (const Case& c : cases) {
@@ -149,19 +149,19 @@ TEST(Generate, Castling) {
       {"r3k2r/8/8/8/8/8/8/R3K2R w - -", ""},
       {"r3k2r/8/8/8/8/8/8/R3K2R w Qk -", "e1c1"},
       {"r3k2r/8/8/8/8/8/8/R3K2R b Qk -", "e8g8"},
-      {"r3k2r/8/8/8/8/2b5/8/R3K2R w KQkq -", ""},       // bishop c3 checks e1
-      {"r3k2r/8/8/8/8/7b/8/R3K2R w KQkq -", "e1c1"},    // bishop h3 attacks f1
-      {"r3k2r/8/8/8/8/8/7b/R3K2R w KQkq -", "e1c1"},    // bishop h2 attacks g1
-      {"r3k2r/8/8/8/8/8/8/R3K1NR w KQkq -", "e1c1"},    // g1 occupied
-      {"r3k2r/8/8/8/8/3n4/8/R3K2R w KQkq -", ""},       // knight d3 checks e1
-      {"r3k2r/8/8/8/8/8/8/RN2K2R w KQkq -", "e1g1"},    // b1 occupied
-      {"r3k2r/8/8/8/8/8/1q6/R3K2R w KQkq -", "e1g1"},   // queen b2 attacks c1
-      {"r3k2r/8/8/8/8/8/8/4K2R w KQkq -", "e1g1"},      // no rook on a1
-      {"3rk2r/8/8/8/8/8/8/R3K2R w KQk -", "e1g1"},      // rook d8 attacks d1
-      {"r3k2r/8/8/8/8/8/8/R3K2B w KQkq -", "e1c1"},     // a bishop, not a rook, on h1
-      {"r3k2r/8/8/8/8/8/6p1/R3K2R w KQkq -", "e1c1"},   // pawn g2 attacks f1
-      {"r3k2r/8/8/8/8/8/p7/R3K2R w KQkq -", "e1g1 e1c1"}, // pawn a2 attacks b1 only
-      {"rr2k2r/8/8/8/8/8/8/R3K2R w KQkq -", "e1g1 e1c1"}, // b1 may be attacked
+      {"r3k2r/8/8/8/8/2b5/8/R3K2R w KQkq -", ""},          // bishop c3 checks e1
+      {"r3k2r/8/8/8/8/7b/8/R3K2R w KQkq -", "e1c1"},       // bishop h3 attacks f1
+      {"r3k2r/8/8/8/8/8/7b/R3K2R w KQkq -", "e1c1"},       // bishop h2 attacks g1
+      {"r3k2r/8/8/8/8/8/8/R3K1NR w KQkq -", "e1c1"},       // g1 occupied
+      {"r3k2r/8/8/8/8/3n4/8/R3K2R w KQkq -", ""},          // knight d3 checks e1
+      {"r3k2r/8/8/8/8/8/8/RN2K2R w KQkq -", "e1g1"},       // b1 occupied
+      {"r3k2r/8/8/8/8/8/1q6/R3K2R w KQkq -", "e1g1"},      // queen b2 attacks c1
+      {"r3k2r/8/8/8/8/8/8/4K2R w KQkq -", "e1g1"},         // no rook on a1
+      {"3rk2r/8/8/8/8/8/8/R3K2R w KQk -", "e1g1"},         // rook d8 attacks d1
+      {"r3k2r/8/8/8/8/8/8/R3K2B w KQkq -", "e1c1"},        // a bishop, not a rook, on h1
+      {"r3k2r/8/8/8/8/8/6p1/R3K2R w KQkq -", "e1c1"},      // pawn g2 attacks f1
+      {"r3k2r/8/8/8/8/8/p7/R3K2R w KQkq -", "e1g1 e1c1"},  // pawn a2 attacks b1 only
+      {"rr2k2r/8/8/8/8/8/8/R3K2R w KQkq -", "e1g1 e1c1"},  // b1 may be attacked
       {"1r2k2r/8/8/8/8/8/8/R3K2R b KQkq -", "e8g8"},
   };
   for (const Case& c : cases) {
@@ -213,8 +213,7 @@ TEST(Generate, PromotionsInGenerationOrder) {
   EXPECT_EQ(Texts(g.captures), "e7d8q e7d8r e7d8b e7d8n");
   g = Generate("2r1kn2/1P2P3/8/8/8/8/8/K7 w - -");
   // Pawn captures of every pawn first, then the quiet promotions of every pawn.
-  EXPECT_EQ(Texts(g.captures),
-            "b7c8q b7c8r b7c8b b7c8n e7f8q e7f8r e7f8b e7f8n b7b8q b7b8r b7b8b b7b8n");
+  EXPECT_EQ(Texts(g.captures), "b7c8q b7c8r b7c8b b7c8n e7f8q e7f8r e7f8b e7f8n b7b8q b7b8r b7b8b b7b8n");
   for (const CJugada m : g.captures) EXPECT_EQ(m.Kind(), PAWN);
   EXPECT_EQ(g.captures[0].Captured(), ROOK);
   EXPECT_EQ(g.captures[4].Captured(), KNIGHT);

@@ -58,7 +58,8 @@ void CheckSuite(int maxDepth, int64_t cap, unsigned threads) {
           BuildMoveList(b);
           const CJugada m = b.moves[task.rootMove];
           MakeMove(b, m);
-          if (!SquareAttacked(b, b.kingSquare[b.side ^ 1], b.side ^ 1)) n = task.depth > 1 ? PerftCount(b, task.depth - 1) : 1;
+          if (!SquareAttacked(b, b.kingSquare[b.side ^ 1], b.side ^ 1))
+            n = task.depth > 1 ? PerftCount(b, task.depth - 1) : 1;
         }
         sums[task.position][size_t(task.depth - 1)] += n;
       }

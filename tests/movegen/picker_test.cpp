@@ -35,14 +35,14 @@ TEST(MoveKeys, StagedAndCaptureModeKeys) {
   };
   const Case cases[] = {
       {Move(28, 35, PAWN, QUEEN), 324, 324},     // pawn takes queen
-      {Move(28, 35, QUEEN, PAWN), 252, 252},          // queen takes pawn
-      {Move(28, 35, BISHOP, KNIGHT), 320, 255},       // the bishop counts as a knight when staged
+      {Move(28, 35, QUEEN, PAWN), 252, 252},     // queen takes pawn
+      {Move(28, 35, BISHOP, KNIGHT), 320, 255},  // the bishop counts as a knight when staged
       {Move(28, 35, KNIGHT, BISHOP), 320, 321},
       {Move(28, 35, ROOK, BISHOP), 254, 255},
       {Move(28, 35, KING, PAWN), 251, 251},
       {Move(28, 35, ROOK, ROOK), 320, 320},
       {Move(49, 56, PAWN, ROOK, QUEEN), 328, 328},  // pawn takes rook promoting to a queen
-      {Move(48, 56, PAWN, 0, KNIGHT), 321, 321},   // quiet promotion to a knight
+      {Move(48, 56, PAWN, 0, KNIGHT), 321, 321},    // quiet promotion to a knight
       {Move(48, 56, PAWN, 0, QUEEN), 324, 324},
       {Move(48, 56, PAWN, 0, BISHOP), 322, 322},
       {Move(12, 28, PAWN), 64, -1},

@@ -54,7 +54,8 @@ TEST(FuzzRegression, CastlingWithTheKingAtHomeStillGenerated) {
   BuildMoveList(b);
   int castles = 0;
   for (int i = 0; i < b.moveCount; ++i)
-    if (b.moves[i].Kind() == KING && (b.moves[i].To() - b.moves[i].From() == 2 || b.moves[i].From() - b.moves[i].To() == 2))
+    if (b.moves[i].Kind() == KING &&
+        (b.moves[i].To() - b.moves[i].From() == 2 || b.moves[i].From() - b.moves[i].To() == 2))
       ++castles;
   EXPECT_EQ(castles, 2);
 }
@@ -66,10 +67,10 @@ TEST(FuzzRegression, EnPassantOnlyBehindAPawnThatPassed) {
     const char* fen;
     int epCaptures;
   } cases[] = {
-      {"1b6/1P6/8/2KB4/pk6/8/8/8 b - b3 0 1", 0},       // the Black king stands behind b3
-      {"4k3/8/8/8/1p6/8/8/4K3 b - c3 0 1", 0},          // c4 is empty
-      {"4k3/8/8/3pP3/8/8/8/4K3 w - e6 0 1", 0},         // e5 holds a White pawn
-      {"4k3/8/8/8/1Pp5/1p6/8/4K3 b - b3 0 1", 0},       // b3 itself is taken
+      {"1b6/1P6/8/2KB4/pk6/8/8/8 b - b3 0 1", 0},  // the Black king stands behind b3
+      {"4k3/8/8/8/1p6/8/8/4K3 b - c3 0 1", 0},     // c4 is empty
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - e6 0 1", 0},    // e5 holds a White pawn
+      {"4k3/8/8/8/1Pp5/1p6/8/4K3 b - b3 0 1", 0},  // b3 itself is taken
       {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", 1},
       {"4k3/8/8/8/1pP5/8/8/4K3 b - c3 0 1", 1},
   };

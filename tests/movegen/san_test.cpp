@@ -1,9 +1,10 @@
+#include "movegen/san.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "movegen/movegen.h"
-#include "movegen/san.h"
 
 namespace {
 
@@ -36,22 +37,41 @@ TEST(SanReading, FindsTheFittingLegalMove) {
   constexpr const char* CASTLE_B = "r3k2r/8/8/8/8/8/8/R3K2R b KQkq -";
   constexpr const char* PROMO = "3r3k/4P3/8/8/8/8/8/4K3 w - -";
   const SanCase cases[] = {
-      {START, "e4", "e2e4"},      {START, "e2e4", "e2e4"},   {START, "Nf3", "g1f3"},
-      {START, "Nh3", "g1h3"},     {START, "Ne5", ""},        {START, "g1f3", "g1f3"},
+      {START, "e4", "e2e4"},
+      {START, "e2e4", "e2e4"},
+      {START, "Nf3", "g1f3"},
+      {START, "Nh3", "g1h3"},
+      {START, "Ne5", ""},
+      {START, "g1f3", "g1f3"},
       // check and mate marks from the 4th character on are ignored; in e4+ it stays
-      {START, "Nf3+", "g1f3"},    {START, "Nf3#", "g1f3"},   {START, "e4+", "e2e4"},
+      {START, "Nf3+", "g1f3"},
+      {START, "Nf3#", "g1f3"},
+      {START, "e4+", "e2e4"},
       // disambiguation by file, by rank, by both (then only the rank counts)
-      {KNIGHTS, "Nbd2", "b1d2"},  {KNIGHTS, "Nfd2", "f3d2"}, {KNIGHTS, "N1d2", "b1d2"},
-      {KNIGHTS, "N3d2", "f3d2"},  {KNIGHTS, "Nf3d2", "f3d2"}, {KNIGHTS, "Nb1xd2", "b1d2"},
+      {KNIGHTS, "Nbd2", "b1d2"},
+      {KNIGHTS, "Nfd2", "f3d2"},
+      {KNIGHTS, "N1d2", "b1d2"},
+      {KNIGHTS, "N3d2", "f3d2"},
+      {KNIGHTS, "Nf3d2", "f3d2"},
+      {KNIGHTS, "Nb1xd2", "b1d2"},
       {KNIGHTS, "Nd2", "b1d2"},
       // castling in every spelling, for both colours
-      {CASTLE_W, "O-O", "e1g1"},  {CASTLE_W, "0-0", "e1g1"}, {CASTLE_W, "OO", "e1g1"},
-      {CASTLE_W, "O-O-O", "e1c1"}, {CASTLE_W, "000", "e1c1"}, {CASTLE_B, "OOO", "e8c8"},
-      {CASTLE_B, "O-O", "e8g8"},  {CASTLE_W, "O-O-O-O", ""},
+      {CASTLE_W, "O-O", "e1g1"},
+      {CASTLE_W, "0-0", "e1g1"},
+      {CASTLE_W, "OO", "e1g1"},
+      {CASTLE_W, "O-O-O", "e1c1"},
+      {CASTLE_W, "000", "e1c1"},
+      {CASTLE_B, "OOO", "e8c8"},
+      {CASTLE_B, "O-O", "e8g8"},
+      {CASTLE_W, "O-O-O-O", ""},
       // promotions pick the kind asked for
-      {PROMO, "exd8=Q", "e7d8q"}, {PROMO, "exd8=N", "e7d8n"}, {PROMO, "e8=R", "e7e8r"},
-      {PROMO, "e8=B+", "e7e8b"},  {PROMO, "e7e8Q", "e7e8q"}, {PROMO, "e7xd8N", "e7d8n"},
-      {PROMO, "exd8", ""},        // a capture with an origin file must match the promotion exactly
+      {PROMO, "exd8=Q", "e7d8q"},
+      {PROMO, "exd8=N", "e7d8n"},
+      {PROMO, "e8=R", "e7e8r"},
+      {PROMO, "e8=B+", "e7e8b"},
+      {PROMO, "e7e8Q", "e7e8q"},
+      {PROMO, "e7xd8N", "e7d8n"},
+      {PROMO, "exd8", ""},  // a capture with an origin file must match the promotion exactly
   };
   for (const SanCase& c : cases) EXPECT_EQ(Found(c.fen, c.text), c.expected) << c.fen << " " << c.text;
 }

@@ -25,7 +25,7 @@ TEST(CountNode, BudgetAndTimeAreTestedOnlyEvery5000Nodes) {
     int nodeLimit;
     int64_t startOffsetMs;  // startMs = now + offset
     bool testBudget;
-    int abortedAt;          // 0: never within 12000 nodes
+    int abortedAt;  // 0: never within 12000 nodes
   };
   const Case cases[] = {
       {"no time limit, tiny budget", 0, 4, 0, true, 0},

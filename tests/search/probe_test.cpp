@@ -173,8 +173,8 @@ TEST(Search, OnlyQuietNonCheckingCutoffsStoreKillers) {
   };
   // White is in check from the rook on d1 (no null move then). The only evasion Ne1 gives check
   // to the king on f3; with the king on g4 it does not, and Kg2 is a second quiet evasion.
-  for (const Case& k : {Case{"8/8/8/8/8/3N1k2/7P/3r3K w - - 0 1", false},
-                        Case{"8/8/8/8/6k1/3N4/7P/3r3K w - - 0 1", true}}) {
+  for (const Case& k :
+       {Case{"8/8/8/8/8/3N1k2/7P/3r3K w - - 0 1", false}, Case{"8/8/8/8/6k1/3N4/7P/3r3K w - - 0 1", true}}) {
     SCOPED_TRACE(k.fen);
     auto c = ContextFor(k.fen);
     c->ply = 0;

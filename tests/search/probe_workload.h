@@ -13,8 +13,8 @@
 #include "search/search.h"
 
 struct ProbeWorkloadResult {
-  int64_t nodes = 0;   // nodes of all probes
-  uint64_t hash = 0;   // FNV-1a over every probe's best move text, result and node count
+  int64_t nodes = 0;  // nodes of all probes
+  uint64_t hash = 0;  // FNV-1a over every probe's best move text, result and node count
   int positions = 0;
   std::string detail;  // one line per position: best move, result, nodes
 };

@@ -57,9 +57,9 @@ TEST(MaterialPhase, CountsQueensRooksAndMinors) {
   };
   const Case cases[] = {
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", 0},
-      {"4k3/8/8/8/8/8/8/QR2K3 w - -", 23},                        // one queen and one rook
-      {"4k3/pppp4/8/8/8/8/PPPP4/4K3 w - -", 32},                  // kings and pawns
-      {"qqqqkbnr/pppppppp/8/8/8/8/PPPPPPPP/QQQQKBNR w - -", 0},   // more than the start
+      {"4k3/8/8/8/8/8/8/QR2K3 w - -", 23},                       // one queen and one rook
+      {"4k3/pppp4/8/8/8/8/PPPP4/4K3 w - -", 32},                 // kings and pawns
+      {"qqqqkbnr/pppppppp/8/8/8/8/PPPPPPPP/QQQQKBNR w - -", 0},  // more than the start
       {"4k3/8/8/8/8/8/8/1NB1K3 w - -", 30},
       {"r3k3/8/8/8/8/8/8/4K2R w - -", 26},
   };

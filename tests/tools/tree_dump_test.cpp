@@ -72,13 +72,13 @@ TEST_F(DumpTreeFixture, PrintsBranchingNodesWithMergedPaths) {
   BStarNode* root = Node(nullptr, nullptr, 30, WHITE);
   BStarNode* a = Node(root, "e2e4", 10, BLACK);
   BStarNode* b = Node(root, "d2d4", 30, BLACK);
-  Node(root, "g1f3", 5, BLACK);                      // a leaf that is not the best: no line
+  Node(root, "g1f3", 5, BLACK);  // a leaf that is not the best: no line
   BStarNode* a1 = Node(a, "e7e5", 10, WHITE);
   BStarNode* a2 = Node(a, "c7c5", 20, WHITE);
   Node(a1, "g1f3", 10, BLACK);
   Node(a1, "f2f4", 15, BLACK);
   Node(a2, "b1c3", 20, BLACK);
-  BStarNode* b1 = Node(b, "d7d5", 30, WHITE);         // single expanded child: merged
+  BStarNode* b1 = Node(b, "d7d5", 30, WHITE);  // single expanded child: merged
   Node(b1, "c2c4", 30, BLACK);
   Node(b1, "b1c3", 25, BLACK);
   const std::string expected =
