@@ -16,6 +16,7 @@
 
 #include "bstar/bstar.h"
 #include "search/search.h"
+#include "tools/bench.h"
 
 namespace {
 
@@ -49,28 +50,6 @@ int64_t SamplingClock() {
   return 0;
 }
 
-void HashWord(uint64_t& h, uint32_t v) {
-  for (int i = 0; i < 4; ++i) {
-    h ^= (v >> (8 * i)) & 0xFF;
-    h *= 0x100000001B3ull;
-  }
-}
-
-void HashTree(uint64_t& h, const BStarNode* n) {
-  for (; n; n = n->Next) {
-    HashWord(h, n->Move.Word());
-    HashWord(h, uint32_t(n->Real));
-    HashWord(h, uint32_t(n->Opt));
-    HashWord(h, uint32_t(n->Pess));
-    HashWord(h, uint32_t(n->Children));
-    uint64_t prb;
-    std::memcpy(&prb, &n->Prb, sizeof prb);
-    HashWord(h, uint32_t(prb));
-    HashWord(h, uint32_t(prb >> 32));
-    HashTree(h, n->FirstChild);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,7 +70,7 @@ int main(int argc, char** argv) {
   SearchRun(search, fen);
   const double seconds = double(NowNs() - start) / 1e9;
   uint64_t h = 0xCBF29CE484222325ull;
-  HashTree(h, treeRoot);
+  HashTree(h, treeRoot, true);
   std::printf("run ended: %d nodes, %d expansions in %.1f s (%s); tree hash %016" PRIx64 "\n", TreeNodes(),
               search.expansions, seconds, search.outOfNodes ? "pool exhausted" : "by its own rules", h);
   return 0;

@@ -68,25 +68,6 @@ void PlayLine(CDiagrama& board, const char* moves) {
 // The search clock of the bench: it stands still, so no time limit ever holds.
 int64_t FrozenClock() { return 0; }
 
-void HashWord(uint64_t& h, uint32_t v) {
-  for (int i = 0; i < 4; ++i) {
-    h ^= (v >> (8 * i)) & 0xFF;
-    h *= 0x100000001B3ull;
-  }
-}
-
-// Preorder: each node's move, Real, Opt, Pess and child count.
-void HashTree(uint64_t& h, const BStarNode* n) {
-  for (; n; n = n->Next) {
-    HashWord(h, n->Move.Word());
-    HashWord(h, uint32_t(n->Real));
-    HashWord(h, uint32_t(n->Opt));
-    HashWord(h, uint32_t(n->Pess));
-    HashWord(h, uint32_t(n->Children));
-    HashTree(h, n->FirstChild);
-  }
-}
-
 // The game history of the session while the bench plays its own lines (static: 30 KB).
 char savedHistory[HISTORY_SIZE][HISTORY_TEXT];
 
@@ -127,6 +108,30 @@ void ForgetSearch() {
 }
 
 }  // namespace
+
+void HashWord(uint64_t& h, uint32_t v) {
+  for (int i = 0; i < 4; ++i) {
+    h ^= (v >> (8 * i)) & 0xFF;
+    h *= 0x100000001B3ull;
+  }
+}
+
+void HashTree(uint64_t& h, const BStarNode* n, bool withProbability) {
+  for (; n; n = n->Next) {
+    HashWord(h, n->Move.Word());
+    HashWord(h, uint32_t(n->Real));
+    HashWord(h, uint32_t(n->Opt));
+    HashWord(h, uint32_t(n->Pess));
+    HashWord(h, uint32_t(n->Children));
+    if (withProbability) {
+      uint64_t prb;
+      std::memcpy(&prb, &n->Prb, sizeof prb);
+      HashWord(h, uint32_t(prb));
+      HashWord(h, uint32_t(prb >> 32));
+    }
+    HashTree(h, n->FirstChild, withProbability);
+  }
+}
 
 BenchTotals RunBench() {
   const SavedSettings saved;

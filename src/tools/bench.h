@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct BStarNode;
+
 struct BenchTotals {
   int64_t expansions = 0;
   int64_t nodes = 0;  // probe nodes of all positions
@@ -13,3 +15,9 @@ struct BenchTotals {
 // Runs the bench with its own fixed settings, prints one line per position and the totals,
 // and puts the engine's settings back.
 BenchTotals RunBench();
+
+// FNV-1a step over the four bytes of a word, low byte first.
+void HashWord(uint64_t& h, uint32_t v);
+// Hashes a tree in preorder: each node's move, Real, Opt, Pess and child count, and with
+// withProbability its Prb as well.
+void HashTree(uint64_t& h, const BStarNode* n, bool withProbability = false);
