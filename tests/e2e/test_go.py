@@ -80,7 +80,9 @@ def test_movetime(binary):
     infos, best, seconds = search(e, position, "go movetime 1000")
     # A busy position uses its time, which runs on the wall clock as well as in process time.
     assert seconds >= 0.9, seconds
-    assert int(infos[-1].group(8)) <= 1000, infos[-1].group(0)
+    # The last line's process time may pass the limit by the probes' grace after it (31 ms
+    # here) and by the time of the process's other threads (a sanitizer's among them).
+    assert int(infos[-1].group(8)) <= 1000 + 50, infos[-1].group(0)
     assert seconds < 10
     check_legal(position, best)
     finish(e)
