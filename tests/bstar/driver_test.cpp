@@ -56,25 +56,32 @@ using SearchRunTest = BStarTest;
 
 TEST_F(SearchRunTest, LimitsComeFromTheBudget) {
   searchClock = FakeClock;
+  // The mate in one ends after the root's expansion; the capped credits would make that
+  // expansion's probes long (minutes on a sanitizer build), so a stalemated root, which is
+  // answered before any probe, shows them.
+  constexpr const char* STALEMATE = "7k/5Q2/6K1/8/8/8/8/8 b - - ";
   const struct {
     int budget, nps, limitMs, creditBudget, after;
+    const char* fen;
+    const char* best;
   } cases[] = {
-      {2000, 2800000, 1985, 24888, 2000},
-      {10, 2800000, 1, 124, 10},  // a budget of 15 ms or less: the shortest limit
-      {0, 2800000, 59985, 746666, 60000},
-      {60000, 700000, 59985, 186666, 60000},
-      {2000, -700000, 1985, 6222, 2000},                       // the credit's absolute value
-      {2147483647, 2800000, 2147483632, 1 << 28, 2147483647},  // held below what overflows
-      {60000, 2147483647, 59985, 1 << 28, 60000},
+      {2000, 2800000, 1985, 24888, 2000, MATE_IN_ONE, "a1a8"},
+      {10, 2800000, 1, 124, 10, MATE_IN_ONE, "a1a8"},  // a budget of 15 ms or less: the shortest limit
+      {0, 2800000, 59985, 746666, 60000, MATE_IN_ONE, "a1a8"},
+      {60000, 700000, 59985, 186666, 60000, MATE_IN_ONE, "a1a8"},
+      {2000, -700000, 1985, 6222, 2000, MATE_IN_ONE, "a1a8"},  // the credit's absolute value
+      // held below what overflows
+      {2147483647, 2800000, 2147483632, 1 << 28, 2147483647, STALEMATE, "0000"},
+      {60000, 2147483647, 59985, 1 << 28, 60000, STALEMATE, "0000"},
   };
   for (const auto& c : cases) {
     creditNps = c.nps;
     BStarSearch search;
-    const auto lines = Run(search, MATE_IN_ONE, c.budget);  // ends at once on the mate
+    const auto lines = Run(search, c.fen, c.budget);
     EXPECT_EQ(search.limitMs, c.limitMs) << c.budget;
     EXPECT_EQ(search.creditBudget, c.creditBudget) << c.budget;
     EXPECT_EQ(game.timeLimit, c.after) << c.budget;
-    EXPECT_EQ(BestMove(lines), "a1a8");
+    EXPECT_EQ(BestMove(lines), c.best);
   }
 }
 
