@@ -1,5 +1,5 @@
 // "go" and "setoption": the time budget, the parameter words of go as the search thread sees
-// them, and the four options.
+// them, and the options.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -154,10 +154,30 @@ TEST_F(CommandTest, SetOption) {
     Send({c.line});
     EXPECT_EQ(ufoEval, c.value) << c.line;
   }
+}
 
-  // An unknown option leaves its value words to the command loop.
-  EXPECT_EQ(Tokens(Send({"setoption name Hash value 64"})), (std::vector<std::string>{"value", "64"}));
-  EXPECT_TRUE(Tokens(Send({"setoption name credit_nps val 5"})).size() == 1);  // "5" left over
+// The option name is every word between "name" and "value"; an unknown one is named back and
+// its value words are not read as commands, while a known option's single value word leaves the
+// rest of the line to the command loop.
+TEST_F(CommandTest, SetOptionNames) {
+  const struct {
+    const char* line;
+    std::vector<std::string> printed;
+  } cases[] = {
+      {"setoption name NoSuchOption value 64", {"info string unknown option NoSuchOption"}},
+      {"setoption name No Such Thing value /a path/with spaces isready", {"info string unknown option No Such Thing"}},
+      {"setoption name credit_nps val 5", {"info string unknown option credit_nps val 5"}},
+      {"setoption name threads extra", {"info string unknown option threads extra"}},
+      {"setoption name Button", {"info string unknown option Button"}},
+      {"setoption name", {}},
+      {"setoption name value 5", {"info string token <5>"}},  // no name: the value is left over
+      {"setoption name ufo_eval value false isready", {"readyok"}},
+      {"setoption name credit_nps isready", {"info string unknown option credit_nps isready"}},
+      {"setoption name ShowBounds", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Send({c.line}), c.printed) << c.line;
+  Send({"setoption name CREDIT_nps value 1234"});
+  EXPECT_EQ(creditNps, 1234);
 }
 
 }  // namespace
