@@ -31,7 +31,7 @@ int64_t NowNs() {
       .count();
 }
 
-int TreeNodes() { return NODE_POOL_SIZE - freeCount; }
+int TreeNodes() { return nodePoolSize - freeCount; }
 
 // The run's clock: always 0, and a look at the tree whenever the run reads it.
 int64_t SamplingClock() {

@@ -4,11 +4,15 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "board/board.h"
 
+// The node pool's size when "Hash" is left at its default (DEFAULT_HASH_MB).
 constexpr int NODE_POOL_SIZE = 700000;
+// Target values whose probabilities the driver keeps at once, one array of Prb each.
+constexpr int PRB_SLOTS = 4;
 constexpr int MAX_EXPANSIONS = 8000;
 // An info line: the principal variation's buffer and the line's fixed words.
 constexpr int REPORT_BUFFER = 1280;
@@ -33,13 +37,34 @@ struct BStarNode {
   int64_t ProbeNodes;   // nodes of every probe run for this node's own values (the tree dump shows them)
 };
 
-extern BStarNode NodePool[NODE_POOL_SIZE];
-extern BStarNode* freeList;  // freed nodes, last freed first
-extern int unusedFrom;       // NodePool[unusedFrom..] have not been handed out since InitNodePool
+// The pool is one block of memory, reserved at its size and touched only as nodes are handed
+// out: the nodes, then per node one Prb for each of the driver's PRB_SLOTS targets and one byte
+// of the driver's marks.
+constexpr size_t NODE_FOOTPRINT = sizeof(BStarNode) + PRB_SLOTS * sizeof(double) + 1;
+// "Hash" in MB: the default is the size of NODE_POOL_SIZE nodes, rounded up to whole MB; N MB
+// hold NODE_POOL_SIZE x N / DEFAULT_HASH_MB nodes, so the default holds exactly NODE_POOL_SIZE.
+constexpr int DEFAULT_HASH_MB = int((uint64_t(NODE_POOL_SIZE) * NODE_FOOTPRINT + (1 << 20) - 1) >> 20);
+constexpr int MAX_HASH_MB = sizeof(void*) == 8 ? 65536 : 2048;
+constexpr int HashNodes(int mb) { return int(int64_t(NODE_POOL_SIZE) * mb / DEFAULT_HASH_MB); }
+
+extern BStarNode* NodePool;  // nodePoolSize nodes
+extern int nodePoolSize;
+extern double* slotPrb[PRB_SLOTS];  // per pool node, indexed like NodePool
+extern uint8_t* nodeMarks;          // per pool node
+extern BStarNode* freeList;         // freed nodes, last freed first
+extern int unusedFrom;              // NodePool[unusedFrom..] have not been handed out since InitNodePool
 extern BStarNode* treeRoot;
 extern int freeCount;  // free nodes: the free list and the never-used tail
 
-void InitNodePool();
+inline int NodeIndex(const BStarNode* n) { return int(n - NodePool); }
+
+// Reserves the pool of the default size when there is none yet (false when that memory cannot
+// be had), and frees every node: nodes handed out so far are given back to the system, and the
+// tree is gone.
+bool InitNodePool();
+// A pool of `nodes` nodes in place of the current one, empty; false, with the current pool and
+// its tree kept, when the memory cannot be had. Only between searches.
+bool ResizeNodePool(int nodes);
 BStarNode* AllocNode();
 void FreeSubtree(BStarNode* n);
 BStarNode* FindByFen(BStarNode* n, const char* text);
@@ -99,6 +124,7 @@ int MateStep(int v);
 void BackUp(BStarNode* a);
 void BackUpPath(BStarNode* n);
 void LeafProbability(const BStarSearch& search, BStarNode* n);
+double LeafProbabilityOf(const BStarSearch& search, const BStarNode* n);  // the Prb LeafProbability sets
 
 // The driver.
 void RunBStar(BStarSearch& search);

@@ -7,23 +7,70 @@
 
 namespace {
 
+// Where a walk reads and writes probabilities: the nodes' own Prb (the driver's public
+// functions and the tree after a run), or one of the driver's slot arrays (during a run).
+struct FieldPrb {
+  double& operator()(BStarNode* n) const { return n->Prb; }
+};
+struct SlotPrb {
+  double* prb;
+  double& operator()(const BStarNode* n) const { return prb[NodeIndex(n)]; }
+};
+
 // Prb over the square root of the work spent below the node.
-inline double Weight(const BStarNode* n) {
-  return n->SubtreeSize == 0 ? n->Prb : n->Prb / std::sqrt(double(n->SubtreeSize));
+template <class Prb>
+inline double Weight(BStarNode* n, Prb prb) {
+  return n->SubtreeSize == 0 ? prb(n) : prb(n) / std::sqrt(double(n->SubtreeSize));
 }
 
 // The child of largest weight, the running best starting at `start`; null if none beats it.
-BStarNode* HeaviestChild(const BStarNode* n, double start) {
+template <class Prb>
+BStarNode* HeaviestChild(const BStarNode* n, double start, Prb prb) {
   double best = start;
   BStarNode* chosen = nullptr;
   for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) {
-    const double w = Weight(ch);
+    const double w = Weight(ch, prb);
     if (w > best) {
       best = w;
       chosen = ch;
     }
   }
   return chosen;
+}
+
+template <class Prb>
+BStarNode* DescendBy(BStarNode* n, bool byReal, Prb prb) {
+  for (;;) {
+    BStarNode* next = byReal ? BestByReal(n) : HeaviestChild(n, 0.0, prb);
+    byReal = !byReal;
+    if (!next) return n;
+    n = next;
+  }
+}
+
+// Prb of an inner node from its children's: the root side takes the best, the opponent's
+// choices multiply.
+template <class Prb>
+void CombineChildren(const BStarSearch& search, BStarNode* n, Prb prb) {
+  if (n->Side == search.rootSide) {
+    double best = -1.0;
+    for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) best = prb(ch) > best ? prb(ch) : best;
+    prb(n) = best;
+  } else {
+    double product = 1.0;
+    for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) product *= prb(ch);
+    prb(n) = product;
+  }
+}
+
+template <class Prb>
+void WalkTree(const BStarSearch& search, BStarNode* n, Prb prb) {
+  if (!n->FirstChild) {
+    prb(n) = LeafProbabilityOf(search, n);
+    return;
+  }
+  for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) WalkTree(search, ch, prb);
+  CombineChildren(search, n, prb);
 }
 
 inline bool Better(int rootSide, int a, int b) { return rootSide == WHITE ? a > b : a < b; }
@@ -71,105 +118,127 @@ bool EndsAfterExpansion(const BStarSearch& search) {
   return search.expansions > search.expansionCap || stopRequested.load(std::memory_order_relaxed) || search.outOfNodes;
 }
 
-// Every way out of the run gives one last info line: printed now, or kept for a search that
-// answers only on "stop".
-void EndRun(BStarSearch& search) {
-  if (search.waitForStop) FormatReport(search, search.finalInfo, REPORT_BUFFER);
-  else Report(search);
-}
-
 // Probes made by RefillOpt; one search run at a time uses it.
 int64_t refillProbes = 0;
 
-// Prb of an inner node from its children's: the root side takes the best, the opponent's
-// choices multiply.
-void CombineChildren(const BStarSearch& search, BStarNode* n) {
-  if (n->Side == search.rootSide) {
-    double best = -1.0;
-    for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) best = ch->Prb > best ? ch->Prb : best;
-    n->Prb = best;
-  } else {
-    double product = 1.0;
-    for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) product *= ch->Prb;
-    n->Prb = product;
-  }
+// The driver's marks, one byte per pool node: bit s for a node whose Prb at slot s's target
+// may have changed since that slot's last walk, UNSET_OPT for a node with an unset Opt at or
+// below it. A node marked with a bit has its ancestors marked with it too.
+constexpr uint8_t ALL_SLOTS = (1u << PRB_SLOTS) - 1;
+constexpr uint8_t UNSET_OPT = 1u << PRB_SLOTS;
+
+inline uint8_t& Marks(const BStarNode* n) { return nodeMarks[NodeIndex(n)]; }
+
+void MarkUp(const BStarNode* n, uint8_t bits) {
+  for (; n && (Marks(n) & bits) != bits; n = n->Parent) Marks(n) |= bits;
 }
 
-// One bit per node of the pool, for the parts of the tree that the walks before a choice must
-// visit. A marked node's ancestors are marked too.
-class NodeMarks {
- public:
-  bool Marked(const BStarNode* n) const { return (bits_[Index(n) / 64] >> (Index(n) % 64)) & 1; }
-  void Mark(const BStarNode* n) { bits_[Index(n) / 64] |= uint64_t(1) << (Index(n) % 64); }
-  void Unmark(const BStarNode* n) { bits_[Index(n) / 64] &= ~(uint64_t(1) << (Index(n) % 64)); }
-  // The node and every node above it.
-  void MarkUp(const BStarNode* n) {
-    for (; n && !Marked(n); n = n->Parent) Mark(n);
-  }
-  void Clear() { std::memset(bits_, 0, sizeof bits_); }
+// Only nodes handed out since the pool was emptied can carry marks.
+void ClearMarks(uint8_t bits) {
+  for (int i = 0; i < unusedFrom; ++i) nodeMarks[i] &= uint8_t(~bits);
+}
 
- private:
-  static size_t Index(const BStarNode* n) { return size_t(n - NodePool); }
-  uint64_t bits_[(NODE_POOL_SIZE + 63) / 64];
-};
-
-// The probabilities kept from one choice to the next. A node's Prb depends only on the target,
-// its own values (a leaf) or its children's Prb (an inner node), so after a walk over the whole
-// tree only the nodes changed since, and the nodes above them, can hold a Prb that another walk
-// would change; they are marked. While the target stays, a walk visits only marked nodes and
-// gives every node the same Prb as a walk over all of them.
-struct KeptProbabilities {
-  bool valid = false;  // a walk at `target` has been made in this run
+// The probabilities kept from one choice to the next, for the last few targets. A node's Prb
+// depends only on the target, its own values (a leaf) or its children's Prb (an inner node), so
+// after a walk over the whole tree at a target only the nodes changed since, and the nodes above
+// them, can hold a Prb that another walk at that target would change; they are marked with the
+// slot's bit. A walk at a target that a slot holds visits only the nodes marked for it and gives
+// every node the same Prb as a walk over all of them. The run alternates between the targets of
+// its two phases, so a change of target mostly finds its slot, and its walk costs what changed
+// since that slot was last used, not the tree. The slot of the last walk is the one the run
+// reads; its values go into the nodes' Prb when the run ends.
+struct TargetSlot {
+  bool valid = false;
   int target = 0;
-  NodeMarks changed;
+  uint64_t used = 0;  // when it was last walked; the least recent one makes room
+};
+struct KeptProbabilities {
+  TargetSlot slots[PRB_SLOTS];
+  uint64_t clock = 0;
+  int current = -1;  // the slot of the last walk; -1 before the run's first
 };
 KeptProbabilities kept;
 
+SlotPrb Now() { return SlotPrb{slotPrb[kept.current]}; }
+
 // The Opt values still unset. Once RefillOpt has walked the whole tree and the run goes on,
 // every Opt is set; after that only expansions leave new ones unset, and they are marked.
-struct PendingOpt {
-  bool known = false;  // a whole-tree refill has been made in this run
-  NodeMarks unset;
-};
-PendingOpt pending;
+bool unsetOptKnown = false;  // a whole-tree refill has been made in this run
+
+void StartProbabilities() {
+  kept = KeptProbabilities{};
+  unsetOptKnown = false;
+  ClearMarks(0xFF);
+}
 
 // A node whose values or children changed.
-void NoteChanged(const BStarNode* n) { kept.changed.MarkUp(n); }
+void NoteChanged(const BStarNode* n) { MarkUp(n, ALL_SLOTS); }
 
-// After an expansion: the node and its new children, and the children whose Opt is unset.
-void NoteExpanded(const BStarNode* n) {
-  for (const BStarNode* ch = n->FirstChild; ch; ch = ch->Next) {
-    kept.changed.Mark(ch);
-    if (ch->Opt == INF) pending.unset.MarkUp(ch);
+// After an expansion: the node and its new children, and the children whose Opt is unset. The
+// expansion gave the children (and a node that became a repetition) their Prb at the current
+// target.
+void NoteExpanded(BStarNode* n) {
+  const SlotPrb now = Now();
+  for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) {
+    Marks(ch) |= ALL_SLOTS;
+    now(ch) = ch->Prb;
+    if (ch->Opt == INF) MarkUp(ch, UNSET_OPT);
   }
+  if (n->Children == -1) now(n) = n->Prb;
   NoteChanged(n);
 }
 
-// The marked part of the subtree of a marked node, bottom up.
-void RefreshMarked(const BStarSearch& search, BStarNode* n) {
-  kept.changed.Unmark(n);
+// The part of the subtree of a marked node marked for slot s, bottom up.
+void RefreshMarked(const BStarSearch& search, BStarNode* n, int s) {
+  const uint8_t bit = uint8_t(1u << s);
+  const SlotPrb prb{slotPrb[s]};
+  Marks(n) &= uint8_t(~bit);
   if (!n->FirstChild) {
-    LeafProbability(search, n);
+    prb(n) = LeafProbabilityOf(search, n);
     return;
   }
   for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next)
-    if (kept.changed.Marked(ch)) RefreshMarked(search, ch);
-  CombineChildren(search, n);
+    if (Marks(ch) & bit) RefreshMarked(search, ch, s);
+  CombineChildren(search, n, prb);
 }
 
 // The Prb of every node below the root for the current target, as TreeProbability on each root
-// child gives it.
+// child gives it, in the slot that the run then reads.
 void RootChildrenProbability(const BStarSearch& search) {
-  if (!kept.valid || kept.target != search.target) {
-    for (BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next) TreeProbability(search, ch);
-    kept.changed.Clear();
-    kept.valid = true;
-    kept.target = search.target;
-    return;
+  int s = -1;
+  for (int i = 0; i < PRB_SLOTS; ++i)
+    if (kept.slots[i].valid && kept.slots[i].target == search.target) s = i;
+  if (s >= 0) {
+    for (BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next)
+      if (Marks(ch) & (1u << s)) RefreshMarked(search, ch, s);
+  } else {
+    s = 0;
+    for (int i = 1; i < PRB_SLOTS; ++i)
+      if (kept.slots[i].used < kept.slots[s].used) s = i;
+    for (BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next) WalkTree(search, ch, SlotPrb{slotPrb[s]});
+    ClearMarks(uint8_t(1u << s));
+    kept.slots[s].valid = true;
+    kept.slots[s].target = search.target;
   }
-  for (BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next)
-    if (kept.changed.Marked(ch)) RefreshMarked(search, ch);
-  kept.changed.Unmark(treeRoot);
+  Marks(treeRoot) &= uint8_t(~(1u << s));
+  kept.slots[s].used = ++kept.clock;
+  kept.current = s;
+}
+
+// The tree's own Prb from the slot of the last walk.
+void WriteBack(BStarNode* n, SlotPrb prb) {
+  for (; n; n = n->Next) {
+    n->Prb = prb(n);
+    WriteBack(n->FirstChild, prb);
+  }
+}
+
+// Every way out of the run gives one last info line: printed now, or kept for a search that
+// answers only on "stop".
+void EndRun(BStarSearch& search) {
+  if (kept.current >= 0) WriteBack(treeRoot, Now());
+  if (search.waitForStop) FormatReport(search, search.finalInfo, REPORT_BUFFER);
+  else Report(search);
 }
 
 }  // namespace
@@ -188,25 +257,11 @@ bool LimitReached(const BStarSearch& search) {
          stopRequested.load(std::memory_order_relaxed);
 }
 
-void TreeProbability(const BStarSearch& search, BStarNode* n) {
-  if (!n->FirstChild) {
-    LeafProbability(search, n);
-    return;
-  }
-  for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) TreeProbability(search, ch);
-  CombineChildren(search, n);
-}
+void TreeProbability(const BStarSearch& search, BStarNode* n) { WalkTree(search, n, FieldPrb{}); }
 
-BStarNode* FavouriteChild(const BStarNode* n) { return HeaviestChild(n, -1.0); }
+BStarNode* FavouriteChild(const BStarNode* n) { return HeaviestChild(n, -1.0, FieldPrb{}); }
 
-BStarNode* Descend(BStarNode* n, bool byReal) {
-  for (;;) {
-    BStarNode* next = byReal ? BestByReal(n) : HeaviestChild(n, 0.0);
-    byReal = !byReal;
-    if (!next) return n;
-    n = next;
-  }
-}
+BStarNode* Descend(BStarNode* n, bool byReal) { return DescendBy(n, byReal, FieldPrb{}); }
 
 int RunnerUpReal(const BStarSearch& search) {
   int best = search.rootSide == WHITE ? -INF : INF;
@@ -243,20 +298,20 @@ namespace {
 
 // RefillOpt over the marked part of the tree only: the same probes in the same order.
 void RefillMarked(BStarSearch& search, BStarNode* n) {
-  pending.unset.Unmark(n);
+  Marks(n) &= uint8_t(~UNSET_OPT);
   ProbeUnsetChildren(search, n);
   for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next)
-    if (pending.unset.Marked(ch)) RefillMarked(search, ch);
+    if (Marks(ch) & UNSET_OPT) RefillMarked(search, ch);
 }
 
 void RefillPending(BStarSearch& search) {
-  if (pending.known) {
+  if (unsetOptKnown) {
     RefillMarked(search, treeRoot);
     return;
   }
   RefillOpt(search, treeRoot);
-  pending.unset.Clear();
-  pending.known = true;
+  ClearMarks(UNSET_OPT);
+  unsetOptKnown = true;
 }
 
 }  // namespace
@@ -266,8 +321,7 @@ void RunBStar(BStarSearch& search) {
   int stationaryExpansions = -1;
   int64_t stationaryProbes = -1;
   search.rootSide = treeRoot->Side;
-  kept.valid = false;  // the tree's Prb values belong to another run, or to none
-  pending.known = false;
+  StartProbabilities();  // the tree's Prb values belong to another run, or to none
 
   enum { EXPLORE, BEST_LINE_ENTRY, BEST_LINE } phase = EXPLORE;
   for (;;) {
@@ -286,17 +340,18 @@ void RunBStar(BStarSearch& search) {
       // Probabilities of reaching the target, and the leaf that the descent from the heaviest
       // root child ends on.
       RootChildrenProbability(search);
-      CombineChildren(search, treeRoot);
-      BStarNode* r = HeaviestChild(treeRoot, 0.0);
+      const SlotPrb prb = Now();
+      CombineChildren(search, treeRoot, prb);
+      BStarNode* r = HeaviestChild(treeRoot, 0.0, prb);
       if (!r) {
         phase = BEST_LINE_ENTRY;
         continue;
       }
-      BStarNode* e = Descend(r, true);
+      BStarNode* e = DescendBy(r, true, prb);
       // Give up when no other root move is likely enough to overtake.
       double p = 0.0;
       for (BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next)
-        if (ch != b && ch->Prb > p) p = ch->Prb;
+        if (ch != b && prb(ch) > p) p = prb(ch);
       if (search.threshold > p || e->Children != 0) {  // nothing to expand there
         phase = BEST_LINE_ENTRY;
         continue;
@@ -356,13 +411,14 @@ void RunBStar(BStarSearch& search) {
     BStarNode* b = search.best;
     search.target = BestLineTarget(search);
     RootChildrenProbability(search);
+    const SlotPrb prb = Now();
     double product = 1.0;
-    for (BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next) product *= ch->Prb;
-    treeRoot->Prb = product;
+    for (BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next) product *= prb(ch);
+    prb(treeRoot) = product;
     // Down the best line.
     BStarNode* g = b;
     while (g->FirstChild) {
-      BStarNode* next = g->Side == search.rootSide ? FavouriteChild(g) : BestByReal(g);
+      BStarNode* next = g->Side == search.rootSide ? HeaviestChild(g, -1.0, prb) : BestByReal(g);
       if (!next) break;
       g = next;
     }

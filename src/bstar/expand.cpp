@@ -126,7 +126,9 @@ bool IsRepetition(const BStarSearch&, const BStarNode* n) {
   return false;
 }
 
-void LeafProbability(const BStarSearch& search, BStarNode* n) {
+void LeafProbability(const BStarSearch& search, BStarNode* n) { n->Prb = LeafProbabilityOf(search, n); }
+
+double LeafProbabilityOf(const BStarSearch& search, const BStarNode* n) {
   const bool white = search.rootSide == WHITE;
   const int t = search.target;
   const int f = (n->Side == search.rootSide && n->Opt >= INF) ? n->Pess : n->Opt;
@@ -135,7 +137,7 @@ void LeafProbability(const BStarSearch& search, BStarNode* n) {
   else if (white ? f < t : f > t) p = 0.0;
   else if (f != n->Real) p = double(f - t) / double(f - n->Real);
   else p = 1.0;
-  n->Prb = p < 0.0 ? 0.0 : (p > 1.0 ? 1.0 : p);
+  return p < 0.0 ? 0.0 : (p > 1.0 ? 1.0 : p);
 }
 
 void Expand(BStarSearch& search, BStarNode* n) {

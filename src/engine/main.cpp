@@ -1,4 +1,5 @@
 // Quorvane: a UCI chess engine with a best-first B* search over node-limited alpha-beta probes.
+#include <cstdio>
 #include <cstring>
 
 #include "bstar/bstar.h"
@@ -6,7 +7,11 @@
 #include "tools/bench.h"
 
 int main(int argc, char** argv) {
-  InitNodePool();
+  // The node pool is reserved here, untouched; without it the engine cannot search.
+  if (!InitNodePool()) {
+    std::fprintf(stderr, "quorvane: cannot reserve the %d MB node pool: not enough memory\n", DEFAULT_HASH_MB);
+    return 1;
+  }
   // "quorvane bench": the search signature, then exit.
   if (argc > 1 && std::strcmp(argv[1], "bench") == 0) {
     RunBench();
