@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Turns the engine's tree.json ("debug dumptree json" after a search) into an interactive,
 // self-contained HTML page and, on request, a picture of the top of the tree (SVG or PNG,
-// drawn by Graphviz's dot).
+// drawn by Graphviz's dot, the root at the top).
 //
 //   node tree_view.mjs tree.json                      writes tree.html next to tree.json
 //   node tree_view.mjs tree.json --html view.html --svg top.svg --png top.png --depth 3
@@ -16,13 +16,14 @@ import { buildModel } from './tree_view_model.mjs';
 import { pageHtml } from './tree_view_page.mjs';
 
 const USAGE = `usage: node tree_view.mjs TREE.json [--html FILE] [--svg FILE] [--png FILE] [--dot FILE]
-  [--depth N] [--width N] [--title TEXT]
+  [--depth N] [--width N] [--level N] [--title TEXT]
 Without any output named, the page is written as TREE.html next to TREE.json. --depth (default
-3) is how many moves from the root the picture follows, --width (default 12) how many children
-of a node it shows at most.`;
+3) is how many moves from the root the picture follows, --width (default 6) how many children
+of a node it shows at most and --level (default 10) how many nodes one level of it holds at
+most; the defaults keep the picture of any tree within about 2500 x 600 pixels.`;
 
 export function parseArgs(argv) {
-  const options = { input: null, html: null, svg: null, png: null, dot: null, depth: 3, width: 12, title: null };
+  const options = { input: null, html: null, svg: null, png: null, dot: null, depth: 3, width: 6, level: 10, title: null };
   for (let i = 0; i < argv.length; ++i) {
     const a = argv[i];
     const value = () => {
@@ -38,6 +39,7 @@ export function parseArgs(argv) {
     else if (a === '--html' || a === '--svg' || a === '--png' || a === '--dot') options[a.slice(2)] = value();
     else if (a === '--depth') options.depth = count();
     else if (a === '--width') options.width = count();
+    else if (a === '--level') options.level = count();
     else if (a === '--title') options.title = value();
     else if (a.startsWith('-')) throw new Error(`unknown option ${a}`);
     else if (options.input) throw new Error(`one tree file only, not also ${a}`);
@@ -57,7 +59,7 @@ export function run(options) {
     written.push(options.html);
   }
   if (options.svg || options.png || options.dot) {
-    const dot = buildDot(model, { depth: options.depth, width: options.width });
+    const dot = buildDot(model, { depth: options.depth, width: options.width, level: options.level });
     if (options.dot) writeFileSync(options.dot, dot);
     if (options.svg) writeFileSync(options.svg, renderGraph(dot, 'svg'));
     if (options.png) writeFileSync(options.png, renderGraph(dot, 'png'));

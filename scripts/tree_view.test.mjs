@@ -101,12 +101,12 @@ test('The picture shows the top of the tree with bounds, the chosen move and the
   const dot = buildDot(m, { depth: 2, width: 2 });
   const labels = [...dot.matchAll(/^\s*(\w+) \[label="([^"]*)"(.*)\];$/gm)].map(([, id, label, rest]) => ({ id, label, rest }));
   const byMove = (text) => labels.find((l) => l.label.startsWith(text));
-  // Two root children shown, the rest noted; one level below, nothing deeper than depth 2.
-  assert.equal(byMove('b8=Q+ (b7b8q)').label, 'b8=Q+ (b7b8q)\\nReal 50  Opt 90  Pess 30\\nPrb 0.750  size 2  probes 3.7k');
+  // Two root children shown, the rest counted in the root's label; below a shown node only its
+  // expanded children and the pv, nothing deeper than depth 2.
+  assert.equal(byMove('root').label, 'root, White to move\\nReal 50  Opt –  Pess –\\nPrb –  size 4  probes 3.8k\\n… 2 more moves');
+  assert.equal(byMove('b8=Q+ (b7b8q)').label, 'b8=Q+ (b7b8q)\\nReal 50  Opt 90  Pess 30\\nPrb 0.750  size 2  probes 3.7k\\n… 2 more moves');
   assert.equal(byMove('Ra2 (a1a2)').label, 'Ra2 (a1a2)\\nReal 50  Opt –  Pess 20\\nPrb 1.000  size 0  probes 7 · leaf');
   assert.ok(byMove('Rxb8 (a8b8)') && !byMove('O-O (e1g1)') && !byMove('Ra8 (a1a8)'));
-  assert.equal(byMove('… 2 more moves').id, 'more0');
-  assert.ok(byMove('root, White to move\\nReal 50  Opt –  Pess –'));
   // The chosen move stands out, and the pv's nodes and edges are red.
   assert.match(byMove('b8=Q+').rest, /peripheries=2/);
   for (const text of ['root', 'b8=Q+', 'Rxb8']) assert.match(byMove(text).rest, /color="#c0392b"/, text);
@@ -114,9 +114,13 @@ test('The picture shows the top of the tree with bounds, the chosen move and the
   const queen = byMove('b8=Q+').id, rook = byMove('Rxb8').id;
   assert.match(dot, new RegExp(`n0 -> ${queen} \\[color="#c0392b"`));
   assert.match(dot, new RegExp(`${queen} -> ${rook} \\[color="#c0392b"`));
-  // A deeper picture follows the expanded lines.
+  // A deeper picture follows the expanded lines; a level full at one node leaves out the rest
+  // of that level, and the label counts what its node leaves out.
   const deep = buildDot(m, { depth: 3, width: 12 });
   assert.ok(deep.includes('Ra8 (a1a8)') && deep.includes('O-O (e1g1)') && !deep.includes('Kd8'));
+  const narrow = buildDot(m, { depth: 3, width: 12, level: 1 });
+  assert.deepEqual([...narrow.matchAll(/ -> (n\d+)/g)].map(([, n]) => m.san[Number(n.slice(1))]), ['b8=Q+', 'Rxb8', 'Ra8']);
+  assert.match(narrow, /Rxb8 \(a8b8\)\\n[^"]*\\n… 1 more move"/);
 
   const svg = renderGraph(dot, 'svg').toString();
   const texts = [...svg.matchAll(/<text[^>]*>([^<]*)<\/text>/g)].map(([, t]) => t.replace(/&#160;/g, ' '));

@@ -1,7 +1,10 @@
 // The tree viewer's page in a real headless Chromium, on the dump of a real search: the root's
 // children appear with their values, opening a node shows its children, the pv is marked, the
-// board follows the pointer and the search finds moves. A screenshot is kept. With --large N a
-// tree of N nodes is made up as well and the time until its page stands is measured.
+// board follows the pointer, the search finds moves, the top lines match the tree and the
+// legend explains the values. On the small fixture tree: the marks of rows with unset values,
+// the words for nodes without moves and the keyboard. The default picture of a large made-up
+// tree stays small with the root at the top. A screenshot is kept. With --large N a tree of N
+// nodes is made up as well and the time until its page stands is measured.
 //
 //   node tree_view_browser.test.mjs --engine ../build/release/quorvane --out DIR
 //     [--search-ms 1000] [--large 100000 --bound-ms 2000]
@@ -11,12 +14,16 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { Chess } from 'chess.js';
 import { countText, valueText } from './tree_view_graph.mjs';
 import { buildModel, fullFen, pathOf } from './tree_view_model.mjs';
 import { pageHtml } from './tree_view_page.mjs';
+import { parseArgs, run as treeView } from './tree_view.mjs';
+
+const HERE = dirname(fileURLToPath(import.meta.url));
 
 const CHROMIUM = process.env.CHROMIUM ?? '/usr/bin/chromium';
 if (!existsSync(CHROMIUM)) {
@@ -54,8 +61,8 @@ function searchDump(ms) {
 }
 
 // A made-up tree of about n nodes with real positions: every expanded node has all its legal
-// moves as children, and the first three of them are expanded in turn, breadth first.
-function madeUpTree(n) {
+// moves as children, and the first `expand` of them are expanded in turn, breadth first.
+function madeUpTree(n, expand = 3) {
   let seed = 12345;
   const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
   const leaf = (move, fen) => {
@@ -77,7 +84,7 @@ function madeUpTree(n) {
     }
     node.expanded = true;
     node.legal = node.children.length;
-    queue.push(...node.children.slice(0, 3));
+    queue.push(...node.children.slice(0, expand));
   }
   const sizes = (node) => (node.size = node.expanded ? 1 + node.children.reduce((s, c) => s + sizes(c), 0) : 0);
   sizes(root);
@@ -184,6 +191,42 @@ test(`a ${args['search-ms']} ms search: values, opening nodes, the pv, the board
   await page.fill('#search', 'Qxh9');
   assert.match(await page.textContent('#results'), /no such move/);
 
+  // The top lines: every root move in the tree's rank order, its values and the line after it
+  // (each node's first ranked child, down to a leaf); the pv's move is marked; a click opens the
+  // line and selects its end.
+  const lines = await page.$$eval('#lines li', (li) => li.map((l) => ({
+    id: Number(l.dataset.id), pv: l.classList.contains('pv'), vals: l.querySelector('.vals').textContent,
+    line: l.querySelector('.line').textContent,
+  })));
+  assert.deepEqual(lines.map((l) => l.id), model.kids[0]);
+  const lineOf = (id) => {
+    const ids = [id];
+    while (model.kids[ids.at(-1)].length) ids.push(model.kids[ids.at(-1)][0]);
+    return ids;
+  };
+  for (const l of lines) {
+    assert.equal(l.line, lineOf(l.id).slice(1).map((id) => model.san[id]).join(' '));
+    assert.equal(l.vals, `Real ${valueText(model.real[l.id])} · Opt ${valueText(model.opt[l.id])} · Pess ${valueText(model.pess[l.id])}`
+      + ` · Prb ${model.prb[l.id].toFixed(3)}`);
+    assert.equal(l.pv, model.move[l.id] === data.pv[0]);
+  }
+  const second = lineOf(model.kids[0][1]);
+  await page.click('#collapse');
+  await page.click(`#lines li[data-id="${model.kids[0][1]}"]`);
+  assert.equal(await page.$eval('.row.sel', (r) => Number(r.dataset.id)), second.at(-1));
+  for (const id of second) assert.ok(await page.isVisible(`.node[data-id="${id}"] > .row`), `row ${model.san[id]} of the line`);
+
+  // The legend names the side whose view the values take and what unbracketed bounds mean; every
+  // column header explains itself.
+  const legend = await page.textContent('#legend');
+  assert.match(legend, /centipawns from Black's point of view/);
+  assert.match(legend, /When Opt and Pess do not bracket Real/);
+  const terms = await page.$$eval('#legend dt', (dt) => dt.map((d) => d.textContent.trim()));
+  for (const word of ['Real', 'Opt', 'Pess', 'Prb', 'size', 'moves', 'probes']) assert.ok(terms.includes(word), `legend entry ${word}`);
+  const tips = await page.$$eval('.head.row > span', (h) => h.filter((x) => x.textContent).map((x) => x.title));
+  assert.equal(tips.length, 9);
+  assert.ok(tips.every((t) => t.length > 10), tips.join(' | '));
+
   // The picture for the record: the pv open, the board of its end.
   await page.fill('#search', '');
   await page.click('#show-pv');
@@ -191,6 +234,92 @@ test(`a ${args['search-ms']} ms search: values, opening nodes, the pv, the board
   await page.screenshot({ path: join(out, 'tree_view.png') });
   console.log(`# screenshot: ${join(out, 'tree_view.png')}`);
   assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the fixture tree: marks of unset values, the words for nodes without moves, the keyboard', async () => {
+  const data = JSON.parse(readFileSync(join(HERE, '..', 'tests', 'data', 'tree_view_fixture.json'), 'utf8'));
+  // Two leaves under the promotion made into a mate and a stalemate (expanded, no moves).
+  const [, queen] = data.root.children;
+  Object.assign(queen.children[1], { expanded: true, size: 1, legal: 0, real: 30000, opt: 30000, pess: 30000 });
+  Object.assign(queen.children[2], { expanded: true, size: 1, legal: 0, real: 0, opt: 0, pess: 0 });
+  const { page, model, errors } = await openPage(data, 'fixture');
+  const byMove = (parent, move) => model.kids[parent].find((k) => model.move[k] === move);
+  const queenId = byMove(0, 'b7b8q');
+  const bar = (id) => page.$eval(`.node[data-id="${id}"] > .row .bar`, (b) => {
+    const left = (sel) => (b.querySelector(sel) ? Number.parseFloat(b.querySelector(sel).style.left) : null);
+    const span = b.querySelector('.span');
+    return { real: left('.mark-real'), opt: left('.mark-opt'), pess: left('.mark-pess'),
+      span: span ? [Number.parseFloat(span.style.left), Number.parseFloat(span.style.left) + Number.parseFloat(span.style.width)] : null };
+  });
+  // An unset value has no mark, and without both bounds nothing is shaded; the set values keep
+  // their order on the scale.
+  const castle = await bar(byMove(0, 'e1g1')); // Real 20, Opt 40, Pess unset
+  assert.ok(castle.pess === null && castle.span === null && castle.real < castle.opt, JSON.stringify(castle));
+  const rook = await bar(byMove(0, 'a1a2')); // Real 50, Opt unset, Pess 20
+  assert.ok(rook.opt === null && rook.span === null && rook.pess < rook.real, JSON.stringify(rook));
+  // Both set: the shade runs from the Pess mark to the Opt mark.
+  const promo = await bar(queenId); // Real 50, Opt 90, Pess 30
+  assert.ok(promo.pess < promo.real && promo.real < promo.opt, JSON.stringify(promo));
+  assert.ok(Math.abs(promo.span[0] - promo.pess) < 0.02 && Math.abs(promo.span[1] - promo.opt) < 0.02, JSON.stringify(promo));
+  const moves = (id) => page.textContent(`.node[data-id="${id}"] > .row .legal`);
+  assert.equal(await moves(byMove(0, 'h1h2')), 'repetition');
+  assert.equal(await moves(byMove(0, 'a1a2')), 'leaf');
+  assert.equal(await moves(queenId), '3');
+
+  // Keyboard, from the selected pv move: right opens it, right again steps to its first child,
+  // down to the next row, left from a node without children goes to the parent, left again
+  // closes it, up reaches the root; f flips the board.
+  const sel = () => page.$eval('.row.sel', (r) => Number(r.dataset.id));
+  const shown = (id) => page.isVisible(`.node[data-id="${id}"] > .row`);
+  assert.equal(await sel(), queenId);
+  assert.ok(!(await shown(model.kids[queenId][0])));
+  await page.keyboard.press('ArrowRight');
+  assert.ok(await shown(model.kids[queenId][0]));
+  assert.equal(await moves(byMove(queenId, 'e8e7')), 'mate');
+  assert.equal(await moves(byMove(queenId, 'e8f7')), 'stalemate');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await sel(), model.kids[queenId][0]);
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await sel(), model.kids[queenId][1]);
+  await page.keyboard.press('ArrowLeft');
+  assert.equal(await sel(), queenId);
+  await page.keyboard.press('ArrowLeft');
+  assert.ok(!(await shown(model.kids[queenId][0])));
+  const ranks = model.kids[0].indexOf(queenId);
+  for (let i = 0; i <= ranks; ++i) await page.keyboard.press('ArrowUp');
+  assert.equal(await sel(), 0);
+  const corner = () => page.$eval('#board .sq', (sq) => sq.dataset.sq);
+  assert.equal(await corner(), 'a8');
+  await page.keyboard.press('f');
+  assert.equal(await corner(), 'h1');
+  // Keys typed into the search box stay there.
+  await page.click('#search');
+  await page.keyboard.press('f');
+  assert.equal(await corner(), 'h1');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the default picture of a large tree opens in any viewer, the root at the top', async () => {
+  const data = madeUpTree(20000, Infinity);
+  const input = join(work, 'wide.json');
+  writeFileSync(input, JSON.stringify(data));
+  const png = join(work, 'wide.png'), svg = join(work, 'wide.svg');
+  const { model } = treeView(parseArgs([input, '--png', png, '--svg', svg])); // the command line's defaults
+  // Every root move and the expanded nodes below are far more than a picture can hold.
+  assert.ok(model.kids[0].length === 20 && model.kids[0].every((k) => model.kids[k].length > 15));
+  const head = readFileSync(png);
+  const [width, height] = [head.readUInt32BE(16), head.readUInt32BE(20)];
+  console.log(`# default picture of ${model.count} nodes: ${width} x ${height} pixels`);
+  assert.ok(height <= 4000 && width <= 4000, `${width} x ${height}`);
+  // The root's box is the highest of all.
+  const page = await browser.newPage();
+  await page.goto(`file://${svg}`);
+  const tops = await page.$$eval('g.node', (g) => g.map((n) => ({ title: n.querySelector('title').textContent, top: n.getBoundingClientRect().top })));
+  assert.ok(tops.length > 20);
+  const rootTop = tops.find((t) => t.title === 'n0').top;
+  assert.ok(tops.every((t) => t.title === 'n0' || t.top > rootTop), JSON.stringify(tops.slice(0, 5)));
   await page.close();
 });
 
