@@ -14,7 +14,8 @@ constexpr struct {
   const char* name;
   Option option;
 } OPTION_NAMES[] = {
-    {"credit_nps", CREDIT}, {"ufo_eval", UFO}, {"cpus", CPUS}, {"Threads", CPUS}, {"ShowBounds", BOUNDS},
+    {"credit_nps", CREDIT}, {"ufo_eval", UFO},      {"cpus", CPUS},
+    {"Threads", CPUS},      {"ShowBounds", BOUNDS}, {"Probe Credit", CREDIT},
 };
 
 // The name of the setoption being read: its words joined by single spaces (main thread only).

@@ -79,6 +79,9 @@ void CUci::HandleLine(const char* line) {
       Print("option name cpus type spin default 1 min 0 max 256\n");
       Print("option name Threads type spin default 1 min 0 max 256\n");
       Print("option name ShowBounds type check default false\n");
+      // The probe credit again, under a range that reaches the values worth playing with (the
+      // credit_nps line keeps its historical range).
+      Print("option name Probe Credit type spin default 2800000 min 0 max 1000000000\n");
       Print("uciok\n");
     } else if (TokenIs(t, "quit")) {
       game.Abort();

@@ -15,6 +15,7 @@ UCI_BLOCK = [
     "option name cpus type spin default 1 min 0 max 256",
     "option name Threads type spin default 1 min 0 max 256",
     "option name ShowBounds type check default false",
+    "option name Probe Credit type spin default 2800000 min 0 max 1000000000",
     "uciok",
 ]
 

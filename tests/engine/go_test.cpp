@@ -141,6 +141,16 @@ TEST_F(CommandTest, SetOption) {
   EXPECT_EQ(creditNps, -5);
   Send({"setoption credit_nps value 7"});  // without "name": nothing
   EXPECT_EQ(creditNps, -5);
+  // "Probe Credit" is the same setting under a GUI's range: either name sets the one value, the
+  // last one set counts, and a value past credit_nps's announced maximum is kept as it is.
+  Send({"setoption name Probe Credit value 112000000"});
+  EXPECT_EQ(creditNps, 112000000);
+  Send({"setoption name credit_nps value 4000000"});
+  EXPECT_EQ(creditNps, 4000000);
+  Send({"setoption name probe CREDIT value 1000000000"});
+  EXPECT_EQ(creditNps, 1000000000);
+  Send({"setoption name Probe Credits value 5"});  // not the name: nothing
+  EXPECT_EQ(creditNps, 1000000000);
 
   const struct {
     const char* line;
