@@ -1,6 +1,9 @@
 #include "board/attacks.h"
 
 u64 pieceAttacks[8][64];
+#if QUORVANE_MAGIC_SLIDERS
+u64 sliderAttackTable[SLIDER_TABLE_SIZE];
+#endif
 
 namespace {
 
@@ -41,5 +44,19 @@ void BuildAttackTables() {
     pieceAttacks[3][s] = Steps(s, bishop, 4, true);
     pieceAttacks[6][s] = Steps(s, king, 8, false);
   }
+#if QUORVANE_MAGIC_SLIDERS
+  // Every subset of each square's mask (carry-rippler walk), its set from the line lookups.
+  for (int i = 0; i < 128; ++i) {
+    const SliderMagic& m = sliderMagic[i];
+    const int s = i & 63;
+    u64 sub = 0;
+    do {
+      const u64 set =
+          i < 64 ? RankAttacks(s, sub) | FileAttacks(s, sub) : DiagonalAttacks(s, sub) | AntiDiagonalAttacks(s, sub);
+      sliderAttackTable[m.offset + ((sub * m.magic) >> m.shift)] = set;
+      sub = (sub - m.mask) & m.mask;
+    } while (sub);
+  }
+#endif
   attackTablesBuilt = true;
 }

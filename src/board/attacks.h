@@ -1,9 +1,13 @@
 // Attack tables and attack tests: the constant square tables, the per-square attack sets of
-// every piece kind, the four sliding line lookups (kindergarten scheme in 32-bit arithmetic,
-// so one source runs at full speed on i386 and x86-64), bit walking and the check tests.
+// every piece kind, the sliding lookups, bit walking and the check tests. On a 64-bit processor
+// a rook or bishop set is one magic-multiplication lookup in a table filled at start-up from the
+// multipliers written below; on a 32-bit one, where 64-bit products are slow, the four line
+// lookups of the kindergarten scheme (32-bit arithmetic only) are used instead. Both give the
+// same sets.
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "board/board.h"
 
@@ -43,6 +47,100 @@ constexpr std::array<u64, 64> Diagonals(bool anti) {
 }
 
 }  // namespace attack_detail
+
+#if UINTPTR_MAX > 0xFFFFFFFFu
+#define QUORVANE_MAGIC_SLIDERS 1
+#else
+#define QUORVANE_MAGIC_SLIDERS 0
+#endif
+
+namespace attack_detail {
+
+// Squares whose occupancy decides a slider's set on s: its lines without the board's edge
+// squares at their ends (and without s).
+constexpr u64 RelevantOccupancy(int s, bool rook) {
+  const int steps[2][4][2] = {{{1, 1}, {1, -1}, {-1, 1}, {-1, -1}}, {{1, 0}, {-1, 0}, {0, 1}, {0, -1}}};
+  u64 m = 0;
+  for (const auto& d : steps[rook]) {
+    int f = FileOf(s) + d[0], r = RankOf(s) + d[1];
+    while (f + d[0] >= 0 && f + d[0] < 8 && r + d[1] >= 0 && r + d[1] < 8) {
+      m |= u64(1) << MakeSquare(f, r);
+      f += d[0];
+      r += d[1];
+    }
+  }
+  return m;
+}
+
+// The multipliers of the magic lookups: (occupancy & mask) * magic >> shift indexes the square's
+// block of the table without two occupancies of different attack sets meeting.
+inline constexpr u64 kRookMagic[64] = {
+    0x1080004008801020ull, 0x0840092002c03000ull, 0x1900200010400900ull, 0x0880100008000480ull, 0x4200100420080200ull,
+    0x8100020100080400ull, 0x0200040110886200ull, 0x0200008040220411ull, 0x0404800084400220ull, 0x0000401000402000ull,
+    0x0086001081220440ull, 0x0408800800100280ull, 0x000a001201040820ull, 0x8848800200840080ull, 0x4001000100040200ull,
+    0x0442000102105084ull, 0x9080010020804100ull, 0x0040404000201009ull, 0x0000808010002009ull, 0x2200090021d00100ull,
+    0x0008008008040080ull, 0x0004004002010040ull, 0x0011040008015042ull, 0x00000a0001768104ull, 0x0000800080204009ull,
+    0x2010004140002001ull, 0x9800200280100080ull, 0x1000100080080080ull, 0x0442000a00049020ull, 0x2100040080020080ull,
+    0x0800120400900148ull, 0x0010040a00128541ull, 0x2800804000800030ull, 0x1010002000400041ull, 0x4000200011004100ull,
+    0x0610008410800800ull, 0x0400802402800800ull, 0xc100020080800400ull, 0x0002000802000401ull, 0x0182085882000401ull,
+    0x0220204000808000ull, 0x2860100040024022ull, 0x0001002004110040ull, 0x99101042000a0020ull, 0x0004080004008080ull,
+    0x0010040002008080ull, 0x2012004881020004ull, 0x8300842444820011ull, 0x0088403882010200ull, 0x0820400080210100ull,
+    0x0110910040a00300ull, 0x0801100280080480ull, 0x0242009008200600ull, 0x1002000489500200ull, 0x0040800200010080ull,
+    0x0091800041000080ull, 0x0000209300488001ull, 0x04c1002414824001ull, 0x020020000b001041ull, 0x7000100004200901ull,
+    0x8002002004100802ull, 0x30010002084c0007ull, 0x0888221800813004ull, 0x4000002840840112ull};
+inline constexpr u64 kBishopMagic[64] = {
+    0xa010041108003100ull, 0x006082020a002900ull, 0x6810010619200000ull, 0x08281a0520000408ull, 0x0001104001000400ull,
+    0x0018901008048400ull, 0x00040a0210245280ull, 0x000200210808a402ull, 0x9140048410821200ull, 0x0800091010820041ull,
+    0x20504804832202c0ull, 0x0100091401081000ull, 0x8021011140000012ull, 0x0810020804450400ull, 0x208b0542109008a2ull,
+    0x0080084a08040204ull, 0x0040e2a80811244cull, 0x2505022008008108ull, 0x0430220100420040ull, 0x010a040420220040ull,
+    0x1105000290400000ull, 0x0093001200822120ull, 0x4000a62048043004ull, 0x280120048a015004ull, 0x006090002a020814ull,
+    0x44042000240800d0ull, 0x01102800040a4400ull, 0x1004080080220040ull, 0x0001001011004024ull, 0x0010044000805040ull,
+    0x0914041200820100ull, 0x0004821012821480ull, 0x0024040500c05021ull, 0x0088611002080200ull, 0x0116080a00040020ull,
+    0x4000020080080080ull, 0x2450450140840040ull, 0x0000880201484100ull, 0x0222020404020092ull, 0x8081110600002e00ull,
+    0x2842101105000801ull, 0x1100809008001025ull, 0x00020202221c0400ull, 0x0422014022009020ull, 0x0210046102100c00ull,
+    0xc004008082029102ull, 0x00aa461801101200ull, 0x0404080080201108ull, 0x020542108c205002ull, 0x0410544804100100ull,
+    0x0040910841100000ull, 0x0400200042021100ull, 0x00004204850400c0ull, 0x0200100410a42102ull, 0x1040020801210102ull,
+    0x0805040410420000ull, 0x2884804130100200ull, 0x800c262201242000ull, 0x1058000194108800ull, 0x0014221054420204ull,
+    0x0104000012a02200ull, 0x0200881003300100ull, 0x0140400202840100ull, 0x0402020801010201ull};
+
+}  // namespace attack_detail
+
+// One square's magic lookup: mask, multiplier, shift and the start of its block in
+// sliderAttackTable.
+struct SliderMagic {
+  u64 mask;
+  u64 magic;
+  u32 offset;
+  u32 shift;
+};
+
+namespace attack_detail {
+
+constexpr std::array<SliderMagic, 128> Magics() {
+  std::array<SliderMagic, 128> t{};
+  u32 offset = 0;
+  for (int i = 0; i < 128; ++i) {
+    const bool rook = i < 64;
+    const int s = i & 63;
+    const u64 mask = RelevantOccupancy(s, rook);
+    const int bits = __builtin_popcountll(mask);
+    t[i] = SliderMagic{mask, rook ? kRookMagic[s] : kBishopMagic[s], offset, u32(64 - bits)};
+    offset += u32(1) << bits;
+  }
+  return t;
+}
+
+}  // namespace attack_detail
+
+// Entries 0..63 rooks, 64..127 bishops.
+inline constexpr std::array<SliderMagic, 128> sliderMagic = attack_detail::Magics();
+// 102400 rook and 5248 bishop entries.
+constexpr int SLIDER_TABLE_SIZE = 107648;
+static_assert(sliderMagic[127].offset + (u32(1) << (64 - sliderMagic[127].shift)) == SLIDER_TABLE_SIZE);
+#if QUORVANE_MAGIC_SLIDERS
+// Filled by BuildAttackTables.
+extern u64 sliderAttackTable[SLIDER_TABLE_SIZE];
+#endif
 
 // [inner occupancy of squares 1..6][square 0..7] -> squares reached along one line of eight.
 inline constexpr std::array<std::array<u8, 8>, 64> firstRankAttacks = attack_detail::FirstRank();
@@ -88,8 +186,16 @@ inline u64 LineAttacks(int s, u64 occ, u64 mask) {
 
 inline u64 DiagonalAttacks(int s, u64 occ) { return LineAttacks(s, occ, diagonalMask[s]); }
 inline u64 AntiDiagonalAttacks(int s, u64 occ) { return LineAttacks(s, occ, antidiagMask[s]); }
+#if QUORVANE_MAGIC_SLIDERS
+inline u64 MagicAttacks(const SliderMagic& m, u64 occ) {
+  return sliderAttackTable[m.offset + (((occ & m.mask) * m.magic) >> m.shift)];
+}
+inline u64 RookAttacks(int s, u64 occ) { return MagicAttacks(sliderMagic[s], occ); }
+inline u64 BishopAttacks(int s, u64 occ) { return MagicAttacks(sliderMagic[64 + s], occ); }
+#else
 inline u64 RookAttacks(int s, u64 occ) { return RankAttacks(s, occ) | FileAttacks(s, occ); }
 inline u64 BishopAttacks(int s, u64 occ) { return DiagonalAttacks(s, occ) | AntiDiagonalAttacks(s, occ); }
+#endif
 
 // Number of the lowest set square of a non-empty set, cleared from the set. Walking a set with
 // it visits squares in ascending order (the order of move generation).
@@ -107,15 +213,20 @@ inline bool SquareAttacked(const CDiagrama& b, int s, int side) {
   const int a = side ^ 1;
   const u64 occ = b.occupied[0] | b.occupied[1];
   const u64 rq = b.pieces[ROOK][a] | b.pieces[QUEEN][a];
+  const u64 bq = b.pieces[BISHOP][a] | b.pieces[QUEEN][a];
+#if QUORVANE_MAGIC_SLIDERS
+  if ((rq & pieceAttacks[4][s]) && (rq & RookAttacks(s, occ))) return true;
+  if ((bq & pieceAttacks[3][s]) && (bq & BishopAttacks(s, occ))) return true;
+#else
   if (rq & pieceAttacks[4][s]) {
     if (rq & RankAttacks(s, occ)) return true;
     if (rq & FileAttacks(s, occ)) return true;
   }
-  const u64 bq = b.pieces[BISHOP][a] | b.pieces[QUEEN][a];
   if (bq & pieceAttacks[3][s]) {
     if (bq & DiagonalAttacks(s, occ)) return true;
     if (bq & AntiDiagonalAttacks(s, occ)) return true;
   }
+#endif
   if (side == WHITE ? (pieceAttacks[7][s] & b.pieces[PAWN][BLACK]) : (pieceAttacks[1][s] & b.pieces[PAWN][WHITE]))
     return true;
   if (pieceAttacks[2][s] & b.pieces[KNIGHT][a]) return true;

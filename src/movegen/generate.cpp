@@ -2,18 +2,24 @@
 
 namespace {
 
-// Appends a move word, keeping room for the terminating empty entry. A counting generator
-// (perft's last ply) only counts the moves from the squares of s.countFree, except en passant;
-// a counted move takes the place in the list that it would have taken.
-template <bool counting>
+// What the generators write besides the move itself (see GenMode in movegen.h).
+constexpr bool WritesCheckBits(int mode) { return mode == GEN_PLAIN || mode == GEN_STAGED; }
+
+// Appends a move word, keeping room for the terminating empty entry, with the key of the mode.
+// A counting generator (perft's last ply) only counts the moves from the squares of
+// s.countFree, except en passant; a counted move takes the place in the list that it would have
+// taken.
+template <int mode>
 inline void Push(CSort& s, int& n, u32 w) {
-  if constexpr (counting) {
+  if constexpr (mode == GEN_COUNTING) {
     if (n + s.counted >= MAX_GENERATED_MOVES - 1) return;
     if ((s.countFree & squareBit[w & 63]) && !(w & (1u << 15))) {
       ++s.counted;
       return;
     }
   }
+  if constexpr (mode == GEN_STAGED) w |= u32(StagedKey(s, CJugada::Make(w))) << 23;
+  if constexpr (mode == GEN_CAPTURE_KEYS) w |= u32(CaptureModeKey(CJugada::Make(w))) << 23;
   if (n < MAX_GENERATED_MOVES - 1) s.moves[n++].word = w;
 }
 
@@ -36,7 +42,7 @@ inline void TakeRaysToKing(CSort& s) {
 }
 
 // Direct check by a piece of `kind` arriving on t (pawns: not promoting).
-inline bool Checks(CSort& s, int kind, int t) {
+inline bool DirectCheck(CSort& s, int kind, int t) {
   const u64 bit = squareBit[t];
   if (kind >= BISHOP && kind <= QUEEN && !s.raysReady) TakeRaysToKing(s);
   switch (kind) {
@@ -47,6 +53,13 @@ inline bool Checks(CSort& s, int kind, int t) {
     case PAWN: return (pieceAttacks[s.side == WHITE ? 7 : 1][t] & s.Pieces(KING, s.side ^ 1)) != 0;
     default: return false;
   }
+}
+
+// The check bit of the move, in the modes that write one.
+template <int mode>
+inline bool Checks(CSort& s, int kind, int t) {
+  if constexpr (WritesCheckBits(mode)) return DirectCheck(s, kind, t);
+  return false;
 }
 
 constexpr u64 NOT_FILE_A = 0xFEFEFEFEFEFEFEFEull;
@@ -61,6 +74,15 @@ template <int kind>
 inline u64 TargetsOf(int sq, u64 occ, u64 targets) {
   u64 a = 0;
   if constexpr (kind == KNIGHT) return pieceAttacks[2][sq] & targets;
+#if QUORVANE_MAGIC_SLIDERS
+  if constexpr (kind == ROOK || kind == QUEEN) {
+    if (targets & pieceAttacks[4][sq]) a |= RookAttacks(sq, occ);
+  }
+  if constexpr (kind == BISHOP || kind == QUEEN) {
+    if (targets & pieceAttacks[3][sq]) a |= BishopAttacks(sq, occ);
+  }
+  return a & targets;
+#endif
   if constexpr (kind == ROOK || kind == QUEEN) {
     if (targets & (RANK_OF_A1 << (sq & 56))) a |= RankAttacks(sq, occ);
     if (targets & (FILE_OF_A1 << (sq & 7))) a |= FileAttacks(sq, occ);
@@ -74,7 +96,7 @@ inline u64 TargetsOf(int sq, u64 occ, u64 targets) {
 
 // Moves of the first MAX_PIECES_OF_KIND pieces of one kind, in ascending square order, to the
 // squares of their attack sets inside `targets`.
-template <int kind, bool captures, bool counting>
+template <int kind, bool captures, int mode>
 inline void PieceMoves(CSort& s, int& n, u64 targets) {
   const u64 occ = s.occupied[0] | s.occupied[1];
   u64 pieces = s.Pieces(kind, s.side);
@@ -83,20 +105,21 @@ inline void PieceMoves(CSort& s, int& n, u64 targets) {
     u64 set = TargetsOf<kind>(from, occ, targets);
     while (set) {
       const int to = PopLowestSquare(set);
-      Push<counting>(
-          s, n, CJugada::Encode(from, to, kind, captures ? CapturedKind(s, to) : 0, 0, false, Checks(s, kind, to)));
+      Push<mode>(
+          s, n,
+          CJugada::Encode(from, to, kind, captures ? CapturedKind(s, to) : 0, 0, false, Checks<mode>(s, kind, to)));
     }
   }
 }
 
 // The four promotions of a pawn move, queen first.
-template <bool counting>
+template <int mode>
 inline void Promotions(CSort& s, int& n, int from, int to, int captured) {
   for (int promo = QUEEN; promo >= KNIGHT; --promo)
-    Push<counting>(s, n, CJugada::Encode(from, to, PAWN, captured, promo, false, Checks(s, promo, to)));
+    Push<mode>(s, n, CJugada::Encode(from, to, PAWN, captured, promo, false, Checks<mode>(s, promo, to)));
 }
 
-template <bool counting>
+template <int mode>
 int Captures(CSort& s) {
   int n = s.current;
   const int c = s.side, e = c ^ 1;
@@ -104,7 +127,7 @@ int Captures(CSort& s) {
   const u64 occ = s.occupied[0] | s.occupied[1];
 
   // Knights.
-  PieceMoves<KNIGHT, true, counting>(s, n, enemy);
+  PieceMoves<KNIGHT, true, mode>(s, n, enemy);
   // The king, not onto squares the enemy's pieces attack.
   if (s.Pieces(KING, c) && (pieceAttacks[6][s.kingSquare[c]] & enemy)) {
     if (!s.enemyAttacksReady) TakeEnemyAttacks(s);
@@ -112,7 +135,7 @@ int Captures(CSort& s) {
     u64 set = pieceAttacks[6][from] & enemy & ~s.enemyAttacks;
     while (set) {
       const int to = PopLowestSquare(set);
-      Push<counting>(s, n, CJugada::Encode(from, to, KING, CapturedKind(s, to), 0, false, false));
+      Push<mode>(s, n, CJugada::Encode(from, to, KING, CapturedKind(s, to), 0, false, false));
     }
   }
   // Pawn captures, en passant, promotions.
@@ -128,8 +151,8 @@ int Captures(CSort& s) {
     while (targets) {
       const int to = PopLowestSquare(targets);
       const int cap = CapturedKind(s, to);
-      if (RankOf(to) == lastRank) Promotions<counting>(s, n, from, to, cap);
-      else Push<counting>(s, n, CJugada::Encode(from, to, PAWN, cap, 0, false, Checks(s, PAWN, to)));
+      if (RankOf(to) == lastRank) Promotions<mode>(s, n, from, to, cap);
+      else Push<mode>(s, n, CJugada::Encode(from, to, PAWN, cap, 0, false, Checks<mode>(s, PAWN, to)));
     }
   }
   const int ep = s.epSquare;
@@ -137,36 +160,36 @@ int Captures(CSort& s) {
     // Only onto an empty square behind a pawn that did pass: a FEN may name any square.
     if (ep >= 40 && ep <= 47 && (s.Pieces(PAWN, BLACK) & squareBit[ep - 8]) && !(occ & squareBit[ep])) {
       if (FileOf(ep) != 0 && (pawns & squareBit[ep - 9]))
-        Push<counting>(s, n, CJugada::Encode(ep - 9, ep, PAWN, PAWN, 0, true, Checks(s, PAWN, ep)));
+        Push<mode>(s, n, CJugada::Encode(ep - 9, ep, PAWN, PAWN, 0, true, Checks<mode>(s, PAWN, ep)));
       if (FileOf(ep) != 7 && (pawns & squareBit[ep - 7]))
-        Push<counting>(s, n, CJugada::Encode(ep - 7, ep, PAWN, PAWN, 0, true, Checks(s, PAWN, ep)));
+        Push<mode>(s, n, CJugada::Encode(ep - 7, ep, PAWN, PAWN, 0, true, Checks<mode>(s, PAWN, ep)));
     }
     u64 seventh = pawns & 0x00FF000000000000ull;
     while (seventh) {
       const int from = PopLowestSquare(seventh);
-      if (!(occ & squareBit[from + 8])) Promotions<counting>(s, n, from, from + 8, 0);
+      if (!(occ & squareBit[from + 8])) Promotions<mode>(s, n, from, from + 8, 0);
     }
   } else {
     if (ep >= 16 && ep <= 23 && (s.Pieces(PAWN, WHITE) & squareBit[ep + 8]) && !(occ & squareBit[ep])) {
       if (FileOf(ep) != 0 && (pawns & squareBit[ep + 7]))
-        Push<counting>(s, n, CJugada::Encode(ep + 7, ep, PAWN, PAWN, 0, true, Checks(s, PAWN, ep)));
+        Push<mode>(s, n, CJugada::Encode(ep + 7, ep, PAWN, PAWN, 0, true, Checks<mode>(s, PAWN, ep)));
       if (FileOf(ep) != 7 && (pawns & squareBit[ep + 9]))
-        Push<counting>(s, n, CJugada::Encode(ep + 9, ep, PAWN, PAWN, 0, true, Checks(s, PAWN, ep)));
+        Push<mode>(s, n, CJugada::Encode(ep + 9, ep, PAWN, PAWN, 0, true, Checks<mode>(s, PAWN, ep)));
     }
     u64 second = pawns & 0x000000000000FF00ull;
     while (second) {
       const int from = PopLowestSquare(second);
-      if (!(occ & squareBit[from - 8])) Promotions<counting>(s, n, from, from - 8, 0);
+      if (!(occ & squareBit[from - 8])) Promotions<mode>(s, n, from, from - 8, 0);
     }
   }
   // Queens, rooks, bishops.
-  PieceMoves<QUEEN, true, counting>(s, n, enemy);
-  PieceMoves<ROOK, true, counting>(s, n, enemy);
-  PieceMoves<BISHOP, true, counting>(s, n, enemy);
+  PieceMoves<QUEEN, true, mode>(s, n, enemy);
+  PieceMoves<ROOK, true, mode>(s, n, enemy);
+  PieceMoves<BISHOP, true, mode>(s, n, enemy);
   return n;
 }
 
-template <bool counting>
+template <int mode>
 void Quiets(CSort& s) {
   int n = s.count;
   const int c = s.side, e = c ^ 1;
@@ -185,24 +208,24 @@ void Quiets(CSort& s) {
     if (c == WHITE) {
       const u64 rooks = s.Pieces(ROOK, WHITE);
       if (!(f & CASTLE_WHITE_H_ROOK) && !(occ & 0x60ull) && (rooks & squareBit[7]) && !(attacked & 0x60ull))
-        Push<counting>(s, n, CJugada::Encode(4, 6, KING, 0, 0, false, false));
+        Push<mode>(s, n, CJugada::Encode(4, 6, KING, 0, 0, false, false));
       if (!(f & CASTLE_WHITE_A_ROOK) && !(occ & 0x0Eull) && (rooks & squareBit[0]) && !(attacked & 0x0Cull))
-        Push<counting>(s, n, CJugada::Encode(4, 2, KING, 0, 0, false, false));
+        Push<mode>(s, n, CJugada::Encode(4, 2, KING, 0, 0, false, false));
     } else {
       const u64 rooks = s.Pieces(ROOK, BLACK);
       if (!(f & CASTLE_BLACK_H_ROOK) && !(occ & (0x60ull << 56)) && (rooks & squareBit[63]) &&
           !(attacked & (0x60ull << 56)))
-        Push<counting>(s, n, CJugada::Encode(60, 62, KING, 0, 0, false, false));
+        Push<mode>(s, n, CJugada::Encode(60, 62, KING, 0, 0, false, false));
       if (!(f & CASTLE_BLACK_A_ROOK) && !(occ & (0x0Eull << 56)) && (rooks & squareBit[56]) &&
           !(attacked & (0x0Cull << 56)))
-        Push<counting>(s, n, CJugada::Encode(60, 58, KING, 0, 0, false, false));
+        Push<mode>(s, n, CJugada::Encode(60, 58, KING, 0, 0, false, false));
     }
   }
   // Knights, bishops, rooks, queens.
-  PieceMoves<KNIGHT, false, counting>(s, n, empty);
-  PieceMoves<BISHOP, false, counting>(s, n, empty);
-  PieceMoves<ROOK, false, counting>(s, n, empty);
-  PieceMoves<QUEEN, false, counting>(s, n, empty);
+  PieceMoves<KNIGHT, false, mode>(s, n, empty);
+  PieceMoves<BISHOP, false, mode>(s, n, empty);
+  PieceMoves<ROOK, false, mode>(s, n, empty);
+  PieceMoves<QUEEN, false, mode>(s, n, empty);
   // Pawn steps.
   const u64 pawns = s.Pieces(PAWN, c);
   if (c == WHITE) {
@@ -210,18 +233,18 @@ void Quiets(CSort& s) {
     while (set) {
       const int from = PopLowestSquare(set);
       if (occ & squareBit[from + 8]) continue;
-      Push<counting>(s, n, CJugada::Encode(from, from + 8, PAWN, 0, 0, false, Checks(s, PAWN, from + 8)));
+      Push<mode>(s, n, CJugada::Encode(from, from + 8, PAWN, 0, 0, false, Checks<mode>(s, PAWN, from + 8)));
       if (RankOf(from) == 1 && !(occ & squareBit[from + 16]))
-        Push<counting>(s, n, CJugada::Encode(from, from + 16, PAWN, 0, 0, false, Checks(s, PAWN, from + 16)));
+        Push<mode>(s, n, CJugada::Encode(from, from + 16, PAWN, 0, 0, false, Checks<mode>(s, PAWN, from + 16)));
     }
   } else {
     u64 set = pawns & 0x00FFFFFFFFFF0000ull;  // ranks 3 to 7
     while (set) {
       const int from = PopLowestSquare(set);
       if (occ & squareBit[from - 8]) continue;
-      Push<counting>(s, n, CJugada::Encode(from, from - 8, PAWN, 0, 0, false, Checks(s, PAWN, from - 8)));
+      Push<mode>(s, n, CJugada::Encode(from, from - 8, PAWN, 0, 0, false, Checks<mode>(s, PAWN, from - 8)));
       if (RankOf(from) == 6 && !(occ & squareBit[from - 16]))
-        Push<counting>(s, n, CJugada::Encode(from, from - 16, PAWN, 0, 0, false, Checks(s, PAWN, from - 16)));
+        Push<mode>(s, n, CJugada::Encode(from, from - 16, PAWN, 0, 0, false, Checks<mode>(s, PAWN, from - 16)));
     }
   }
   // King steps, not onto squares the enemy's pieces attack.
@@ -230,7 +253,7 @@ void Quiets(CSort& s) {
     u64 set = pieceAttacks[6][from] & empty & ~s.enemyAttacks;
     while (set) {
       const int to = PopLowestSquare(set);
-      Push<counting>(s, n, CJugada::Encode(from, to, KING, 0, 0, false, false));
+      Push<mode>(s, n, CJugada::Encode(from, to, KING, 0, 0, false, false));
     }
   }
   s.count = n;
@@ -238,7 +261,12 @@ void Quiets(CSort& s) {
 
 }  // namespace
 
-int GenerateCaptures(CSort& s) { return Captures<false>(s); }
-void GenerateQuiets(CSort& s) { Quiets<false>(s); }
-int CountingCaptures(CSort& s) { return Captures<true>(s); }
-void CountingQuiets(CSort& s) { Quiets<true>(s); }
+int GenerateCaptures(CSort& s) { return Captures<GEN_PLAIN>(s); }
+void GenerateQuiets(CSort& s) { Quiets<GEN_PLAIN>(s); }
+int GenerateKeyedCaptures(CSort& s) { return Captures<GEN_STAGED>(s); }
+void GenerateKeyedQuiets(CSort& s) { Quiets<GEN_STAGED>(s); }
+int GenerateCaptureModeCaptures(CSort& s) { return Captures<GEN_CAPTURE_KEYS>(s); }
+int GenerateBareCaptures(CSort& s) { return Captures<GEN_BARE>(s); }
+void GenerateBareQuiets(CSort& s) { Quiets<GEN_BARE>(s); }
+int CountingCaptures(CSort& s) { return Captures<GEN_COUNTING>(s); }
+void CountingQuiets(CSort& s) { Quiets<GEN_COUNTING>(s); }

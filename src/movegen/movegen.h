@@ -74,11 +74,24 @@ struct PLY {
 };
 
 // Tactical moves (captures, en passant, every promotion) written from `current`; returns the
-// index one past the last. Quiet moves (castling, the rest) appended at `count`.
+// index one past the last. Quiet moves (castling, the rest) appended at `count`. These write the
+// check bits and key 0.
 int GenerateCaptures(CSort& s);
 void GenerateQuiets(CSort& s);
-// The same generators for perft's last ply: a move from a square of s.countFree (en passant
-// excepted) is counted in s.counted instead of written.
+// The same moves in the same order, with the variations their users need:
+enum GenMode : int {
+  GEN_PLAIN,         // check bits, key 0
+  GEN_STAGED,        // check bits and the staged key (the picker)
+  GEN_CAPTURE_KEYS,  // the capture-mode key, no check bits (quiescence reads none)
+  GEN_BARE,          // no check bits, key 0 (perft)
+  GEN_COUNTING,      // as GEN_BARE, and a move from a square of s.countFree (en passant
+                     // excepted) is counted in s.counted instead of written (perft's last ply)
+};
+int GenerateKeyedCaptures(CSort& s);
+void GenerateKeyedQuiets(CSort& s);
+int GenerateCaptureModeCaptures(CSort& s);
+int GenerateBareCaptures(CSort& s);
+void GenerateBareQuiets(CSort& s);
 int CountingCaptures(CSort& s);
 void CountingQuiets(CSort& s);
 
@@ -87,8 +100,16 @@ CJugada NextMove(CSort& s);
 void KeyMoves(CSort& s, int first, int n);
 void SelectBest(CSort& s);
 void StoreKiller(CSort& s, CJugada move);
-// Keys of the two orderings (staged, and capture mode for quiescence).
-int StagedKey(const CSort& s, CJugada move);
+// Keys of the two orderings (staged, and capture mode for quiescence). In the staged key a
+// bishop counts as a knight.
+inline constexpr int kStagedValue[8] = {0, 1, 2, 2, 4, 5, 6, 0};
+inline int StagedKey(const CSort& s, CJugada m) {
+  const u32 low = m.Low23();
+  if (low == s.killers[0] || low == s.killers[1]) return 240;
+  if (m.IsQuiet()) return m.GivesCheck() ? 16 : 64;
+  const int v = kStagedValue[m.Captured()] - kStagedValue[m.Kind()] + m.Promo();
+  return v >= 0 ? 320 + v : 256 + v;
+}
 inline int CaptureModeKey(CJugada m) {
   const int v = m.Captured() - m.Kind() + m.Promo();
   return 256 + v + (v >= 0 ? 64 : 0);

@@ -58,8 +58,8 @@ u64 PinnedPieces(const CDiagrama& b) {
 void GenerateAll(CSort& sort, CDiagrama& board) {
   sort.ClearKillers();
   sort.Setup(board, 0);
-  sort.count = GenerateCaptures(sort);
-  GenerateQuiets(sort);
+  sort.count = GenerateBareCaptures(sort);
+  GenerateBareQuiets(sort);
 }
 
 // The legal moves of the position. A move the guard needs no test for is counted unmade; out
@@ -80,8 +80,8 @@ int64_t CountLegalMoves(CDiagrama& board) {
     sort.count = CountingCaptures(sort);
     CountingQuiets(sort);
   } else {
-    sort.count = GenerateCaptures(sort);
-    GenerateQuiets(sort);
+    sort.count = GenerateBareCaptures(sort);
+    GenerateBareQuiets(sort);
   }
   const int castle = board.castleFlags, ep = board.epSquare;
   int64_t leaves = sort.counted;

@@ -2,9 +2,6 @@
 
 namespace {
 
-// Exchange values of the staged keys: a bishop counts as a knight here.
-constexpr int kStagedValue[8] = {0, 1, 2, 2, 4, 5, 6, 0};
-
 inline CJugada HandOut(CSort& s) { return s.moves[s.current++]; }
 
 inline CJugada End(CSort& s) {
@@ -12,11 +9,12 @@ inline CJugada End(CSort& s) {
   return CJugada{0};
 }
 
-// The quiet step: generate the quiet moves, key everything left, continue in STAGE_REST.
+// The quiet step: generate the quiet moves with their keys, continue in STAGE_REST. The
+// captures left from the first stage keep their keys: the killers, the only thing a key reads
+// besides the move, have not changed since they were written.
 CJugada QuietStep(CSort& s) {
-  GenerateQuiets(s);
+  GenerateKeyedQuiets(s);
   s.moves[s.count].word = 0;
-  KeyMoves(s, s.current, s.count - s.current);
   s.stage = STAGE_REST;
   if (s.current < s.count) {
     SelectBest(s);
@@ -26,14 +24,6 @@ CJugada QuietStep(CSort& s) {
 }
 
 }  // namespace
-
-int StagedKey(const CSort& s, CJugada m) {
-  const u32 low = m.Low23();
-  if (low == s.killers[0] || low == s.killers[1]) return 240;
-  if (m.IsQuiet()) return m.GivesCheck() ? 16 : 64;
-  const int v = kStagedValue[m.Captured()] - kStagedValue[m.Kind()] + m.Promo();
-  return v >= 0 ? 320 + v : 256 + v;
-}
 
 void KeyMoves(CSort& s, int first, int n) {
   for (int i = first; i < first + n; ++i) s.moves[i].SetKey(StagedKey(s, s.moves[i]));
@@ -69,9 +59,8 @@ CJugada NextMove(CSort& s) {
     case STAGE_START: s.stage = STAGE_CAPTURES; [[fallthrough]];
     case STAGE_CAPTURES:
       s.moves[s.current].word = 0;
-      s.count = GenerateCaptures(s);
+      s.count = GenerateKeyedCaptures(s);
       s.moves[s.count].word = 0;
-      KeyMoves(s, s.current, s.count - s.current);
       SelectBest(s);
       s.stage = STAGE_GOOD_CAPTURES;
       if (s.current < s.count && s.moves[s.current].Key() > 256) return HandOut(s);

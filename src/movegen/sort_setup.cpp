@@ -45,9 +45,8 @@ void CSort::Setup(CDiagrama& b, int captureMode) {
   // Capture mode: the captures at once, with their keys.
   stage = STAGE_CAPTURE_MODE;
   moves[current].word = 0;
-  count = GenerateCaptures(*this);
+  count = GenerateCaptureModeCaptures(*this);
   moves[count].word = 0;
-  for (int i = current; i < count; ++i) moves[i].SetKey(CaptureModeKey(moves[i]));
   stage = STAGE_GOOD_CAPTURES;
 }
 

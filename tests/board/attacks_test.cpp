@@ -35,6 +35,12 @@ TEST_F(AttackTables, LineLookupsMatchARayWalkForRandomOccupancies) {
       ASSERT_EQ(FileAttacks(s, occ), Ray(s, 0, 1, occ) | Ray(s, 0, -1, occ)) << s << " " << occ;
       ASSERT_EQ(DiagonalAttacks(s, occ), Ray(s, 1, 1, occ) | Ray(s, -1, -1, occ)) << s << " " << occ;
       ASSERT_EQ(AntiDiagonalAttacks(s, occ), Ray(s, -1, 1, occ) | Ray(s, 1, -1, occ)) << s << " " << occ;
+      // The whole-piece lookups (magic tables on 64-bit builds).
+      ASSERT_EQ(RookAttacks(s, occ), Ray(s, 1, 0, occ) | Ray(s, -1, 0, occ) | Ray(s, 0, 1, occ) | Ray(s, 0, -1, occ))
+          << s << " " << occ;
+      ASSERT_EQ(BishopAttacks(s, occ),
+                Ray(s, 1, 1, occ) | Ray(s, -1, -1, occ) | Ray(s, -1, 1, occ) | Ray(s, 1, -1, occ))
+          << s << " " << occ;
     }
   }
 }

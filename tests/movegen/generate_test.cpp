@@ -95,6 +95,49 @@ TEST(Generate, KindOrderOfBothStages) {
   }
 }
 
+// The generator variants of the picker, the capture-mode setup and perft write the plain
+// generators' moves in the same order; only the key and the check bit differ, as each promises.
+TEST(Generate, VariantsWriteThePlainMovesInOrder) {
+  constexpr u32 CHECK_BIT = 1u << 19;
+  for (const auto& pc : test_positions::PerftSuite()) {
+    CDiagrama b = test_positions::Board(pc.fen);
+    CSort plain, keyed, bare;
+    for (CSort* s : {&plain, &keyed, &bare}) {
+      s->ClearKillers();
+      s->Setup(b, 0);
+    }
+    // A killer among the quiet moves, so that the staged keys take every branch.
+    GenerateQuiets(plain);
+    if (plain.count > 0) StoreKiller(keyed, plain.moves[plain.count / 2]);
+    plain.count = 0;
+    plain.count = GenerateCaptures(plain);
+    const int captures = plain.count;
+    GenerateQuiets(plain);
+    keyed.count = GenerateKeyedCaptures(keyed);
+    GenerateKeyedQuiets(keyed);
+    bare.count = GenerateBareCaptures(bare);
+    GenerateBareQuiets(bare);
+    ASSERT_EQ(keyed.count, plain.count) << pc.fen;
+    ASSERT_EQ(bare.count, plain.count) << pc.fen;
+    for (int i = 0; i < plain.count; ++i) {
+      CJugada want = plain.moves[i];
+      want.SetKey(StagedKey(keyed, want));
+      EXPECT_EQ(keyed.moves[i].word, want.word) << pc.fen << " " << MoveToText(want);
+      EXPECT_EQ(bare.moves[i].word, plain.moves[i].word & ~uintptr_t(CHECK_BIT)) << pc.fen;
+    }
+    // Capture mode: the captures with their capture-mode keys and no check bits.
+    CSort quiesce;
+    quiesce.ClearKillers();
+    quiesce.Setup(b, 1);
+    ASSERT_EQ(quiesce.count, captures) << pc.fen;
+    for (int i = 0; i < captures; ++i) {
+      CJugada want = CJugada::Make(plain.moves[i].Word() & ~CHECK_BIT);
+      want.SetKey(CaptureModeKey(want));
+      EXPECT_EQ(quiesce.moves[i].word, want.word) << pc.fen << " " << MoveToText(want);
+    }
+  }
+}
+
 TEST(Generate, CheckBits) {
   struct Case {
     const char* fen;
