@@ -48,8 +48,9 @@ int ColourOn(const CDiagrama& board, int square);
 void ReadFen(CDiagrama& board, const char* text, int mirror);
 void WriteFen(const CDiagrama& board, char* out);
 
-// What makes the position one that no game reaches: a side without exactly one king, a pawn on
-// the first or last rank, or the side not to move in check. Null for a position that passes;
+// What makes the position one that no game reaches: a side without exactly one king, with more
+// than 16 pieces or with more than 10 of one kind, a pawn on the first or last rank, or the side
+// not to move in check. Null for a position that passes;
 // the searches run only on such positions.
 const char* PositionFault(const CDiagrama& board);
 

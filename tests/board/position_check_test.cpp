@@ -19,6 +19,10 @@ TEST(PositionFault, ReasonsForUnreachablePositions) {
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", nullptr},
       {"k6R/8/8/8/8/8/8/K7 b - -", nullptr},                           // the side to move may be in check
       {"rnbqkbnr/qqqqqqqq/8/8/8/8/QQQQQQQQ/RNBQKBNR w - -", nullptr},  // odd, but every count is legal
+      {"4k3/8/8/8/PPPPPPPP/8/NNNNNNNN/NN2K3 w - -", "white has more than 16 pieces"},
+      {"4k3/8/8/8/8/8/NNNNNNNN/NNNNKNNN w - -", "white has more than 10 knights"},
+      {"qqqqkqqq/qqqq4/8/8/8/8/8/4K3 w - -", "black has more than 10 queens"},
+      {"4k3/pppppppp/ppp5/8/8/8/8/4K3 w - -", "black has more than 10 pawns"},
       {"8/8/8/8/8/8/8/K7 w - -", "black has no king"},
       {"k7/8/8/8/8/8/8/8 b - -", "white has no king"},
       {"8/8/8/8/8/8/8/8 w - -", "white has no king"},

@@ -88,6 +88,9 @@ def test_nearly_flagged_clocks(binary):
         s.close()
 
 
+# More knights than any game has: the generators would move only ten of them.
+TOO_MANY_KNIGHTS = "nnnnknnn/nnnnnnnn/8/8/8/8/NNNNNNNN/NNNNKNNN w - -"
+
 ILLEGAL = [
     ("8/8/8/8/8/8/8/K7 w - -", "black has no king"),
     ("k7/8/8/8/8/8/8/8 b - -", "white has no king"),
@@ -97,6 +100,10 @@ ILLEGAL = [
     ("kP6/8/8/8/8/8/8/K7 w - -", "pawn on the first or last rank"),
     ("k7/8/8/8/8/8/8/K5p1 b - -", "pawn on the first or last rank"),
     ("k6R/8/8/8/8/8/8/K7 w - -", "the side not to move is in check"),
+    (TOO_MANY_KNIGHTS, "white has more than 10 knights"),
+    ("4k3/8/8/8/8/8/RRRRR3/RRRRRRK1 w - -", "white has more than 10 rooks"),
+    ("4k3/8/8/8/PPPPPPPP/8/NNNNNNNN/NN2K3 w - -", "white has more than 16 pieces"),
+    ("bbbbkbbb/bbbb4/8/8/8/8/8/4K3 b - -", "black has more than 10 bishops"),
 ]
 
 
@@ -114,6 +121,17 @@ def test_illegal_positions(binary):
         lines = s.ready()
         assert any(l.startswith("Total Jugadas 3 ") for l in lines), lines
         assert any(l.startswith("8/8/8/8/8/8/8/K7 w") for l in lines), lines
+        # Perft says when it cannot count every move, and the diagram shows such a board.
+        for fen, depth in ((TOO_MANY_KNIGHTS, 1), ("4k3/8/8/8/PPPPPPPP/8/NNNNNNNN/NN2K3 w - -", 1),
+                           ("4k3/P7/8/8/8/8/QQQ5/QQQQKQQQ w - -", 2)):  # a8=Q makes an 11th queen
+            s.engine.send("position fen " + fen)
+            s.engine.send("debug perft %d" % depth)
+            s.engine.send("debug display")
+            lines = s.ready()
+            assert lines[0].startswith("info string perft cannot count the moves of more than "), (fen, lines)
+            assert not any(l.startswith("Total Jugadas") for l in lines) and fen in lines[-2], (fen, lines)
+        s.engine.send("debug perft 1")
+        assert any(l.startswith("Total Jugadas 105 ") for l in s.ready())  # ten queens are counted
         # The next legal position searches as usual.
         lines, _ = s.go("fen " + MATE_IN_ONE, "go movetime 1000")
         assert lines[-1] == "bestmove a1a8", lines
@@ -129,20 +147,23 @@ def test_tools_skip_illegal_positions(binary):
             f.write("8/8/8/8/8/8/8/K7 w - - bm Ka2; id \"no black king\";\n")
             f.write(MATE_IN_ONE + " bm Ra8#; id \"mate\";\n")
             f.write("k6R/8/8/8/8/8/8/K7 w - - bm Kb2; id \"in check\";\n")
+            f.write(TOO_MANY_KNIGHTS + " bm Nc3; id \"knights\";\n")
         s.engine.send("debug testepd 300 suite.epd")
         lines = s.ready(timeout=60)
         faults = [l for l in lines if l.startswith("info string illegal position")]
         assert faults == ["info string illegal position: black has no king",
-                          "info string illegal position: the side not to move is in check"], faults
+                          "info string illegal position: the side not to move is in check",
+                          "info string illegal position: white has more than 10 knights"], faults
         summary = [l for l in lines if l.startswith("Test Finalizado")]
-        assert summary and summary[0].startswith("Test Finalizado 1 - 2 "), summary
+        assert summary and summary[0].startswith("Test Finalizado 1 - 3 "), summary
         with open(os.path.join(s.tmp.name, "no.txt")) as f:
             failed = f.read()
-        assert "no black king" in failed and "in check" in failed and "mate" not in failed, failed
+        assert "no black king" in failed and "in check" in failed and "knights" in failed, failed
+        assert "mate" not in failed, failed
         # The bound statistics skip them the same way.
         s.engine.send("debug eval suite.epd")
         lines = s.ready(timeout=60)
-        assert len([l for l in lines if l.startswith("info string illegal position")]) == 2, lines
+        assert len([l for l in lines if l.startswith("info string illegal position")]) == 3, lines
     finally:
         s.close()
 
