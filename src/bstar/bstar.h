@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/history.h"
 #include "board/board.h"
 
 // The node pool's size when "Hash" is left at its default (DEFAULT_HASH_MB).
@@ -16,6 +17,8 @@ constexpr int PRB_SLOTS = 4;
 constexpr int MAX_EXPANSIONS = 8000;
 // An info line: the principal variation's buffer and the line's fixed words.
 constexpr int REPORT_BUFFER = 1280;
+constexpr int PV_BUFFER = 1032;
+constexpr int NODE_FEN = 92;  // a node's position text: the longest FEN and a little over
 
 // One position of the tree, reached from its parent by Move. Values are centipawns from
 // White's point of view; 999999 marks an unset Opt or Pess.
@@ -31,7 +34,7 @@ struct BStarNode {
   int32_t ProbeReal;  // the node's own probe value; 999999 until probed
   int32_t Children;   // legal moves found by the expansion; -1 for a repetition
   CJugada Move;
-  char Fen[92];
+  char Fen[NODE_FEN];
   char MoveText[8];
   int32_t SubtreeSize;  // expanded nodes below and including this one; 0 until expanded
   int64_t ProbeNodes;   // nodes of every probe run for this node's own values (the tree dump shows them)
@@ -69,8 +72,61 @@ BStarNode* AllocNode();
 void FreeSubtree(BStarNode* n);
 BStarNode* FindByFen(BStarNode* n, const char* text);
 
+// What one search is asked to do, built by "go" and by the tools and handed to SearchRun by
+// value: the position with the game that led to it, the limits and the options that shape it.
+struct SearchRequest {
+  char fen[NODE_FEN] = {};  // the root position
+  GameHistory history;      // the positions of the game before it (the repetition test)
+  // Limits.
+  int32_t budgetMs = 0;  // the time budget; 0 for the default of a search without a clock
+  int32_t clockMs = 0;   // the side to move's clock and increment, which "go" makes the budget of
+  int32_t incrementMs = 0;
+  int32_t depthLimit = 0;  // "go depth N": N; "go mate N": 2N - 1 plies (no search reads it)
+  // A search on a game clock or a movetime holds its limit on the wall clock as well; the
+  // tools' searches measure process time only.
+  bool wallClockLimit = false;
+  // "go infinite": the run's last info line and the bestmove are printed only once "stop"
+  // arrives.
+  bool infinite = false;
+  int32_t expansionCap = MAX_EXPANSIONS;  // the run ends once it has made more expansions
+  // "go searchmoves": when not 0, the root gets children only for these moves (their from, to
+  // and promotion bits, RootMoveKey); the run then starts a new tree.
+  int32_t rootMoveCount = 0;
+  u32 rootMoves[MAX_MOVES] = {};
+  // Options.
+  int32_t creditNps = 2800000;   // "credit_nps": sets the probe credit of each expansion
+  int32_t probeDepth = 4;        // the info lines' depth; the node limit of every probe when fixed
+  bool fixedProbeDepth = false;  // after a "go depth": every probe gets probeDepth nodes
+  bool showBounds = false;       // "ShowBounds"
+  bool quiet = false;            // no info or bestmove lines (bench)
+};
+
+// Why a search run ended.
+enum class SearchEnd : uint8_t {
+  NoMoves,     // the root has no legal move
+  RootMate,    // a mate at the root
+  Expansions,  // past the expansion cap
+  Stop,        // "stop"
+  OutOfNodes,  // the pool could not supply an expansion
+  TimeLimit,   // the time limit, or the probes' deadline a little past it
+  Stationary,  // the best line ends in the same draw with nothing new in the tree
+};
+
+// What a search run gives back.
+struct SearchResult {
+  char bestMove[12] = {};               // coordinate text of the best root move; "" without one
+  char line[PV_BUFFER] = {};            // the principal variation, each move followed by a space
+  int32_t real = 0, opt = 0, pess = 0;  // the best root move's values, White's view
+  int32_t expansions = 0;
+  int32_t bestFoundAt = 0;  // expansion at which the best move came on top
+  int64_t probeNodes = 0;   // nodes of the run's probes, all slots together
+  int32_t budgetMs = 0;     // the time budget the run had (the default in place of 0)
+  SearchEnd end = SearchEnd::NoMoves;
+};
+
 // The state of one search run; its board part is the expansion's working board.
 struct BStarSearch : CDiagrama {
+  SearchRequest request;
   int32_t bestFoundAt;
   int32_t expansions;
   intptr_t startMs;
@@ -85,32 +141,24 @@ struct BStarSearch : CDiagrama {
   int32_t phaseExpansions;
   int32_t explorePhaseCap;
   int32_t bestLinePhaseCap;
-  bool outOfNodes;  // the pool could not supply an expansion: the run ends as on time
-  // "go infinite": the run's last info line is kept in finalInfo, and it and the bestmove are
-  // printed only once "stop" arrives.
-  bool waitForStop = false;
+  bool outOfNodes;           // the pool could not supply an expansion: the run ends as on time
   bool interrupted = false;  // "stop" or the deadline undid an expansion: the run ends at once
+  SearchEnd end = SearchEnd::NoMoves;
+  // A search that answers only on "stop" keeps its last info line here.
   char finalInfo[REPORT_BUFFER] = {};
-  int32_t expansionCap = MAX_EXPANSIONS;  // the run ends once it has made more expansions
-  bool quiet = false;                     // no info or bestmove lines (bench)
-  // Set by the caller before the run. A search on a game clock or a movetime holds its limit on
-  // the wall clock as well; the tools' searches measure process time only.
-  bool wallClockLimit = false;
-  // "go searchmoves": when not 0, the root gets children only for these moves (their from, to
-  // and promotion bits, RootMoveKey); the run then starts a new tree.
-  int32_t rootMoveCount = 0;
-  u32 rootMoves[MAX_MOVES];
 
   BStarSearch();
 };
 
-// Options and settings the search reads.
+// The engine's settings that a request takes.
 extern std::atomic<int> creditNps;   // "credit_nps"
 extern std::atomic<int> fixedDepth;  // probe budget after a "go depth"; also the info depth
 extern std::atomic<int> fixedDepthSet;
 extern std::atomic<bool> showBounds;  // "ShowBounds": info strings with the leading root moves' values
 
 void SetFixedDepth(int depth);
+// Puts the position, the engine's game history and its settings as they stand into a request.
+void TakeSettings(SearchRequest& request, const char* fen);
 
 inline u32 RootMoveKey(CJugada m) { return m.Word() & 0x7FFF; }
 
@@ -139,9 +187,14 @@ int64_t ElapsedMs(const BStarSearch& search);
 bool LimitReached(const BStarSearch& search);
 
 // Reporting and the search run. FormatReport writes the info line that Report prints.
+// PrincipalLine writes the moves of the line by Real from the root, each followed by a space,
+// as far as they fit in size bytes; returns their number.
+int PrincipalLine(char* out, int size);
 void FormatReport(const BStarSearch& search, char* out, int size);
 void Report(const BStarSearch& search);
 // With ShowBounds on, the best few root moves as the search ranks them (by Real for the side to
 // move at the root, the first of equals first) with their values, as "info string" lines.
 void ReportBounds(const BStarSearch& search);
-void SearchRun(BStarSearch& search, const char* fenText);
+// One search run of the request on the working state `search`; prints its info lines and, unless
+// quiet, the bestmove.
+SearchResult SearchRun(BStarSearch& search, SearchRequest request);

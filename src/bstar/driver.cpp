@@ -96,7 +96,7 @@ int BestLineTarget(const BStarSearch& search) {
 
 // The reserve handed to the best-line phase before the limit.
 int64_t Reserve(const BStarSearch& search) {
-  const int nps = creditNps.load();
+  const int nps = search.request.creditNps;
   if (nps == 0) return 0;
   return int64_t(search.creditBudget) * 10000 / nps;
 }
@@ -115,7 +115,16 @@ void NoteBest(BStarSearch& search, BStarNode*& prevBest) {
 // The rules that end a run right after an expansion: the expansion cap, a stop request (which
 // ends the run at once, without the best-line phase's extra expansions) and an exhausted pool.
 bool EndsAfterExpansion(const BStarSearch& search) {
-  return search.expansions > search.expansionCap || stopRequested.load(std::memory_order_relaxed) || search.outOfNodes;
+  return search.expansions > search.request.expansionCap || stopRequested.load(std::memory_order_relaxed) ||
+         search.outOfNodes;
+}
+
+// Which of the rules of EndsAfterExpansion or LimitReached holds, the first first.
+SearchEnd EndReason(const BStarSearch& search) {
+  if (search.expansions > search.request.expansionCap) return SearchEnd::Expansions;
+  if (stopRequested.load(std::memory_order_relaxed)) return SearchEnd::Stop;
+  if (search.outOfNodes) return SearchEnd::OutOfNodes;
+  return SearchEnd::TimeLimit;
 }
 
 // Probes made by RefillOpt; one search run at a time uses it.
@@ -235,9 +244,10 @@ void WriteBack(BStarNode* n, SlotPrb prb) {
 
 // Every way out of the run gives one last info line: printed now, or kept for a search that
 // answers only on "stop".
-void EndRun(BStarSearch& search) {
+void EndRun(BStarSearch& search, SearchEnd end) {
+  search.end = end;
   if (kept.current >= 0) WriteBack(treeRoot, Now());
-  if (search.waitForStop) FormatReport(search, search.finalInfo, REPORT_BUFFER);
+  if (search.request.infinite) FormatReport(search, search.finalInfo, REPORT_BUFFER);
   else Report(search);
 }
 
@@ -278,7 +288,7 @@ void ProbeUnsetChildren(BStarSearch& search, BStarNode* n) {
   for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) {
     if (LimitReached(search)) break;
     if (ch->Opt == INF) {
-      slotManager.LeafBounds(ch, true, fixedDepth.load());
+      slotManager.LeafBounds(ch, true, search.request.probeDepth);
       ++refillProbes;
       NoteChanged(ch);
     }
@@ -330,7 +340,7 @@ void RunBStar(BStarSearch& search) {
       NoteBest(search, prevBest);
       BStarNode* b = search.best;
       if (treeRoot->Real > MATE_BOUND || treeRoot->Real < -MATE_BOUND) {
-        EndRun(search);
+        EndRun(search, SearchEnd::RootMate);
         return;
       }
       // The target between the best Real and the runner-up's Opt.
@@ -359,14 +369,14 @@ void RunBStar(BStarSearch& search) {
       // Expand the leaf and back its values up to the root.
       Expand(search, e);
       if (search.interrupted) {
-        EndRun(search);
+        EndRun(search, stopRequested.load() ? SearchEnd::Stop : SearchEnd::TimeLimit);
         return;
       }
       NoteExpanded(e);
       BackUpPath(e->Parent);
       // The expansion cap, a stop request or an exhausted pool ends the run.
       if (EndsAfterExpansion(search)) {
-        EndRun(search);
+        EndRun(search, EndReason(search));
         return;
       }
       // Hand over to the best-line phase with the reserve left.
@@ -379,7 +389,7 @@ void RunBStar(BStarSearch& search) {
       if (!LimitReached(search) && search.phaseExpansions <= search.explorePhaseCap) continue;
       search.phaseExpansions = 0;
       if (LimitReached(search)) {
-        EndRun(search);
+        EndRun(search, EndReason(search));
         return;
       }
       phase = BEST_LINE_ENTRY;
@@ -392,12 +402,12 @@ void RunBStar(BStarSearch& search) {
       // time is up.
       search.target = BestLineTarget(search);
       if (LimitReached(search)) {
-        EndRun(search);
+        EndRun(search, EndReason(search));
         return;
       }
       RefillPending(search);
       if (LimitReached(search)) {
-        EndRun(search);
+        EndRun(search, EndReason(search));
         return;
       }
       search.phaseExpansions = 0;
@@ -427,7 +437,7 @@ void RunBStar(BStarSearch& search) {
     // until the time limit, so the run ends now with the answer it would give then.
     if (g->Real == 0 && g->Opt == 0) {
       if (search.expansions == stationaryExpansions && refillProbes == stationaryProbes) {
-        EndRun(search);
+        EndRun(search, SearchEnd::Stationary);
         return;
       }
       stationaryExpansions = search.expansions;
@@ -439,7 +449,7 @@ void RunBStar(BStarSearch& search) {
     // back to exploration.
     Expand(search, g);
     if (search.interrupted) {
-      EndRun(search);
+      EndRun(search, stopRequested.load() ? SearchEnd::Stop : SearchEnd::TimeLimit);
       return;
     }
     NoteExpanded(g);
@@ -451,7 +461,7 @@ void RunBStar(BStarSearch& search) {
     }
     // The expansion cap, a stop request or an exhausted pool ends the run.
     if (EndsAfterExpansion(search)) {
-      EndRun(search);
+      EndRun(search, EndReason(search));
       return;
     }
     // Go on along the best line until the phase cap (after the time limit, three more
@@ -462,7 +472,7 @@ void RunBStar(BStarSearch& search) {
     // The phase is over: the run ends at the time limit, else exploration resumes.
     search.phaseExpansions = 0;
     if (LimitReached(search)) {
-      EndRun(search);
+      EndRun(search, EndReason(search));
       return;
     }
     phase = EXPLORE;

@@ -16,6 +16,15 @@ void SetFixedDepth(int depth) {
   fixedDepth = depth;
 }
 
+void TakeSettings(SearchRequest& request, const char* fen) {
+  std::strncpy(request.fen, fen, NODE_FEN - 1);
+  request.history.Take();
+  request.creditNps = creditNps.load();
+  request.probeDepth = fixedDepth.load();
+  request.fixedProbeDepth = fixedDepthSet.load() != 0;
+  request.showBounds = showBounds.load();
+}
+
 BStarSearch::BStarSearch()
     : CDiagrama{},
       bestFoundAt(0),
@@ -90,9 +99,10 @@ void ProbeCutChildren(BStarNode* n) {
 }
 
 bool RootMoveAllowed(const BStarSearch& search, CJugada m) {
-  if (search.rootMoveCount == 0) return true;
-  for (int i = 0; i < search.rootMoveCount; ++i)
-    if (search.rootMoves[i] == RootMoveKey(m)) return true;
+  const SearchRequest& r = search.request;
+  if (r.rootMoveCount == 0) return true;
+  for (int i = 0; i < r.rootMoveCount; ++i)
+    if (r.rootMoves[i] == RootMoveKey(m)) return true;
   return false;
 }
 
@@ -118,12 +128,10 @@ void BackUpPath(BStarNode* n) {
   for (; n; n = n->Parent) BackUp(n);
 }
 
-bool IsRepetition(const BStarSearch&, const BStarNode* n) {
+bool IsRepetition(const BStarSearch& search, const BStarNode* n) {
   for (const BStarNode* a = n->Parent; a; a = a->Parent)
     if (std::strcmp(a->Fen, n->Fen) == 0) return true;
-  for (int i = gameHistoryCount - 1; i >= 0; --i)
-    if (std::strcmp(gameHistory[i], n->Fen) == 0) return true;
-  return false;
+  return search.request.history.Contains(n->Fen);
 }
 
 void LeafProbability(const BStarSearch& search, BStarNode* n) { n->Prb = LeafProbabilityOf(search, n); }
@@ -205,7 +213,8 @@ void Expand(BStarSearch& search, BStarNode* n) {
     search.childBudget = search.creditBudget / (2 * children);
     // A probe budget of 0 would mean "no limit": a small credit (or credit_nps 0) gets the
     // smallest probe instead of one that never ends.
-    const int budget = fixedDepthSet ? fixedDepth.load() : (search.childBudget > 0 ? search.childBudget : 1);
+    const int budget =
+        search.request.fixedProbeDepth ? search.request.probeDepth : (search.childBudget > 0 ? search.childBudget : 1);
     for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) {
       if (IsRepetition(search, ch)) {
         MakeRepetition(ch);

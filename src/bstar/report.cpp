@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int PV_BUFFER = 1032;
 constexpr int BOUND_LINES = 3;
 
 // A tree value from the root side's point of view, or "none" for an unset one.
@@ -22,7 +21,7 @@ const char* BoundText(int v, bool negate, char* text, size_t size) {
 std::atomic<bool> showBounds{false};
 
 void ReportBounds(const BStarSearch& search) {
-  if (!showBounds.load(std::memory_order_relaxed)) return;
+  if (!search.request.showBounds) return;
   const BStarNode* shown[BOUND_LINES] = {};
   const bool white = treeRoot->Side == WHITE;
   const bool negate = search.best->Side == WHITE;
@@ -43,20 +42,25 @@ void ReportBounds(const BStarSearch& search) {
   }
 }
 
+int PrincipalLine(char* out, int size) {
+  int length = 0, count = 0;
+  out[0] = 0;
+  for (BStarNode* n = BestByReal(treeRoot); n; n = BestByReal(n)) {
+    const int len = int(std::strlen(n->MoveText));
+    if (length + len + 1 >= size) break;
+    std::memcpy(out + length, n->MoveText, size_t(len));
+    length += len;
+    out[length++] = ' ';
+    out[length] = 0;
+    ++count;
+  }
+  return count;
+}
+
 void FormatReport(const BStarSearch& search, char* out, int size) {
   // The principal variation by Real, each move followed by a space.
   char pv[PV_BUFFER];
-  int length = 0, count = 0;
-  pv[0] = 0;
-  for (BStarNode* n = BestByReal(treeRoot); n; n = BestByReal(n)) {
-    const int len = int(std::strlen(n->MoveText));
-    if (length + len + 1 >= PV_BUFFER) break;
-    std::memcpy(pv + length, n->MoveText, size_t(len));
-    length += len;
-    pv[length++] = ' ';
-    pv[length] = 0;
-    ++count;
-  }
+  const int count = PrincipalLine(pv, PV_BUFFER);
   // Elapsed time (at least 1 ms), and nodes and rate counted in expansions.
   int64_t elapsed = int32_t(ElapsedMs(search));
   if (elapsed <= 0) elapsed = 1;
@@ -66,7 +70,7 @@ void FormatReport(const BStarSearch& search, char* out, int size) {
   int v = search.best->Real;
   if (search.best->Side == WHITE) v = -v;
   // Mates count moves, rounded up.
-  const int depth = fixedDepth.load();
+  const int depth = search.request.probeDepth;
   if (v >= MATE_BOUND || v <= -MATE_BOUND) {
     int plies = MATE - (v < 0 ? -v : v);
     if (plies < 1) plies = 1;
@@ -84,7 +88,7 @@ void FormatReport(const BStarSearch& search, char* out, int size) {
 }
 
 void Report(const BStarSearch& search) {
-  if (search.quiet) return;
+  if (search.request.quiet) return;
   char line[REPORT_BUFFER];
   FormatReport(search, line, REPORT_BUFFER);
   Print("%s", line);

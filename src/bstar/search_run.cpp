@@ -6,6 +6,7 @@
 #include "base/io.h"
 #include "board/attacks.h"
 #include "bstar/bstar.h"
+#include "bstar/slots.h"
 #include "search/search.h"
 
 namespace {
@@ -21,7 +22,7 @@ constexpr int32_t MAX_CREDIT_BUDGET = 1 << 28;
 // A search that answers only on "stop" waits here once its work is done. The process ends
 // on "quit" or at the end of the input as during any search.
 void AwaitStop(const BStarSearch& search) {
-  if (!search.waitForStop) return;
+  if (!search.request.infinite) return;
   while (!stopRequested.load(std::memory_order_relaxed)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
@@ -29,22 +30,30 @@ void AwaitStop(const BStarSearch& search) {
 void ReportNoMoves(BStarSearch& search) {
   ReadFen(search, treeRoot->Fen, 0);
   const bool mated = InCheck(search);
-  game.bestText[0] = 0;
   AwaitStop(search);
   Print(mated ? "info depth 0 score mate 0\n" : "info depth 0 score cp 0\n");
   Print("bestmove 0000\n");
 }
 
+// Nodes of every probe that the slots have run.
+int64_t SlotProbeNodes() {
+  int64_t total = 0;
+  for (const WorkerSlot& slot : workerSlots) total += slot.probeNodes;
+  return total;
+}
+
 }  // namespace
 
-void SearchRun(BStarSearch& search, const char* fenText) {
-  // Start the run's clock, take over the time budget of "go" and reset the run's state.
+SearchResult SearchRun(BStarSearch& search, SearchRequest request) {
+  search.request = request;
+  const SearchRequest& r = search.request;
+  SearchResult result;
+  const int64_t probeNodesBefore = SlotProbeNodes();
+  // Start the run's clock, take the time budget and reset the run's state.
   search.startMs = intptr_t(searchClock());
-  search.wallStartMs = search.wallClockLimit ? WallMs() : 0;
-  game.depth = fixedDepth.load();
-  int budget = game.timeLimit;
-  game.timeLimit = 0;
-  if (budget == 0) budget = DEFAULT_BUDGET_MS;
+  search.wallStartMs = r.wallClockLimit ? WallMs() : 0;
+  const int budget = r.budgetMs != 0 ? r.budgetMs : DEFAULT_BUDGET_MS;
+  result.budgetMs = budget;
   search.explorePhaseCap = 72;
   search.bestLinePhaseCap = 40;
   search.target = -INF;
@@ -53,7 +62,7 @@ void SearchRun(BStarSearch& search, const char* fenText) {
   search.outOfNodes = false;
   search.interrupted = false;
   // The probe budget and the time limit.
-  const double credit = std::fabs(std::trunc(double(budget) * double(creditNps.load()) / CREDIT_DIVISOR));
+  const double credit = std::fabs(std::trunc(double(budget) * double(r.creditNps) / CREDIT_DIVISOR));
   search.creditBudget = credit < MAX_CREDIT_BUDGET ? int32_t(credit) : MAX_CREDIT_BUDGET;
   // A budget of 15 ms or less (a nearly flagged clock, a tiny movetime) gets the shortest limit,
   // not a minute: the run then ends after the root's expansion.
@@ -72,32 +81,41 @@ void SearchRun(BStarSearch& search, const char* fenText) {
   // Keep the subtree of the old tree that belongs to this position (a root limited to some
   // moves needs a new tree: an old root has children for all of them).
   BStarNode* old = treeRoot;
-  BStarNode* r = search.rootMoveCount == 0 ? FindByFen(old, fenText) : nullptr;
-  if (r && r->SubtreeSize != 0) {
-    treeRoot = r;
+  BStarNode* root = r.rootMoveCount == 0 ? FindByFen(old, r.fen) : nullptr;
+  if (root && root->SubtreeSize != 0) {
+    treeRoot = root;
     FreeSubtree(old);
   } else {
     if (old) FreeSubtree(old);
     treeRoot = AllocNode();
-    std::strncpy(treeRoot->Fen, fenText, sizeof treeRoot->Fen - 1);
+    std::strncpy(treeRoot->Fen, r.fen, sizeof treeRoot->Fen - 1);
     treeRoot->Fen[sizeof treeRoot->Fen - 1] = 0;
     Expand(search, treeRoot);
   }
   // Search and answer; a root without legal moves answers the null move.
+  const BStarNode* best = treeRoot;
   if (treeRoot->Children <= 0) {
-    if (!search.quiet) ReportNoMoves(search);
+    search.end = SearchEnd::NoMoves;
+    if (!r.quiet) ReportNoMoves(search);
   } else {
     RunBStar(search);
-    const BStarNode* b = BestByReal(treeRoot);
-    std::strcpy(game.bestText, MoveToText(b->Move));
-    if (search.waitForStop) {
+    best = BestByReal(treeRoot);
+    std::strcpy(result.bestMove, MoveToText(best->Move));
+    PrincipalLine(result.line, PV_BUFFER);
+    if (r.infinite) {
       AwaitStop(search);
       Print("%s", search.finalInfo);
       ReportBounds(search);
     }
-    if (!search.quiet) Print("bestmove %s\n", game.bestText);
+    if (!r.quiet) Print("bestmove %s\n", result.bestMove);
   }
   probeCutoff.armed.store(false);
-  // Give the game its time limit back.
-  game.timeLimit = budget;
+  result.real = best->Real;
+  result.opt = best->Opt;
+  result.pess = best->Pess;
+  result.expansions = search.expansions;
+  result.bestFoundAt = search.bestFoundAt;
+  result.probeNodes = SlotProbeNodes() - probeNodesBefore;
+  result.end = search.end;
+  return result;
 }

@@ -95,7 +95,7 @@ void CUci::Debug() {
     }
     const int number = TokenToInt(n);
     const char* f = NextToken();
-    if (Present(f)) RunEpdSuite(number, CopyArgument(f, file));
+    if (Present(f)) toolBudgetMs = RunEpdSuite(number, CopyArgument(f, file));
     else PrintTestEpdSyntax();
   } else if (TokenIs(w, "perft")) {
     const char* n = NextToken();
@@ -127,10 +127,10 @@ void CUci::Debug() {
   } else if (TokenIs(w, "reset")) {
     // nothing
   } else if (TokenIs(w, "suite")) {
-    RunSuiteBatch();
+    toolBudgetMs = RunSuiteBatch();
   } else if (TokenIs(w, "simetria")) {
     const char* f = NextToken();
-    if (Present(f)) RunSymmetryTest(CopyArgument(f, file));
+    if (Present(f)) toolBudgetMs = RunSymmetryTest(CopyArgument(f, file));
     else PrintFileSyntax("simetria", "file.epd");
   } else if (TokenIs(w, "pgn2epd")) {
     const char* f = NextToken();
@@ -138,12 +138,15 @@ void CUci::Debug() {
     else PrintFileSyntax("pgn2epd", "file.pgn");
   } else if (TokenIs(w, "bstar")) {
     BStarSearch search;
-    SearchRun(search, BSTAR_TEST);
+    SearchRequest request;
+    TakeSettings(request, BSTAR_TEST);
+    request.budgetMs = toolBudgetMs;
+    toolBudgetMs = SearchRun(search, request).budgetMs;
   } else if (TokenIs(w, "test1")) {
-    RunBoundStats(BOUND_TEST_FILE);
+    toolBudgetMs = RunBoundStats(BOUND_TEST_FILE);
   } else if (TokenIs(w, "eval")) {
     const char* f = NextToken();
-    if (Present(f)) RunBoundStats(CopyArgument(f, file));
+    if (Present(f)) toolBudgetMs = RunBoundStats(CopyArgument(f, file));
     else PrintFileSyntax("eval", "file.epd");
   } else if (TokenIs(w, "dumptree")) {
     const bool json = TakeWord("json");

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "bstar/bstar.h"
 
 struct CPartida;
 
@@ -18,6 +19,12 @@ class CUci {
   int readyAnswered = 0;
   int ready = 1;
   char lineBuffer[LINE_BUFFER];
+  // The request of the last "go" and what its search gave back (read that only once
+  // WaitForSearch has returned).
+  SearchRequest lastGo;
+  SearchResult lastSearch;
+  // The time budget of "debug bstar": that of the last "go" or suite run, 500000 ms before any.
+  int toolBudgetMs = 500000;
 
   CUci();
   virtual ~CUci();
@@ -43,11 +50,14 @@ int FindAndPlay(CDiagrama& board, const char* text);
 int PlayTextMove(CPartida& g, const char* text);
 
 // The search thread of "go". One search runs at a time; commands that would change what it
-// reads wait for it with WaitForSearch. An infinite search answers only once "stop" arrives.
-extern char goFen[128];
-void StartSearchThread(bool infinite);
+// reads wait for it with WaitForSearch, which joins it. An infinite search answers only once
+// "stop" arrives. The result is written to *result when the search ends.
+void StartSearchThread(const SearchRequest& request, SearchResult* result);
 bool SearchBusy();
 void WaitForSearch();
+// At the end of the input: a search still running ends with the process, without its answer,
+// as on "quit"; a finished one is joined.
+void EndWithSearch();
 // The time budget in ms of a "go": movetime when given, else a share of the clock (ms left,
 // increment, moves to go; 30 when not between 1 and 30); 0 without a clock.
 int GoBudget(int timeLeft, int increment, int movestogo, int movetime);

@@ -1,5 +1,8 @@
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "base/io.h"
 #include "bstar/bstar.h"
@@ -7,8 +10,6 @@
 #include "engine/engine.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
-
-char goFen[128];
 
 namespace {
 
@@ -19,26 +20,15 @@ constexpr int MAX_GO_TIME_MS = 1 << 30;
 constexpr int MAX_GO_DEPTH = 100000;
 constexpr int MAX_GO_MATE = 1000;
 
-// What "go" hands to the search thread besides goFen. Written before the thread starts and not
-// again until the search has ended.
-struct GoRequest {
-  bool wallClockLimit;
-  int32_t rootMoveCount;
-  u32 rootMoves[MAX_MOVES];
-};
-GoRequest goRequest;
-
+// The search thread: started by "go", joined by WaitForSearch (main thread only).
+std::thread searchThread;
 std::atomic<bool> searchBusy{false};
 
-// Start routine of the search thread: one search run of the text, then the thread ends.
-void SearchThreadMain(const char* text, bool infinite) {
+// Start routine of the search thread: one search run of the request, then the thread ends.
+void SearchThreadMain(SearchRequest request, SearchResult* result) {
   {
     BStarSearch search;
-    search.waitForStop = infinite;
-    search.wallClockLimit = goRequest.wallClockLimit;
-    search.rootMoveCount = goRequest.rootMoveCount;
-    std::memcpy(search.rootMoves, goRequest.rootMoves, sizeof search.rootMoves);
-    SearchRun(search, text);
+    *result = SearchRun(search, request);
   }
   searchBusy.store(false, std::memory_order_release);
 }
@@ -49,6 +39,15 @@ void AwaitStopThreadMain() {
   while (!stopRequested.load(std::memory_order_relaxed)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   Print("bestmove 0000\n");
   searchBusy.store(false, std::memory_order_release);
+}
+
+// Starts the search thread on a routine and its arguments.
+template <class... Args>
+void StartThread(Args&&... args) {
+  WaitForSearch();
+  stopRequested = false;
+  searchBusy.store(true, std::memory_order_release);
+  searchThread = std::thread(std::forward<Args>(args)...);
 }
 
 int Clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
@@ -64,7 +63,7 @@ bool IsMoveText(const char* t) {
 
 // Adds the legal moves of the game position that the text names to the request: a text
 // without a promotion letter names every promotion of its pawn.
-void AddSearchMove(const CDiagrama& position, const char* t) {
+void AddSearchMove(const CDiagrama& position, const char* t, SearchRequest& request) {
   static CDiagrama b;  // main thread only
   b = position;
   BuildMoveList(b);
@@ -75,23 +74,28 @@ void AddSearchMove(const CDiagrama& position, const char* t) {
     if (m.From() != from || m.To() != to || (t[4] && m.Promo() != promo)) continue;
     if (m.Captured() == KING || !MoveIsLegal(b, m)) continue;
     bool known = false;
-    for (int k = 0; k < goRequest.rootMoveCount; ++k) known |= goRequest.rootMoves[k] == RootMoveKey(m);
-    if (!known && goRequest.rootMoveCount < MAX_MOVES) goRequest.rootMoves[goRequest.rootMoveCount++] = RootMoveKey(m);
+    for (int k = 0; k < request.rootMoveCount; ++k) known |= request.rootMoves[k] == RootMoveKey(m);
+    if (!known && request.rootMoveCount < MAX_MOVES) request.rootMoves[request.rootMoveCount++] = RootMoveKey(m);
   }
 }
 
 }  // namespace
 bool SearchBusy() { return searchBusy.load(std::memory_order_acquire); }
 
-// Sleeps between looks: a spinning wait would count as process CPU time, the search's clock.
 void WaitForSearch() {
-  while (SearchBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (searchThread.joinable()) searchThread.join();
 }
 
-void StartSearchThread(bool infinite) {
-  stopRequested = false;
-  searchBusy.store(true, std::memory_order_release);
-  std::thread(SearchThreadMain, goFen, infinite).detach();
+void StartSearchThread(const SearchRequest& request, SearchResult* result) {
+  StartThread(SearchThreadMain, request, result);
+}
+
+void EndWithSearch() {
+  if (SearchBusy()) {
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
+  WaitForSearch();
 }
 
 int GoBudget(int timeLeft, int increment, int movestogo, int movetime) {
@@ -107,22 +111,21 @@ int GoBudget(int timeLeft, int increment, int movestogo, int movetime) {
 }
 
 void CUci::Go() {
-  // Limits of an earlier "go" are cleared.
-  game.depthLimit = game.timeLeft = game.increment = 0;
-  goRequest.wallClockLimit = false;
-  goRequest.rootMoveCount = 0;
+  // The request: the limits from the words, then the game's position and the settings.
+  SearchRequest& request = lastGo;
+  request = SearchRequest();
   int wtime = 0, btime = 0, winc = 0, binc = 0, movestogo = 0, depth = 0, mate = 0, movetime = 0;
-  bool wtimeGiven = false, btimeGiven = false, depthGiven = false, infinite = false;
+  bool wtimeGiven = false, btimeGiven = false, depthGiven = false;
   // The parameters, up to the end of the line or an empty token. A value is the next
   // token whatever it holds (an empty one reads as 0); a word at the end of the line without
   // its value ends the list. "searchmoves" takes the move texts that follow it.
   const char* t = NextToken();
   while (t && *t) {
     if (TokenIs(t, "searchmoves")) {
-      for (t = NextToken(); t && *t && IsMoveText(t); t = NextToken()) AddSearchMove(game.board, t);
+      for (t = NextToken(); t && *t && IsMoveText(t); t = NextToken()) AddSearchMove(game.board, t, request);
       continue;
     }
-    infinite |= TokenIs(t, "infinite");
+    request.infinite |= TokenIs(t, "infinite");
     int* value = TokenIs(t, "wtime")       ? &wtime
                  : TokenIs(t, "btime")     ? &btime
                  : TokenIs(t, "winc")      ? &winc
@@ -145,37 +148,38 @@ void CUci::Go() {
   // A position that no game reaches is not searched: its probes need not end.
   if (const char* fault = PositionFault(game.board)) {
     Print("info string illegal position: %s\n", fault);
-    if (infinite) {
-      stopRequested = false;
-      searchBusy.store(true, std::memory_order_release);
-      std::thread(AwaitStopThreadMain).detach();
+    if (request.infinite) {
+      StartThread(AwaitStopThreadMain);
       return;
     }
     Print("bestmove 0000\n");
     return;
   }
-  // Depth or mate: a fixed probe depth (below 1 counts as 1), or a depth limit long enough for
-  // the mate.
+  // Depth or mate: a fixed probe depth (below 1 counts as 1), kept for later searches, or a
+  // depth limit long enough for the mate.
   if (depthGiven) {
     depth = Clamp(depth, 1, MAX_GO_DEPTH);
-    game.depthLimit = depth;
+    request.depthLimit = depth;
     SetFixedDepth(depth);
   } else if (mate > 0) {
-    game.depthLimit = 2 * Clamp(mate, 1, MAX_GO_MATE) - 1;
+    request.depthLimit = 2 * Clamp(mate, 1, MAX_GO_MATE) - 1;
   }
   // The clock of the side to move; a negative one has no time left.
   const bool white = game.board.side == WHITE;
   const bool clock = white ? wtimeGiven : btimeGiven;
-  game.timeLeft = Clamp(white ? wtime : btime, 0, MAX_GO_TIME_MS);
-  game.increment = Clamp(white ? winc : binc, 0, MAX_GO_TIME_MS);
+  request.clockMs = Clamp(white ? wtime : btime, 0, MAX_GO_TIME_MS);
+  request.incrementMs = Clamp(white ? winc : binc, 0, MAX_GO_TIME_MS);
   movetime = Clamp(movetime, 0, MAX_GO_TIME_MS);
   // The time budget. A game clock never gets the default of a search without limits: whatever
   // is left of it, the search plans no further than the clock and the shortest limit.
-  int budget = GoBudget(game.timeLeft, game.increment, movestogo, movetime);
+  int budget = GoBudget(request.clockMs, request.incrementMs, movestogo, movetime);
   if (clock && budget < 1) budget = 1;
-  game.timeLimit = budget;
-  goRequest.wallClockLimit = clock || movetime > 0;
-  // The search thread starts on the game's position.
-  WriteFen(game.board, goFen);
-  StartSearchThread(infinite);
+  request.budgetMs = budget;
+  request.wallClockLimit = clock || movetime > 0;
+  toolBudgetMs = budget;
+  // The position, the game before it and the settings; the search thread starts on them.
+  char fen[FEN_BUFFER];
+  WriteFen(game.board, fen);
+  TakeSettings(request, fen);
+  StartSearchThread(request, &lastSearch);
 }

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   }
   CUci* uci = new CUci();
   uci->Loop();
+  EndWithSearch();
   delete uci;
   ShutdownWorkers();
   return 0;

@@ -42,9 +42,9 @@ constexpr int BENCH_BUDGET_MS = 60000;
 constexpr int BENCH_CREDIT_NPS = 10000;
 constexpr int BENCH_EXPANSIONS = 250;
 
-// Plays a line of coordinate moves on the board and records each position reached in the game
+// Plays a line of coordinate moves on the board and records each position reached in the
 // history, as the moves of a game do.
-void PlayLine(CDiagrama& board, const char* moves) {
+void PlayLine(CDiagrama& board, const char* moves, GameHistory& history) {
   char word[8], fen[FEN_BUFFER];
   for (const char* p = moves; *p;) {
     int n = 0;
@@ -59,7 +59,7 @@ void PlayLine(CDiagrama& board, const char* moves) {
       if (std::strcmp(MoveToText(board.moves[i]), word) != 0) continue;
       MakeMove(board, board.moves[i]);
       WriteFen(board, fen);
-      AppendHistory(fen);
+      history.Append(fen);
       break;
     }
   }
@@ -68,33 +68,15 @@ void PlayLine(CDiagrama& board, const char* moves) {
 // The search clock of the bench: it stands still, so no time limit ever holds.
 int64_t FrozenClock() { return 0; }
 
-// The game history of the session while the bench plays its own lines (static: 30 KB).
-char savedHistory[HISTORY_SIZE][HISTORY_TEXT];
-
 // The settings a bench run fixes, saved from the engine and put back afterwards.
 struct SavedSettings {
-  int credit = creditNps.load();
-  int depth = fixedDepth.load();
-  int depthSet = fixedDepthSet.load();
   bool ufo = ufoEval.load();
   int workers = slotManager.count.load();
-  int historyCount = gameHistoryCount;
-  int timeLimit = game.timeLimit;
-  int timeLeft = game.timeLeft;
   int64_t (*clock)() = searchClock;
 
-  SavedSettings() { std::memcpy(savedHistory, gameHistory, sizeof savedHistory); }
-
   void Restore() const {
-    creditNps = credit;
-    fixedDepth = depth;
-    fixedDepthSet = depthSet;
     ufoEval = ufo;
     if (workers != 1) slotManager.SetWorkerCount(workers);
-    std::memcpy(gameHistory, savedHistory, sizeof gameHistory);
-    gameHistoryCount = historyCount;
-    game.timeLimit = timeLimit;
-    game.timeLeft = timeLeft;
     searchClock = clock;
   }
 };
@@ -137,38 +119,33 @@ BenchTotals RunBench() {
   const SavedSettings saved;
   const int64_t startMs = WallMs();
   if (saved.workers != 1) slotManager.SetWorkerCount(1);
-  creditNps = BENCH_CREDIT_NPS;
-  fixedDepth = 4;     // the start-up value, shown as the info lines' depth
-  fixedDepthSet = 0;  // probe budgets from the credit, as in a game
   ufoEval = true;
-  game.timeLeft = 0;
   searchClock = FrozenClock;
   stopRequested = false;
 
   BenchTotals totals;
   totals.hash = 0xCBF29CE484222325ull;
-  WorkerSlot& slot = workerSlots[0];
   int number = 0;
   for (const BenchPosition& position : BENCH_POSITIONS) {
     ForgetSearch();
     BStarSearch search;
-    search.quiet = true;
-    search.expansionCap = BENCH_EXPANSIONS;
-    char fen[FEN_BUFFER];
+    SearchRequest request;
+    request.quiet = true;
+    request.expansionCap = BENCH_EXPANSIONS;
+    request.budgetMs = BENCH_BUDGET_MS;
+    request.creditNps = BENCH_CREDIT_NPS;
+    request.probeDepth = 4;           // the start-up value, shown as the info lines' depth
+    request.fixedProbeDepth = false;  // probe budgets from the credit, as in a game
     ReadFen(search, position.fen, 0);
-    gameHistoryCount = 0;
-    PlayLine(search, position.moves);
-    WriteFen(search, fen);
-    game.timeLimit = BENCH_BUDGET_MS;
-    const int64_t nodesBefore = slot.probeNodes;
-    SearchRun(search, fen);
-    const int64_t nodes = slot.probeNodes - nodesBefore;
+    PlayLine(search, position.moves, request.history);
+    WriteFen(search, request.fen);
+    const SearchResult result = SearchRun(search, request);
     const BStarNode* best = treeRoot->Children > 0 ? BestByReal(treeRoot) : nullptr;
     Print("position %2d bestmove %-5s expansions %4d nodes %9" PRId64 "\n", ++number,
-          best ? MoveToText(best->Move) : "0000", search.expansions, nodes);
+          best ? MoveToText(best->Move) : "0000", result.expansions, result.probeNodes);
     HashTree(totals.hash, treeRoot);
-    totals.expansions += search.expansions;
-    totals.nodes += nodes;
+    totals.expansions += result.expansions;
+    totals.nodes += result.probeNodes;
   }
   ForgetSearch();
   saved.Restore();

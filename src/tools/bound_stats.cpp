@@ -109,8 +109,9 @@ bool CEpdMudo::TestPosition() {
   return MatchesExpected(game.bestText);
 }
 
-void RunBoundStats(const char* file) {
+int RunBoundStats(const char* file) {
   CEpdMudo run;
   run.fileName = file;
   run.Run();
+  return 0;
 }

@@ -94,9 +94,11 @@ class CTestSimetria : public CEpd {
   bool TestPosition() override;
 };
 
+// The tool runs return the time budget that they leave for "debug bstar": the budget of their
+// searches (0 for the default), 0 for those without.
 // A suite run: n of 24 or less is the probe depth, n of 25 or more the time budget in ms.
-void RunEpdSuite(int n, const char* file);
+int RunEpdSuite(int n, const char* file);
 // The bound statistics over a file at depth 1 without a time budget.
-void RunBoundStats(const char* file);
+int RunBoundStats(const char* file);
 // The symmetry test over a file.
-void RunSymmetryTest(const char* file);
+int RunSymmetryTest(const char* file);

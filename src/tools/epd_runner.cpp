@@ -95,16 +95,13 @@ bool CEpd::MatchesExpected(const char* played) const {
 }
 
 void CEpd::Run() {
-  // Reset the counters and set the game's depth or time limit from the arguments.
+  // Reset the counters.
   startTime = endTime = 0;
   expansionsTotal = 0;
   branchSum = 0;
   solved = failed = 0;
   logEnabled = 0;
   if (!fileName) return;
-  game.timeLimit = game.depthLimit = 0;
-  if (searchDepth >= 1 && searchDepth <= MAX_DEPTH_ARGUMENT) game.depthLimit = searchDepth;
-  if (timeMs != 0) game.timeLimit = timeMs;
   suiteScore = 0;
   // A suite that cannot be read has said so: no files, no summary.
   if (!Open()) return;
@@ -187,25 +184,29 @@ void CEpd::Close() {
 
 bool CEpd::TestPosition() {
   if (IllegalPosition()) return false;
-  // A full search of the position.
+  // A full search of the position: a probe depth from the arguments is kept for later searches.
   BStarSearch search;
   if (searchDepth >= 1 && searchDepth <= MAX_DEPTH_ARGUMENT) SetFixedDepth(searchDepth);
   char text[FEN_BUFFER];
   WriteFen(game.board, text);
-  SearchRun(search, text);
+  SearchRequest request;
+  TakeSettings(request, text);
+  request.budgetMs = timeMs;
+  SearchResult result = SearchRun(search, request);
   // When the best move was found, and the expansions.
-  lastFoundAt = search.bestFoundAt;
-  expansionsTotal += search.expansions;
+  lastFoundAt = result.bestFoundAt;
+  expansionsTotal += result.expansions;
   // The move found, without a check mark, against the expected ones.
-  if (char* plus = std::strchr(game.bestText, '+')) *plus = 0;
-  if (!game.bestText[0]) return false;
-  return MatchesExpected(game.bestText);
+  if (char* plus = std::strchr(result.bestMove, '+')) *plus = 0;
+  if (!result.bestMove[0]) return false;
+  return MatchesExpected(result.bestMove);
 }
 
-void RunEpdSuite(int n, const char* file) {
+int RunEpdSuite(int n, const char* file) {
   CEpd epd;
   epd.fileName = file;
   if (n <= MAX_DEPTH_ARGUMENT) epd.searchDepth = n;
   else epd.timeMs = n;
   epd.Run();
+  return epd.timeMs;
 }

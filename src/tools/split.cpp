@@ -63,7 +63,7 @@ void SplitEpd(const char* name) {
   Print("Separacion finalizada\n");
 }
 
-void RunSuiteBatch() {
+int RunSuiteBatch() {
   for (int n = 0; n < PHASES; ++n) {
     char suite[32], result[64];
     std::snprintf(suite, sizeof suite, "split_%d.epd", n);
@@ -71,8 +71,10 @@ void RunSuiteBatch() {
     RunEpdSuite(1000, suite);
     std::rename("c:/test/testepd.txt", result);  // a failed rename is ignored
   }
+  int budget = 0;
   for (const SuiteRow& row : NAMED_SUITES) {
-    RunEpdSuite(row.number, row.suite);
+    budget = RunEpdSuite(row.number, row.suite);
     std::rename("c:/test/testepd.txt", row.result);
   }
+  return budget;
 }

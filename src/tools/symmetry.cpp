@@ -26,10 +26,11 @@ bool CTestSimetria::TestPosition() {
   return false;
 }
 
-void RunSymmetryTest(const char* file) {
+int RunSymmetryTest(const char* file) {
   CTestSimetria test;
   test.fileName = file;
   test.searchDepth = 0;
   test.timeMs = 0;
   test.Run();
+  return test.timeMs;
 }

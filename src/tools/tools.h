@@ -43,5 +43,6 @@ FILE* OpenToolInput(const char* name, std::span<const char* const> outputs);
 int MaterialPhase(const CDiagrama& board);
 // Sorts the lines of an EPD file into "sp_0.epd" ... "sp_32.epd" by material phase.
 void SplitEpd(const char* name);
-// Runs the fixed list of suites, filing each run's log under "c:/test/result/".
-void RunSuiteBatch();
+// Runs the fixed list of suites, filing each run's log under "c:/test/result/"; returns the
+// time budget of the last (RunEpdSuite).
+int RunSuiteBatch();

@@ -21,6 +21,8 @@ namespace bstar_test {
 inline int64_t fakeNow = 0;
 inline const BStarSearch* watched = nullptr;
 inline int jumpAt = -1;
+// What the last Run gave back.
+inline SearchResult lastResult;
 inline int64_t FakeClock() {
   if (watched && jumpAt >= 0 && watched->expansions >= jumpAt) return fakeNow + 10000000;
   return fakeNow;
@@ -51,7 +53,6 @@ class BStarTest : public ::testing::Test {
     fixedDepthSet = savedDepthSet;
     stopRequested = false;
     searchClock = ActiveMs;
-    game.timeLimit = 500000;
   }
 
   static std::vector<std::string> Lines(const std::string& text) {
@@ -61,11 +62,14 @@ class BStarTest : public ::testing::Test {
     return out;
   }
 
-  // One search run of the text with the given time budget; the output lines.
+  // One search run of the text with the given time budget and the engine's settings; the
+  // output lines. The result is kept in lastResult.
   static std::vector<std::string> Run(BStarSearch& search, const char* fen, int budget) {
-    game.timeLimit = budget;
+    SearchRequest request;
+    TakeSettings(request, fen);
+    request.budgetMs = budget;
     testing::internal::CaptureStdout();
-    SearchRun(search, fen);
+    lastResult = SearchRun(search, request);
     return Lines(testing::internal::GetCapturedStdout());
   }
 

@@ -80,7 +80,7 @@ TEST_F(SearchRunTest, LimitsComeFromTheBudget) {
     const auto lines = Run(search, c.fen, c.budget);
     EXPECT_EQ(search.limitMs, c.limitMs) << c.budget;
     EXPECT_EQ(search.creditBudget, c.creditBudget) << c.budget;
-    EXPECT_EQ(game.timeLimit, c.after) << c.budget;
+    EXPECT_EQ(bstar_test::lastResult.budgetMs, c.after) << c.budget;
     EXPECT_EQ(BestMove(lines), c.best);
   }
 }
@@ -94,9 +94,14 @@ TEST_F(SearchRunTest, MateAtTheRootEndsAfterTheRootExpansion) {
   EXPECT_EQ(Field(lines[1], "score"), "mate");
   EXPECT_EQ(Field(lines[1], "mate"), "1");
   EXPECT_EQ(BestMove(lines), "a1a8");
-  EXPECT_STREQ(game.bestText, "a1a8");
-  EXPECT_EQ(search.expansions, 1);
-  EXPECT_EQ(search.bestFoundAt, 1);
+  const SearchResult& r = bstar_test::lastResult;
+  EXPECT_STREQ(r.bestMove, "a1a8");
+  EXPECT_STREQ(r.line, "a1a8 ");
+  EXPECT_EQ(r.end, SearchEnd::RootMate);
+  EXPECT_EQ(r.real, MATE);
+  EXPECT_EQ(r.expansions, 1);
+  EXPECT_EQ(r.bestFoundAt, 1);
+  EXPECT_GT(r.probeNodes, 0);
 }
 
 TEST_F(SearchRunTest, RootsWithoutMovesAnswerTheNullMove) {
@@ -113,7 +118,8 @@ TEST_F(SearchRunTest, RootsWithoutMovesAnswerTheNullMove) {
     ASSERT_EQ(lines.size(), 2u) << c.fen;
     EXPECT_EQ(lines[0], c.info);
     EXPECT_EQ(lines[1], "bestmove 0000");
-    EXPECT_EQ(game.timeLimit, 1000);
+    EXPECT_STREQ(bstar_test::lastResult.bestMove, "");
+    EXPECT_EQ(bstar_test::lastResult.end, SearchEnd::NoMoves);
   }
 }
 
@@ -125,6 +131,7 @@ TEST_F(SearchRunTest, ExpansionCapEndsTheRun_Slow) {
   BStarSearch search;
   const auto lines = Run(search, ENDGAME, 0);
   EXPECT_EQ(search.expansions, 8001);
+  EXPECT_EQ(bstar_test::lastResult.end, SearchEnd::Expansions);
   EXPECT_GE(CountInfo(lines), 2);
   EXPECT_TRUE(IsLegal(ENDGAME, BestMove(lines))) << BestMove(lines);
 }
@@ -145,6 +152,7 @@ TEST_F(SearchRunTest, TimeLimitLetsTheBestLinePhaseFinish) {
     bstar_test::jumpAt = k;
     const auto lines = Run(search, ROOK_ENDGAME, 5000);
     final[k] = search.expansions;
+    EXPECT_EQ(bstar_test::lastResult.end, SearchEnd::TimeLimit) << k;
     EXPECT_TRUE(IsLegal(ROOK_ENDGAME, BestMove(lines)));
   }
   bstar_test::watched = nullptr;
@@ -170,6 +178,7 @@ TEST_F(SearchRunTest, StopEndsTheRunAtTheNextCheck) {
   BStarSearch search;
   const auto lines = Run(search, START, 0);
   EXPECT_LE(search.expansions, 2);
+  EXPECT_EQ(bstar_test::lastResult.end, SearchEnd::Stop);
   EXPECT_EQ(CountInfo(lines), 2);
   EXPECT_TRUE(IsLegal(START, BestMove(lines)));
 }
@@ -182,6 +191,7 @@ TEST_F(SearchRunTest, ExhaustedPoolEndsTheRunWithoutReusingLiveNodes) {
   BStarSearch search;
   const auto lines = Run(search, BUSY, 0);
   EXPECT_TRUE(search.outOfNodes);
+  EXPECT_EQ(bstar_test::lastResult.end, SearchEnd::OutOfNodes);
   EXPECT_LT(freeCount, MAX_MOVES);  // too few for another expansion's children
   // Every node the run took from the 300 is in its tree, none twice.
   EXPECT_EQ(TreeSize(treeRoot), 300 - freeCount);
@@ -386,18 +396,16 @@ TEST_F(ReportTest, ShowBoundsListsTheLeadingRootMovesAfterTheInfoLine) {
     search.best = BestByReal(treeRoot);
     const std::string plain = ReportLine(search);
     EXPECT_EQ(plain.find("info string"), std::string::npos) << plain;
-    showBounds = true;
+    search.request.showBounds = true;
     const std::string shown = ReportLine(search);
-    showBounds = false;
     EXPECT_EQ(shown, plain + c.expected);
   }
   // A root with fewer moves lists just those.
   InitNodePool();
   BStarSearch search;
   search.best = Chain(WHITE, 15, 1, "e1e2");
-  showBounds = true;
+  search.request.showBounds = true;
   const std::string one = ReportLine(search);
-  showBounds = false;
   EXPECT_NE(one.find("\ninfo string rank 1 move e1e2 real 15 opt none pess none\n"), std::string::npos) << one;
   EXPECT_EQ(one.find("rank 2"), std::string::npos) << one;
 }

@@ -198,7 +198,7 @@ TEST_F(ExpandTest, RepeatedPositionsBecomeDraws) {
   // A child that repeats a position of the game is a draw without a probe.
   const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ";
   const char* afterNf3 = "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - ";
-  AppendHistory(afterNf3);
+  search.request.history.Append(afterNf3);
   BStarNode* root = Root(start);
   Expand(search, root);
   int draws = 0;
@@ -214,8 +214,8 @@ TEST_F(ExpandTest, RepeatedPositionsBecomeDraws) {
 
   // A node whose position equals an ancestor's ends as a draw when expanded; the root itself
   // is never tested, although its text is in the game history here.
-  gameHistoryCount = 0;
-  AppendHistory(start);
+  search.request.history.count = 0;
+  search.request.history.Append(start);
   InitNodePool();
   root = Root(start);
   Expand(search, root);

@@ -62,7 +62,6 @@ class CommandTest : public ::testing::Test {
     fixedDepth = savedDepth;
     fixedDepthSet = savedDepthSet;
     ufoEval = savedUfo;
-    game.timeLimit = 500000;
   }
 
   // Runs the lines; a go is stopped straight away. Returns every line printed.
@@ -91,7 +90,7 @@ TEST_F(CommandTest, GoTurnsTheClockOfTheSideToMoveIntoTheBudget) {
   const struct {
     const char* position;
     const char* go;
-    int budget;  // timeLimit after the search: the budget it used
+    int budget;  // the budget the search used
     std::vector<std::string> tokens;
   } cases[] = {
       {"position startpos", "go wtime 60000 btime 30000", 1899, {}},
@@ -108,7 +107,7 @@ TEST_F(CommandTest, GoTurnsTheClockOfTheSideToMoveIntoTheBudget) {
   };
   for (const auto& c : cases) {
     const auto lines = Send({c.position, c.go});
-    EXPECT_EQ(game.timeLimit, c.budget) << c.go;
+    EXPECT_EQ(uci.lastSearch.budgetMs, c.budget) << c.go;
     EXPECT_EQ(Tokens(lines), c.tokens) << c.go;
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << c.go;
@@ -119,17 +118,17 @@ TEST_F(CommandTest, DepthAndMateLimits) {
   fixedDepthSet = 0;
   fixedDepth = 4;
   Send({"position startpos", "go movetime 100 mate 3"});
-  EXPECT_EQ(game.depthLimit, 5);
+  EXPECT_EQ(uci.lastGo.depthLimit, 5);
   EXPECT_EQ(fixedDepth, 4);
   EXPECT_EQ(fixedDepthSet, 0);
   const auto lines = Send({"go movetime 100 depth 6"});
-  EXPECT_EQ(game.depthLimit, 6);
+  EXPECT_EQ(uci.lastGo.depthLimit, 6);
   EXPECT_EQ(fixedDepth, 6);
   EXPECT_EQ(fixedDepthSet, 1);
   EXPECT_EQ(lines.front().rfind("info depth 6 ", 0), 0u) << lines.front();
   // A later go without a depth keeps the setting.
   Send({"go movetime 100"});
-  EXPECT_EQ(game.depthLimit, 0);
+  EXPECT_EQ(uci.lastGo.depthLimit, 0);
   EXPECT_EQ(fixedDepth, 6);
   EXPECT_EQ(fixedDepthSet, 1);
 }
