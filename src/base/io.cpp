@@ -2,10 +2,18 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 std::atomic<int> logEnabled{1};
 std::atomic<bool> wallClockSearch{false};
+std::atomic<bool> quitRequested{false};
+
+void EndIfQuitRequested() {
+  if (!quitRequested.load(std::memory_order_acquire)) return;
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
 
 namespace {
 

@@ -9,6 +9,12 @@
 // Switch of the debug log "log.txt"; off from the first command on, on only while perft runs.
 extern std::atomic<int> logEnabled;
 
+// Raised when "quit" arrives while a debug tool runs. The tools' line reading calls
+// EndIfQuitRequested before each line: the process then ends there, with every output stream
+// flushed, so the tool's files hold whole lines only.
+extern std::atomic<bool> quitRequested;
+void EndIfQuitRequested();
+
 // One formatted write and one flush per call, so lines of two threads never mix.
 void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));

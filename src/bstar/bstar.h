@@ -159,6 +159,8 @@ extern std::atomic<bool> showBounds;  // "ShowBounds": info strings with the lea
 void SetFixedDepth(int depth);
 // Puts the position, the engine's game history and its settings as they stand into a request.
 void TakeSettings(SearchRequest& request, const char* fen);
+// Back to the probe budget the engine starts with, no fixed depth kept ("ucinewgame").
+void ClearFixedDepth();
 
 inline u32 RootMoveKey(CJugada m) { return m.Word() & 0x7FFF; }
 

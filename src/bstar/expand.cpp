@@ -8,7 +8,8 @@
 #include "search/search.h"
 
 std::atomic<int> creditNps{2800000};
-std::atomic<int> fixedDepth{4};
+constexpr int START_FIXED_DEPTH = 4;
+std::atomic<int> fixedDepth{START_FIXED_DEPTH};
 std::atomic<int> fixedDepthSet{0};
 
 void SetFixedDepth(int depth) {
@@ -23,6 +24,11 @@ void TakeSettings(SearchRequest& request, const char* fen) {
   request.probeDepth = fixedDepth.load();
   request.fixedProbeDepth = fixedDepthSet.load() != 0;
   request.showBounds = showBounds.load();
+}
+
+void ClearFixedDepth() {
+  fixedDepthSet = 0;
+  fixedDepth = START_FIXED_DEPTH;
 }
 
 BStarSearch::BStarSearch()

@@ -74,8 +74,11 @@ void CUci::Debug() {
     Print("info string debug mode off\n");
     return;
   }
-  // From here on a lone "quit" ends the process at once, whatever the tool is doing.
-  ToolRun running;
+  // From here on a "quit" ends the process at once, whatever the tool is doing; a tool that
+  // writes files first finishes the line it is writing.
+  const bool writesFiles = TokenIs(w, "testepd") || TokenIs(w, "suite") || TokenIs(w, "simetria") ||
+                           TokenIs(w, "split") || TokenIs(w, "pgn2epd") || TokenIs(w, "dumptree");
+  ToolRun running(writesFiles);
   // Every other tool works on the game or the tree: no search may run.
   WaitForSearch();
   stopRequested = false;  // a stop left from an earlier search must not cut a tool's search short

@@ -8,6 +8,7 @@
 #include "bstar/bstar.h"
 #include "bstar/slots.h"
 #include "engine/engine.h"
+#include "engine/input.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
 
@@ -82,7 +83,14 @@ void AddSearchMove(const CDiagrama& position, const char* t, SearchRequest& requ
 }  // namespace
 bool SearchBusy() { return searchBusy.load(std::memory_order_acquire); }
 
+// Sleeps between looks while the search runs (a spinning wait would count as process CPU time,
+// the search's clock); meanwhile a lone "isready" or "quit" at the head of the input is
+// answered. Then the thread is joined.
 void WaitForSearch() {
+  while (SearchBusy()) {
+    ServeQueueHead();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   if (searchThread.joinable()) searchThread.join();
 }
 
@@ -115,7 +123,7 @@ void CUci::Go() {
   SearchRequest& request = lastGo;
   request = SearchRequest();
   int wtime = 0, btime = 0, winc = 0, binc = 0, movestogo = 0, depth = 0, mate = 0, movetime = 0;
-  bool wtimeGiven = false, btimeGiven = false, depthGiven = false;
+  bool wtimeGiven = false, btimeGiven = false;
   // The parameters, up to the end of the line or an empty token. A value is the next
   // token whatever it holds (an empty one reads as 0); a word at the end of the line without
   // its value ends the list. "searchmoves" takes the move texts that follow it.
@@ -138,7 +146,6 @@ void CUci::Go() {
     if (value || TokenIs(t, "nodes")) {
       wtimeGiven |= value == &wtime;
       btimeGiven |= value == &btime;
-      depthGiven |= value == &depth;
       const char* v = NextToken();
       if (!v) break;
       if (value) *value = TokenToInt(v);
@@ -155,9 +162,9 @@ void CUci::Go() {
     Print("bestmove 0000\n");
     return;
   }
-  // Depth or mate: a fixed probe depth (below 1 counts as 1), kept for later searches, or a
-  // depth limit long enough for the mate.
-  if (depthGiven) {
+  // Depth or mate: a fixed probe depth, kept for later searches (below 1 counts as no depth),
+  // or a depth limit long enough for the mate.
+  if (depth > 0) {
     depth = Clamp(depth, 1, MAX_GO_DEPTH);
     request.depthLimit = depth;
     SetFixedDepth(depth);

@@ -1,5 +1,10 @@
 #include "engine/input.h"
 
+#include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +23,8 @@ namespace {
 // The queue's bounds: a flood of input waits in the pipe, not in memory.
 constexpr size_t MAX_QUEUED_LINES = 4096;
 constexpr size_t MAX_QUEUED_BYTES = size_t(1) << 20;
+// How long a tool that writes files gets to reach the end of its line after a "quit".
+constexpr auto QUIT_GRACE = std::chrono::seconds(2);
 
 std::mutex queueMutex;
 std::condition_variable queueReady;  // a line or the end of input for the main thread
@@ -26,8 +33,9 @@ std::deque<std::string> lines;
 size_t queuedBytes = 0;
 bool endOfInput = false;
 bool readerStarted = false;
-bool toolRunning = false;  // a debug tool runs on the main thread
-bool quitQueued = false;   // a lone "quit" waits in the queue
+bool toolRunning = false;      // a debug tool runs on the main thread
+bool toolWritesFiles = false;  // ... and it writes files
+unsigned toolsBegun = 0;       // tools begun so far: tells a tool from the one before it
 
 [[noreturn]] void QuitNow() {
   game.Abort();
@@ -35,54 +43,79 @@ bool quitQueued = false;   // a lone "quit" waits in the queue
   std::_Exit(0);
 }
 
-// The line's only token: a line without delimiters (a trailing carriage return aside).
-bool SingleToken(const std::string& line, char* token, size_t size) {
-  std::string t = line;
-  if (!t.empty() && t.back() == '\r') t.pop_back();
-  if (t.empty() || t.size() >= size || t.find_first_of(" \t\r\n") != std::string::npos) return false;
-  std::memcpy(token, t.c_str(), t.size() + 1);
-  return true;
+inline bool IsDelimiter(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The line's first token is the word (as the command loop reads it: from the line's start).
+bool FirstTokenIs(const std::string& line, const char* word) {
+  const size_t n = std::strlen(word);
+  return line.size() >= n && strncasecmp(line.c_str(), word, n) == 0 && (line.size() == n || IsDelimiter(line[n]));
 }
 
-// While a search runs, "isready" is answered and "quit" obeyed at once; while a tool runs,
-// "quit" is. Everything else, "stop" included, keeps its place in the queue: a stop queued
-// behind a "go" belongs to that search. Called with the queue locked.
-bool AnswerAtOnce(const std::string& line) {
-  char token[16];
-  if (!SingleToken(line, token, sizeof token)) return false;
-  if (TokenIs(token, "quit")) {
-    if (toolRunning || SearchBusy()) QuitNow();
-    quitQueued = true;  // a tool that starts before the main thread gets to it ends at once
-    return false;
-  }
-  if (TokenIs(token, "isready") && SearchBusy()) {
-    Print("readyok\n");
-    return true;
-  }
-  return false;
+// The line holds the word alone, trailing delimiters (a carriage return) aside.
+bool OnlyToken(const std::string& line, const char* word) {
+  size_t end = line.size();
+  while (end > 0 && IsDelimiter(line[end - 1])) --end;
+  return end == std::strlen(word) && strncasecmp(line.c_str(), word, end) == 0;
+}
+
+// A "quit" read while a tool runs. A tool that writes no files ends at once; one that writes
+// files is asked to end between two lines, and ended anyway if it does not get there soon.
+// Called with the queue locked.
+[[noreturn]] void QuitDuringTool(std::unique_lock<std::mutex>& lock) {
+  quitRequested.store(true, std::memory_order_release);
+  stopRequested = true;  // a search inside the tool ends at once
+  game.Abort();
+  if (!toolWritesFiles) QuitNow();
+  lock.unlock();
+  std::this_thread::sleep_for(QUIT_GRACE);
+  QuitNow();
+}
+
+// What the reader saw when a read of the input returned: a quit is "during a tool" only when
+// that tool was running already then.
+struct ReadTime {
+  bool toolRunning = false;
+  unsigned toolsBegun = 0;
+};
+
+// Queues one line of a read of the input.
+void Deliver(std::string&& line, ReadTime read) {
+  std::unique_lock<std::mutex> lock(queueMutex);
+  if (toolRunning && read.toolRunning && toolsBegun == read.toolsBegun && FirstTokenIs(line, "quit"))
+    QuitDuringTool(lock);
+  const size_t n = line.size();
+  queueRoom.wait(
+      lock, [&] { return lines.empty() || (lines.size() < MAX_QUEUED_LINES && queuedBytes + n <= MAX_QUEUED_BYTES); });
+  queuedBytes += n;
+  lines.push_back(std::move(line));
+  queueReady.notify_one();
 }
 
 void ReadInput() {
-  static char buffer[LINE_BUFFER];
-  while (std::fgets(buffer, sizeof buffer, stdin)) {
-    size_t n = std::strlen(buffer);
-    if (n > 0 && buffer[n - 1] == '\n') {
-      buffer[--n] = 0;
-    } else if (n == sizeof buffer - 1) {  // the rest of an over-long line is dropped
-      int c;
-      while ((c = std::fgetc(stdin)) != EOF && c != '\n') {
-      }
+  static char chunk[1 << 16];
+  std::string line;
+  ReadTime seen;
+  for (;;) {
+    const ssize_t got = read(0, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    {
+      std::lock_guard<std::mutex> lock(queueMutex);
+      seen = {toolRunning, toolsBegun};
     }
-    std::string line(buffer, n);
-    std::unique_lock<std::mutex> lock(queueMutex);
-    if (AnswerAtOnce(line)) continue;
-    queueRoom.wait(lock, [&] {
-      return lines.empty() || (lines.size() < MAX_QUEUED_LINES && queuedBytes + n <= MAX_QUEUED_BYTES);
-    });
-    queuedBytes += n;
-    lines.push_back(std::move(line));
-    queueReady.notify_one();
+    for (const char* p = chunk; p < chunk + got;) {
+      const char* eol = static_cast<const char*>(std::memchr(p, '\n', size_t(chunk + got - p)));
+      const char* end = eol ? eol : chunk + got;
+      // Only the head of an over-long line is kept; the rest is dropped.
+      const size_t room = size_t(LINE_BUFFER - 1) > line.size() ? size_t(LINE_BUFFER - 1) - line.size() : 0;
+      line.append(p, std::min(room, size_t(end - p)));
+      if (!eol) break;
+      Deliver(std::move(line), seen);
+      line.clear();
+      p = eol + 1;
+    }
   }
+  if (!line.empty()) Deliver(std::move(line), seen);  // a last line without its line end
   std::lock_guard<std::mutex> lock(queueMutex);
   endOfInput = true;
   queueReady.notify_one();
@@ -106,13 +139,30 @@ bool NextInputLine(char* buffer, int size) {
   return true;
 }
 
-ToolRun::ToolRun() {
+void ServeQueueHead() {
   std::lock_guard<std::mutex> lock(queueMutex);
-  if (quitQueued) QuitNow();
+  if (toolRunning) return;
+  while (!lines.empty()) {
+    if (OnlyToken(lines.front(), "quit")) QuitNow();
+    if (!OnlyToken(lines.front(), "isready")) return;
+    Print("readyok\n");
+    queuedBytes -= lines.front().size();
+    lines.pop_front();
+    queueRoom.notify_one();
+  }
+}
+
+ToolRun::ToolRun(bool writesFiles) {
+  std::lock_guard<std::mutex> lock(queueMutex);
   toolRunning = true;
+  toolWritesFiles = writesFiles;
+  ++toolsBegun;
 }
 
 ToolRun::~ToolRun() {
-  std::lock_guard<std::mutex> lock(queueMutex);
-  toolRunning = false;
+  {
+    std::lock_guard<std::mutex> lock(queueMutex);
+    toolRunning = false;
+  }
+  EndIfQuitRequested();  // the tool ended before its next line
 }

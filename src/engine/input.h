@@ -1,7 +1,11 @@
-// Standard input for the command loop. A reader thread reads the lines and queues them for
-// the main thread; while a search runs it answers a lone "isready" (and obeys a lone "quit")
-// itself, so these take effect at once even when the main thread waits for the search inside
-// another command. A lone "quit" is also obeyed at once while a debug tool runs. The queue
+// Standard input for the command loop. A reader thread reads the input and queues its lines for
+// the main thread, which answers every command in the order it arrived. Two things take effect
+// sooner: while the main thread waits for a search inside a command that answers nothing of its
+// own (position, setoption, ucinewgame, go), a lone "isready" or "quit" at the head of the
+// queue is answered or obeyed at once; and a "quit" read after a debug tool began ends the
+// process at once (a tool that writes files first reaches the end of its current line, so its
+// files hold whole lines). A "quit" already queued when a tool began waits its turn: the lines
+// of one read of the input, such as a script piped in one write, are queued together. The queue
 // holds at most a few thousand lines: beyond that the reader waits for the main thread.
 #pragma once
 
@@ -9,11 +13,17 @@
 // cleared first) into buffer; false at the end of input once every line has been handed out.
 bool NextInputLine(char* buffer, int size);
 
-// Marks a debug tool's run on the main thread: while one lives, a lone "quit" ends the process
-// at once, also one that was already queued behind the tool's own command.
+// Called by the main thread while it waits for a search inside a command that prints nothing
+// itself: answers the lone "isready" lines at the head of the queue and obeys a lone "quit".
+// Does nothing while a tool runs (its answer must come first).
+void ServeQueueHead();
+
+// Marks a debug tool's run on the main thread: a "quit" read while one lives ends the process
+// at once. A tool that writes files is ended at its next input line, after it wrote its output
+// lines in full (or after a short bound when it does not get there).
 class ToolRun {
  public:
-  ToolRun();
+  explicit ToolRun(bool writesFiles);
   ~ToolRun();
   ToolRun(const ToolRun&) = delete;
   ToolRun& operator=(const ToolRun&) = delete;

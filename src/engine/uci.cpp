@@ -62,6 +62,7 @@ bool CUci::TakeWord(const char* word) {
 void CUci::NewGame() {
   ready = 0;
   ResetGame(game);
+  ClearFixedDepth();  // a "go depth" of one game's analysis does not carry into the next game
   ready = 1;
 }
 
@@ -112,6 +113,7 @@ void CUci::HandleLine(const char* line) {
       game.Abort();
       if (SearchBusy()) stopRequested = true;
     } else if (TokenIs(t, "bench")) {
+      ToolRun running(false);  // a "quit" ends it at once, as for the debug tools
       WaitForSearch();
       RunBench();
     } else if (TokenIs(t, "ponderhit")) {

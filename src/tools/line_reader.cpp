@@ -3,6 +3,7 @@
 #include "tools/tools.h"
 
 bool ReadCutLine(FILE* f, char* buffer, int size) {
+  EndIfQuitRequested();  // a "quit" during the tool ends it here, between two lines
   buffer[0] = 0;
   if (!std::fgets(buffer, size, f)) return false;
   const size_t n = std::strlen(buffer);

@@ -178,8 +178,13 @@ NUMBERS = [
     ([], "startpos", "go wtime 5000 btime 5000 movestogo -3", None, 3, None),
     ([], "startpos", "go wtime 300 btime 300 winc 5000 binc 5000", None, 2, None),
     ([], "startpos", "go mate 2147483647 movetime 300", None, 3, None),
-    ([], "startpos", "go depth 0", None, 65, 1),
-    ([], KIWIPETE, "go depth -5 movetime 500", None, 2, 1),
+    # A depth below 1 is no depth: the default probes, or the depth a "go depth" kept, which
+    # stays until "ucinewgame".
+    ([], "startpos", "go depth 0 movetime 300", None, 2, 4),
+    ([], KIWIPETE, "go depth -5 movetime 500", None, 2, 4),
+    ([], "startpos", "go depth 7 movetime 300", None, 2, 7),
+    ([], "startpos", "go depth 0 movetime 300", None, 2, 7),
+    (["ucinewgame"], "startpos", "go movetime 300", None, 2, 4),
     ([], "startpos", "go depth 1000", None, 65, 1000),
 ]
 

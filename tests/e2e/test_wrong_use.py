@@ -112,16 +112,31 @@ def test_inputs_that_are_outputs(binary):
             assert f.read() == epd
 
 
-def quit_during(binary, cwd, command, delay):
-    """Seconds from "quit" to the end of the process while the command runs, and its output."""
+def cpu_seconds(pid):
+    """User and system CPU time of a process so far."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def quit_during(binary, cwd, command, started, quit_line="quit"):
+    """Seconds from "quit" to the end of the process, and its output, with the quit sent once
+    the tool is seen running: started(engine, lines so far) turns true."""
     e = Engine(binary, cwd=cwd)
     e.send("position startpos")
-    if delay:
-        e.send(command)
-        time.sleep(delay)
-        e.send("quit")
-    else:
-        e.send(command + "\nquit")  # in one write: the quit may be read before the tool starts
+    e.send(command)
+    lines = []
+    deadline = time.time() + 60
+    while not started(e, lines):
+        assert time.time() < deadline, (command, "never seen running", lines[-3:])
+        try:
+            line = e.lines.get(timeout=0.01)
+            if line is not None:
+                lines.append(line)
+        except Exception:  # noqa: BLE001 - queue.Empty: look again
+            pass
+    e.proc.stdin.write(quit_line + "\n")
+    e.proc.stdin.flush()
     sent = time.time()
     try:
         status = e.proc.wait(timeout=20)
@@ -130,7 +145,6 @@ def quit_during(binary, cwd, command, delay):
         raise AssertionError("%r did not end 20 s after quit" % command)
     elapsed = time.time() - sent
     assert status == 0, (command, status)
-    lines = []
     while True:
         line = e.read_line(5)
         if line is None:
@@ -149,23 +163,40 @@ def test_quit_during_tools(binary):
         with open(os.path.join(cwd, "big.pgn"), "w") as f:
             f.write((games + "\n") * 3000)
         shutil.copy(WAC, os.path.join(cwd, "wac.epd"))
-        # (command, seconds before quit, a line that only the end of the run prints)
+
+        # Signs that the tool runs: CPU time spent, a line printed, an output file opened.
+        def busy(seconds):
+            return lambda e, lines: cpu_seconds(e.proc.pid) >= seconds
+
+        def printed(prefix, count=1):
+            return lambda e, lines: sum(x.startswith(prefix) for x in lines) >= count
+
+        def opened(name):
+            return lambda e, lines: os.path.exists(os.path.join(cwd, name))
+
+        # (command, the sign, a line that only the end of the run prints, the files it writes)
         cases = [
-            ("debug perft 7", 0, "Total Jugadas"),
-            ("debug perft 7", 0.3, "Total Jugadas"),
-            ("debug perft 7", 1.5, "Total Jugadas"),
-            ("debug testepd 60000 wac.epd", 0, "Test Finalizado"),
-            ("debug testepd 60000 wac.epd", 0.5, "Test Finalizado"),
-            ("debug eval big.epd", 0.3, "Percent lowerbound ok"),
-            ("debug simetria big.epd", 0.2, "Test Finalizado"),
-            ("debug split big.epd", 0, "Separacion finalizada"),
-            ("debug pgn2epd big.pgn", 0.1, None),
+            ("debug perft 7", busy(0.1), "Total Jugadas", []),
+            ("debug perft 7", busy(1.0), "Total Jugadas", []),
+            ("debug testepd 60000 wac.epd", printed("PARCIAL"), "Test Finalizado", ["testepd.txt", "si.txt", "no.txt"]),
+            ("debug testepd 1 big.epd", printed("PARCIAL", 3), "Test Finalizado", ["testepd.txt", "si.txt", "no.txt"]),
+            ("debug eval big.epd", busy(0.3), "Percent lowerbound ok", []),
+            ("debug simetria big.epd", printed("PARCIAL", 100), "Test Finalizado", ["si.txt", "no.txt"]),
+            ("debug split big.epd", opened("sp_32.epd"), "Separacion finalizada", ["sp_%d.epd" % d for d in range(33)]),
+            ("debug pgn2epd big.pgn", opened("score.txt"), None, ["score.txt"]),
         ]
-        for command, delay, final in cases:
-            elapsed, lines = quit_during(binary, cwd, command, delay)
-            assert elapsed < 3.0, (command, delay, elapsed)
-            if final:
-                assert not any(x.startswith(final) for x in lines), (command, delay, lines[-3:])
+        for quit_line in ("quit", "quit\r"):
+            for command, started, final, files in cases:
+                elapsed, lines = quit_during(binary, cwd, command, started, quit_line)
+                assert elapsed < 3.0, (command, quit_line, elapsed)
+                if final:
+                    assert not any(x.startswith(final) for x in lines), (command, quit_line, lines[-3:])
+                # The files hold whole lines: the tool ended between two of them.
+                for name in files:
+                    with open(os.path.join(cwd, name), "rb") as f:
+                        content = f.read()
+                    assert not content or content.endswith(b"\n"), (command, name, content[-80:])
+                    os.remove(os.path.join(cwd, name))
 
 
 def test_illegal_moves_end_the_move_list(binary):

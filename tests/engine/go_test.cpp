@@ -126,11 +126,16 @@ TEST_F(CommandTest, DepthAndMateLimits) {
   EXPECT_EQ(fixedDepth, 6);
   EXPECT_EQ(fixedDepthSet, 1);
   EXPECT_EQ(lines.front().rfind("info depth 6 ", 0), 0u) << lines.front();
-  // A later go without a depth keeps the setting.
-  Send({"go movetime 100"});
-  EXPECT_EQ(uci.lastGo.depthLimit, 0);
-  EXPECT_EQ(fixedDepth, 6);
-  EXPECT_EQ(fixedDepthSet, 1);
+  // A later go without a depth, or with one below 1, keeps the setting; a new game drops it.
+  for (const char* go : {"go movetime 100", "go movetime 100 depth 0", "go depth -3 movetime 100"}) {
+    Send({go});
+    EXPECT_EQ(uci.lastGo.depthLimit, 0) << go;
+    EXPECT_EQ(fixedDepth, 6) << go;
+    EXPECT_EQ(fixedDepthSet, 1) << go;
+  }
+  Send({"ucinewgame"});
+  EXPECT_EQ(fixedDepth, 4);
+  EXPECT_EQ(fixedDepthSet, 0);
 }
 
 TEST_F(CommandTest, SetOption) {
