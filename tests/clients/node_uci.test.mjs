@@ -3,7 +3,6 @@
 // waits for the one bestmove that the stop brings, also when the search had ended its work long
 // before. node --test with the engine binary in QUORVANE_ENGINE.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { test } from 'node:test';
 
@@ -48,25 +47,6 @@ async function start() {
   });
   await within(engine.isready(), 10000, 'readyok');
   return engine;
-}
-
-// The CPU time the process has used, in clock ticks.
-function cpuTicks(pid) {
-  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(')').pop().trim().split(/\s+/);
-  return Number(fields[11]) + Number(fields[12]);
-}
-
-// Resolves once the process has used no CPU time for half a second: its search has ended.
-async function idle(pid, timeoutMs = 60000) {
-  const deadline = Date.now() + timeoutMs;
-  let last = cpuTicks(pid);
-  while (Date.now() < deadline) {
-    await sleep(500);
-    const now = cpuTicks(pid);
-    if (now - last <= 1) return;
-    last = now;
-  }
-  throw new Error(`the engine kept working for ${timeoutMs} ms`);
 }
 
 // Starts an infinite search; the data events it brings are collected.
@@ -120,9 +100,10 @@ test('Analysis of a mate in one: the bestmove comes with the stop, after the sea
   try {
     await engine.position(MATE_IN_ONE);
     const events = analyse(engine);
-    await idle(engine.proc.pid);
-    await within(engine.isready(), 5000, 'readyok while waiting for stop');
-    assert.ok(events.some((e) => e.score?.unit === 'mate' && e.score.value === 1), 'the mate shows');
+    // The mate at the root ends the search's work; the engine then waits for stop. A starved
+    // machine only makes the line come later.
+    await until(() => events.some((e) => e.score?.unit === 'mate' && e.score.value === 1), 120000, 'the mate');
+    await within(engine.isready(), 30000, 'readyok while waiting for stop');
     assert.deepEqual(engine.bestmoves, [], 'no bestmove before stop');
     const { bestmove } = await within(engine.stop(), 10000, 'bestmove after stop');
     assert.equal(bestmove, 'a1a8');

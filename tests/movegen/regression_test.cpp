@@ -71,6 +71,7 @@ TEST(FuzzRegression, EnPassantOnlyBehindAPawnThatPassed) {
       {"4k3/8/8/8/1p6/8/8/4K3 b - c3 0 1", 0},     // c4 is empty
       {"4k3/8/8/3pP3/8/8/8/4K3 w - e6 0 1", 0},    // e5 holds a White pawn
       {"4k3/8/8/8/1Pp5/1p6/8/4K3 b - b3 0 1", 0},  // b3 itself is taken
+      {"4k3/8/8/3P4/8/8/8/4K3 w - e6 0 1", 0},     // no Black pawn on e5 to take
       {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", 1},
       {"4k3/8/8/8/1pP5/8/8/4K3 b - c3 0 1", 1},
   };
@@ -91,6 +92,17 @@ TEST(FuzzRegression, EnPassantOnlyBehindAPawnThatPassed) {
     }
     EXPECT_EQ(epCaptures, c.epCaptures) << c.fen;
   }
+}
+
+// The same with a pawn that could take: 6 legal moves (five king moves and d6, no d5xe6), and
+// counting two plies leaves the board as it was.
+TEST(FuzzRegression, EnPassantSquareWithNoPawnBehindIsNoCapture) {
+  CDiagrama b = Board("4k3/8/8/3P4/8/8/8/4K3 w - e6 0 1");
+  const std::string before = Fen(b);
+  EXPECT_EQ(PerftCount(b, 1), 6);
+  EXPECT_EQ(Fen(b), before);
+  PerftCount(b, 2);
+  EXPECT_EQ(Fen(b), before);
 }
 
 }  // namespace
