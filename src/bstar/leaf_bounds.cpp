@@ -11,6 +11,11 @@ void CopySlotBoard(WorkerSlot& slot) {
   ReadFen(slot.context.board, fen, 0);
 }
 
+// A probe of a batch starts from no killers: what it finds is then the same on every slot.
+void ClearRowKillers(int row) {
+  for (CSort& s : sorterPool[row]) s.ClearKillers();
+}
+
 }  // namespace
 
 int MapOptimistic(int v) {
@@ -52,6 +57,27 @@ void ComputeLeafBounds(WorkerSlot& slot, BStarNode* node, bool wantOpt, int budg
     node->ProbeReal = real;
   }
   if (wantOpt) node->Opt = opt;
+}
+
+int RealisticProbe(WorkerSlot& slot, const BStarNode* node, int budget) {
+  ReadFen(slot.board, node->Fen, 0);
+  ClearRowKillers(slot.number);
+  CopySlotBoard(slot);
+  CPartida& c = slot.context;
+  c.sorterRow = slot.number;
+  c.nodeLimit = budget;
+  c.depthLimit = 0;
+  c.timeLimit = 0;
+  Probe(c);
+  slot.probeNodes += c.nodes;
+  return c.board.side == WHITE ? c.result : -c.result;
+}
+
+int OptimisticProbe(WorkerSlot& slot, const BStarNode* node, int budget) {
+  ReadFen(slot.board, node->Fen, 0);
+  ClearRowKillers(slot.number);
+  slot.budget.store(budget, std::memory_order_relaxed);
+  return OptimisticBound(slot);
 }
 
 int OptimisticBound(WorkerSlot& slot) {

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "base/io.h"
@@ -10,19 +11,19 @@
 
 WorkerSlot workerSlots[WORKER_SLOTS];
 CSlotManager slotManager;
+void (*batchLog)(const BatchRecord& batch) = nullptr;
 
 namespace {
 
 // A worker needs little stack: the probe keeps its move lists in the sorter pool.
 constexpr size_t WORKER_STACK_BYTES = size_t(2) << 20;
-// The waits of a search spin on their flag with a pause hint and give up the time slice once
-// every SPIN_YIELD_EVERY looks: a yield at every look hands the processor to any other busy
-// process for a whole time slice, which makes each hand-over cost milliseconds.
-constexpr unsigned SPIN_YIELD_EVERY = 256;
-// A worker idle for longer than this (between searches) looks at its flag only between
-// short sleeps, so that idle workers do not hold a processor each.
-constexpr int64_t IDLE_SPIN_MS = 50;
-constexpr auto IDLE_SLEEP = std::chrono::microseconds(200);
+// A thread out of work watches its flag this long before it blocks: the next batch of a search
+// usually comes sooner than a blocked thread wakes, and the watch is short enough that an idle
+// engine, or one waiting at the end of a batch on a busy machine, costs next to nothing.
+constexpr auto SPIN_TIME = std::chrono::microseconds(50);
+// A batch whose probes together may search fewer nodes than this runs on the caller alone:
+// waking the workers would cost more than the probes.
+constexpr int64_t SMALL_BATCH_NODES = 1024;
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -30,19 +31,100 @@ inline void CpuRelax() {
 #endif
 }
 
-// One look of a wait.
-inline void SpinWait(unsigned& looks) {
-  if (++looks % SPIN_YIELD_EVERY == 0) YieldProcessor();
-  else CpuRelax();
+// Watches `flag` while it holds `old`, for SPIN_TIME, then blocks on it (or, when `stop` is
+// given, until it changes or *stop is set).
+template <typename T>
+void AwaitChange(const std::atomic<T>& flag, T old) {
+  const auto until = std::chrono::steady_clock::now() + SPIN_TIME;
+  for (unsigned looks = 1;; ++looks) {
+    if (flag.load(std::memory_order_acquire) != old) return;
+    if (looks % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+    CpuRelax();
+  }
+  while (flag.load(std::memory_order_acquire) == old) flag.wait(old, std::memory_order_acquire);
 }
 
-// A slot can take a request: idle, and no request of its own waiting. `posted` is read first:
-// once it is seen clear, the worker's clearing of `idle` before it is seen too.
-inline bool SlotFree(const WorkerSlot& s) {
-  return !s.posted.load(std::memory_order_acquire) && s.idle.load(std::memory_order_acquire);
+// One request of the queued batch and what its probes found. The caller's thread writes the
+// request before it publishes the batch; each probe's thread writes its own result fields.
+struct Request {
+  BStarNode* node;
+  int budget;
+  bool wantReal;  // the node has no probe value yet
+  bool wantOpt;
+  int real, opt;
+  int64_t realNodes, optNodes;
+  bool realCut, optCut;  // "stop" or the deadline cut the probe short (or it never ran)
+};
+
+// The batch: its requests, its probes in the order in which they are handed out, and a cursor
+// holding the batch's number, its probe count and the next probe to take, so that a probe is
+// taken only by a thread that knows which batch it belongs to.
+struct Batch {
+  Request requests[MAX_MOVES];
+  int queued = 0;  // caller's thread only
+  BatchProbe probes[MAX_BATCH_PROBES];
+  int total = 0;
+  std::atomic<uint64_t> cursor{0};  // number << 32 | total << 16 | next
+  std::atomic<uint32_t> number{0};  // the workers wait on it
+  std::atomic<int> done{0};         // probes finished; the caller waits on it
+};
+
+Batch batch;
+
+inline uint64_t Cursor(uint32_t number, int total, int next) {
+  return uint64_t(number) << 32 | uint64_t(total) << 16 | uint64_t(next);
 }
 
-// The threads of the running workers; joined when the count changes and at exit.
+// Takes the next probe of batch `number` and gives the batch's probe count, or returns -1 when
+// the batch has no probe left (or has ended).
+int TakeProbe(uint32_t number, int& total) {
+  uint64_t c = batch.cursor.load(std::memory_order_acquire);
+  for (;;) {
+    const int next = int(c & 0xFFFF);
+    total = int((c >> 16) & 0xFFFF);
+    if (uint32_t(c >> 32) != number || next >= total) return -1;
+    if (batch.cursor.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire)) return next;
+  }
+}
+
+// Runs one probe of the batch on the slot. A probe that "stop" or the deadline cuts short, or
+// that would start after them, counts as cut: its node keeps the values it had.
+void RunProbe(WorkerSlot& slot, const BatchProbe& p) {
+  Request& r = batch.requests[p.request];
+  slot.node = r.node;
+  slot.wantOpt.store(r.wantOpt, std::memory_order_relaxed);
+  slot.budget.store(r.budget, std::memory_order_relaxed);
+  const int64_t before = slot.probeNodes;
+  bool cut = ProbesCut();
+  int v = 0;
+  if (!cut) {
+    v = p.optimistic ? OptimisticProbe(slot, r.node, r.budget) : RealisticProbe(slot, r.node, r.budget);
+    cut = ProbesCut();
+  }
+  if (p.optimistic) {
+    r.opt = v;
+    r.optNodes = slot.probeNodes - before;
+    r.optCut = cut;
+  } else {
+    r.real = v;
+    r.realNodes = slot.probeNodes - before;
+    r.realCut = cut;
+  }
+}
+
+// Takes and runs the probes of batch `number` until none is left (a worker told to quit takes
+// no more; the caller runs what it leaves).
+void RunProbes(WorkerSlot& slot, uint32_t number) {
+  int total = 0;
+  for (int i = TakeProbe(number, total); i >= 0; i = TakeProbe(number, total)) {
+    RunProbe(slot, batch.probes[i]);
+    if (batch.done.fetch_add(1, std::memory_order_acq_rel) + 1 == total) batch.done.notify_one();
+    if (slot.quit.load(std::memory_order_relaxed) && &slot != &workerSlots[0]) break;
+  }
+}
+
+// The threads of the running workers (slots 1 to running); joined when the count changes and
+// at exit.
 struct WorkerThreads {
   pthread_t id[WORKER_SLOTS];
   int running = 0;
@@ -53,40 +135,29 @@ struct WorkerThreads {
 
 WorkerThreads workerThreads;
 
-// The worker of one slot: takes each posted request, computes the node's bounds on the
-// slot's own board and context, and is idle again once the values are written.
+// The worker of one slot: waits for a batch, takes its probes until none is left, and waits
+// for the next one.
 void* WorkerMain(void* arg) {
   WorkerSlot& s = *static_cast<WorkerSlot*>(arg);
+  uint32_t seen = batch.number.load(std::memory_order_acquire);
   s.alive.store(1, std::memory_order_release);
-  unsigned looks = 0;
-  int64_t idleSince = WallMs();
-  while (!s.quit.load(std::memory_order_acquire)) {
-    if (s.posted.load(std::memory_order_acquire)) {
-      BStarNode* node = s.node;
-      const bool wantOpt = s.wantOpt.load(std::memory_order_relaxed) != 0;
-      const int budget = s.budget.load(std::memory_order_relaxed);
-      // Busy before the manager learns that the request was taken.
-      s.idle.store(0, std::memory_order_relaxed);
-      s.posted.store(0, std::memory_order_release);
-      ComputeLeafBounds(s, node, wantOpt, budget);
-      s.idle.store(1, std::memory_order_release);
-      looks = 0;
-      idleSince = WallMs();
-      continue;
-    }
-    if (looks < SPIN_YIELD_EVERY * 64 || WallMs() - idleSince < IDLE_SPIN_MS) {
-      SpinWait(looks);
-    } else {
-      std::this_thread::sleep_for(IDLE_SLEEP);
-    }
+  for (;;) {
+    AwaitChange(batch.number, seen);
+    if (s.quit.load(std::memory_order_acquire)) break;
+    seen = batch.number.load(std::memory_order_acquire);
+    RunProbes(s, seen);
   }
   s.alive.store(0, std::memory_order_release);
   return nullptr;
 }
 
 void WorkerThreads::StopAll() {
-  for (int j = 0; j < running; ++j) workerSlots[j].quit.store(1, std::memory_order_release);
-  for (int j = 0; j < running; ++j) pthread_join(id[j], nullptr);
+  for (int j = 1; j <= running; ++j) workerSlots[j].quit.store(1, std::memory_order_release);
+  if (running) {
+    batch.number.fetch_add(1, std::memory_order_acq_rel);
+    batch.number.notify_all();
+  }
+  for (int j = 1; j <= running; ++j) pthread_join(id[j], nullptr);
   running = 0;
 }
 
@@ -96,15 +167,54 @@ void ResetSlot(WorkerSlot& s) {
   s.number = 0;
   s.index = 0;
   s.alive.store(0, std::memory_order_relaxed);
-  s.idle.store(0, std::memory_order_relaxed);
-  s.posted.store(0, std::memory_order_relaxed);
   s.quit.store(0, std::memory_order_relaxed);
+}
+
+void SingleSlot(CSlotManager& m) {
+  m.count.store(1);
+  wallClockSearch.store(false);
+}
+
+// The probes of the queued requests, in the order in which they are handed out.
+int PlanProbes() {
+  int n = 0;
+  for (int i = 0; i < batch.queued; ++i) {
+    const Request& r = batch.requests[i];
+    if (r.wantReal) batch.probes[n++] = {i, false};
+    if (r.wantOpt) batch.probes[n++] = {i, true};
+  }
+  return n;
+}
+
+void LogBatch() {
+  static BatchRecord record;
+  record.probes = batch.total;
+  for (int i = 0; i < batch.total; ++i) {
+    const BatchProbe& p = batch.probes[i];
+    const Request& r = batch.requests[p.request];
+    record.nodes[i] = p.optimistic ? r.optNodes : r.realNodes;
+    record.optimistic[i] = p.optimistic;
+  }
+  batchLog(record);
+}
+
+// Writes what the batch's probes found into the nodes: a request whose probes were all whole
+// gets its values, as one slot would have written them.
+void WriteResults() {
+  for (int i = 0; i < batch.queued; ++i) {
+    const Request& r = batch.requests[i];
+    BStarNode* n = r.node;
+    n->ProbeNodes += r.realNodes + r.optNodes;
+    if (r.realCut || r.optCut) continue;
+    const int real = r.wantReal ? r.real : n->Real;
+    if (r.wantReal) n->Real = n->ProbeReal = real;
+    if (r.wantOpt) n->Opt = (real >= -MATE_BOUND && real <= MATE_BOUND) ? r.opt : real;
+  }
 }
 
 }  // namespace
 
-WorkerSlot::WorkerSlot()
-    : node(nullptr), wantOpt(0), budget(0), number(0), board{}, alive(0), idle(0), posted(0), index(0), quit(0) {
+WorkerSlot::WorkerSlot() : node(nullptr), wantOpt(0), budget(0), number(0), board{}, alive(0), index(0), quit(0) {
   InitBoard(board);
 }
 
@@ -114,43 +224,44 @@ void CSlotManager::SetWorkerCount(int n) {
   if (n < 1) n = 1;
   if (n > MAX_WORKER_COUNT) n = MAX_WORKER_COUNT;
   // The old workers end first; their slots go back to the start-up state.
-  const int old = workerThreads.running > count.load() ? workerThreads.running : count.load();
+  const int old = workerThreads.running + 1 > count.load() ? workerThreads.running + 1 : count.load();
   workerThreads.StopAll();
   for (int j = 0; j < old; ++j) ResetSlot(workerSlots[j]);
   started.store(0, std::memory_order_release);
   if (n == 1) {
     // One slot: no worker, slot 0 in the caller's thread with sorter row 0, process CPU time.
-    count.store(1);
-    wallClockSearch.store(false);
+    SingleSlot(*this);
     return;
   }
-  // Number the slots and start one worker thread per slot.
+  // Number the slots: slot 0 is the caller's, each other one gets a worker thread.
   for (int j = 0; j < n; ++j) {
-    WorkerSlot& s = workerSlots[j];
-    s.node = nullptr;
-    s.number = j + 1;
-    s.index = j;
-    s.idle.store(1, std::memory_order_relaxed);
+    workerSlots[j].number = j + 1;
+    workerSlots[j].index = j;
   }
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, WORKER_STACK_BYTES);
-  int made = 0;
-  while (made < n && pthread_create(&workerThreads.id[made], &attr, WorkerMain, &workerSlots[made]) == 0) ++made;
+  int made = 0, error = 0;
+  while (made + 1 < n) {
+    error = pthread_create(&workerThreads.id[made + 1], &attr, WorkerMain, &workerSlots[made + 1]);
+    if (error != 0) break;
+    ++made;
+  }
   pthread_attr_destroy(&attr);
   workerThreads.running = made;
-  if (made < 2) {
-    // The system gave no second thread: one slot after all.
-    workerThreads.StopAll();
-    for (int j = 0; j < n; ++j) ResetSlot(workerSlots[j]);
-    count.store(1);
-    wallClockSearch.store(false);
+  if (made + 1 < n) {
+    Print("info string cannot start thread %d of %d: %s; searching with %d thread%s\n", made + 2, n,
+          std::strerror(error), made + 1, made ? "s" : "");
+    for (int j = made + 1; j < n; ++j) ResetSlot(workerSlots[j]);
+  }
+  if (made == 0) {
+    ResetSlot(workerSlots[0]);
+    SingleSlot(*this);
     return;
   }
-  for (int j = made; j < n; ++j) ResetSlot(workerSlots[j]);
-  count.store(made);
+  count.store(made + 1);
   // Wait until every worker runs; from now on the search reads the wall clock.
-  for (int j = 0; j < made; ++j)
+  for (int j = 1; j <= made; ++j)
     while (!workerSlots[j].alive.load(std::memory_order_acquire)) YieldProcessor();
   wallClockSearch.store(true);
   started.store(1, std::memory_order_release);
@@ -158,22 +269,15 @@ void CSlotManager::SetWorkerCount(int n) {
 
 bool CSlotManager::AllAlive() const {
   const int n = count.load();
-  for (int j = 0; j < n; ++j)
+  for (int j = 1; j < n; ++j)
     if (!workerSlots[j].alive.load(std::memory_order_acquire)) return false;
   return true;
 }
 
-bool CSlotManager::AllIdle() const {
-  const int n = count.load();
-  if (n == 1) return true;
-  for (int j = 0; j < n; ++j)
-    if (!SlotFree(workerSlots[j])) return false;
-  return true;
-}
+bool CSlotManager::AllIdle() const { return batch.queued == 0; }
 
 bool CSlotManager::NoneAlive() const {
-  const int n = count.load();
-  for (int j = 0; j < n; ++j)
+  for (int j = 1; j < WORKER_SLOTS; ++j)
     if (workerSlots[j].alive.load(std::memory_order_acquire) == 1) return false;
   return true;
 }
@@ -181,10 +285,7 @@ bool CSlotManager::NoneAlive() const {
 void CSlotManager::QuitAll() {
   const int n = count.load();
   for (int j = 0; j < n; ++j) workerSlots[j].quit.store(1, std::memory_order_release);
-}
-
-void CSlotManager::WaitAllIdle() const {
-  for (unsigned looks = 0; !AllIdle();) SpinWait(looks);
+  workerThreads.StopAll();
 }
 
 void CSlotManager::LeafBounds(BStarNode* node, bool wantOpt, int budget) {
@@ -194,21 +295,48 @@ void CSlotManager::LeafBounds(BStarNode* node, bool wantOpt, int budget) {
     return;
   }
   // Workers not started yet (the count was set before): start them now.
-  if (!started.load(std::memory_order_acquire)) {
-    SetWorkerCount(n);
-    while (!AllAlive()) YieldProcessor();
+  if (!started.load(std::memory_order_acquire)) SetWorkerCount(n);
+  if (batch.queued == MAX_MOVES) WaitAllIdle();
+  Request& r = batch.requests[batch.queued++];
+  r.node = node;
+  r.budget = budget;
+  r.wantReal = node->ProbeReal == INF;
+  // A node whose probe value is a mate takes it as its optimistic value too: no probe.
+  const bool mate = !r.wantReal && (node->Real < -MATE_BOUND || node->Real > MATE_BOUND);
+  r.wantOpt = wantOpt;
+  r.real = r.opt = 0;
+  r.realNodes = r.optNodes = 0;
+  r.realCut = false;
+  r.optCut = false;
+  if (wantOpt && mate) {
+    r.wantOpt = false;
+    if (!ProbesCut()) node->Opt = node->Real;
   }
-  // The lowest idle slot.
-  WorkerSlot* s = nullptr;
-  for (unsigned looks = 0;; SpinWait(looks)) {
-    for (int j = 0; j < n && !s; ++j)
-      if (SlotFree(workerSlots[j])) s = &workerSlots[j];
-    if (s) break;
+}
+
+void CSlotManager::WaitAllIdle() {
+  if (batch.queued == 0) return;
+  WorkerSlot& own = workerSlots[0];
+  const int total = PlanProbes();
+  int64_t work = 0;
+  for (int i = 0; i < total; ++i) work += batch.requests[batch.probes[i].request].budget;
+  // Publish the batch: the requests and probes are written before the cursor that hands them out.
+  const uint32_t number = batch.number.load(std::memory_order_relaxed) + 1;
+  batch.total = total;
+  batch.done.store(0, std::memory_order_relaxed);
+  // This thread keeps the first probe for itself and takes its share of the others, then waits
+  // for the probes still running elsewhere.
+  batch.cursor.store(Cursor(number, total, total > 0 ? 1 : 0), std::memory_order_release);
+  batch.number.store(number, std::memory_order_release);
+  if (work >= SMALL_BATCH_NODES && total > 1) batch.number.notify_all();
+  if (total > 0) {
+    RunProbe(own, batch.probes[0]);
+    batch.done.fetch_add(1, std::memory_order_acq_rel);
   }
-  // The request, published by `posted`. The caller goes on at once: a slot whose
-  // request is not taken yet counts as busy, so nothing waits for the worker to wake up.
-  s->node = node;
-  s->wantOpt.store(wantOpt, std::memory_order_relaxed);
-  s->budget.store(budget, std::memory_order_relaxed);
-  s->posted.store(1, std::memory_order_release);
+  RunProbes(own, number);
+  for (int d = batch.done.load(std::memory_order_acquire); d != total; d = batch.done.load(std::memory_order_acquire))
+    AwaitChange(batch.done, d);
+  if (batchLog) LogBatch();
+  WriteResults();
+  batch.queued = 0;
 }

@@ -1,6 +1,16 @@
-// Worker slots: each owns a board and a search context; the slot manager hands leaf-bound
-// requests to idle slots, one worker thread per slot. With one slot (the default) no worker
-// runs and LeafBounds does the work in the caller's thread on slot 0.
+// Worker slots: each owns a board and a search context in which leaf-bound probes run.
+//
+// With one slot (the default) no worker runs and LeafBounds does the work at once in the
+// caller's thread on slot 0, whose probes share sorter row 0 with the caller and carry their
+// killer moves from probe to probe.
+//
+// With N slots the caller's thread is slot 0 and N - 1 worker threads run slots 1 to N - 1.
+// LeafBounds then only queues the request; WaitAllIdle hands the queued probes out (the
+// realistic and the optimistic probe of a node are separate pieces of work), runs its share
+// on slot 0 and returns once all are done and every node's values are written. Each probe
+// starts from cleared killers, so its result depends on the position and the budget alone and
+// not on which slot runs it: the tree is the same at every slot count above one. Workers
+// without work and a caller waiting for the last probe block instead of spinning.
 #pragma once
 
 #include <atomic>
@@ -14,27 +24,40 @@ struct BStarNode;
 constexpr int WORKER_SLOTS = 256;
 // Slot j probes in sorter row j + 1, and the pool has rows 0 to 255.
 constexpr int MAX_WORKER_COUNT = SORTER_ROWS - 1;
+// The most probes one batch holds: a realistic and an optimistic one for every move of a node.
+constexpr int MAX_BATCH_PROBES = 2 * MAX_MOVES;
 
-// One slot: the request fields are written by the manager before it raises `posted`
-// (release); the node's values are written by the worker before it raises `idle` (release).
 struct WorkerSlot {
-  BStarNode* node;          // request: the node to bound
-  std::atomic<u8> wantOpt;  // request: also compute the optimistic value
-  std::atomic<int> budget;  // request: node limit of each probe
-  int number;               // slot index + 1: the sorter row of the slot's context
+  BStarNode* node;          // the last node the slot worked on
+  std::atomic<u8> wantOpt;  // its request: also compute the optimistic value
+  std::atomic<int> budget;  // its request: node limit of each probe
+  int number;               // slot index + 1 with more than one slot: the sorter row of the slot's context
   CDiagrama board;
   CPartida context;
-  std::atomic<u8> alive;   // set by the worker while it runs
-  std::atomic<u8> idle;    // 1 while the slot can take a request
-  std::atomic<u8> posted;  // a request waits; the worker clears it when it takes it
+  std::atomic<u8> alive;  // set by the slot's worker thread while it runs
   int index;
   std::atomic<u8> quit;
-  int64_t probeNodes = 0;  // nodes of every probe the slot has run (the slot's thread only)
+  int64_t probeNodes = 0;  // nodes of every probe the slot has run (written by the slot's thread)
 
   WorkerSlot();
 };
 
 extern WorkerSlot workerSlots[WORKER_SLOTS];
+
+// One probe of a batch: the realistic or the optimistic probe of a queued request.
+struct BatchProbe {
+  int request;
+  bool optimistic;
+};
+
+// What the efficiency benchmark learns of each batch: the probes in the order in which they are
+// handed out, with the nodes each took. Set `batchLog` to receive them (the caller's thread).
+struct BatchRecord {
+  int probes;
+  int64_t nodes[MAX_BATCH_PROBES];
+  bool optimistic[MAX_BATCH_PROBES];
+};
+extern void (*batchLog)(const BatchRecord& batch);
 
 // The slots in use and their worker threads. Written by the command thread (the option),
 // read by the search thread; the count changes only while no search runs.
@@ -44,17 +67,20 @@ class CSlotManager {
   std::atomic<int> count{1};
 
   // Stops the running workers, then sets the count (0 counts as 1, above 255 as 255) and,
-  // for more than one slot, starts one worker per slot and waits until all are alive.
+  // for more than one slot, starts the N - 1 workers and waits until all are alive. When the
+  // system gives fewer threads, it says so in an info line and searches with those it gave.
   void SetWorkerCount(int n);
   bool AllAlive() const;
+  // No queued probe is waiting for WaitAllIdle.
   bool AllIdle() const;
   bool NoneAlive() const;
   void QuitAll();
   // Fills the node's Real, ProbeReal and (when wantOpt) Opt from probes: at once on slot 0
-  // with one slot, otherwise by handing the request to the lowest idle slot.
+  // with one slot, otherwise once WaitAllIdle has run the queued batch.
   void LeafBounds(BStarNode* node, bool wantOpt, int budget);
-  // Waits until every slot is idle (returns at once with one slot).
-  void WaitAllIdle() const;
+  // Runs the queued probes on every slot, this thread being slot 0, and returns when all
+  // nodes' values are written (at once with one slot or nothing queued).
+  void WaitAllIdle();
 };
 
 extern CSlotManager slotManager;
@@ -63,7 +89,11 @@ extern CSlotManager slotManager;
 // opponent is probed; in check a static estimate of the attack replaces the probe.
 int OptimisticBound(WorkerSlot& slot);
 int CheckOptimisticBound(WorkerSlot& slot);
-// The single-slot work of LeafBounds on a given slot (also what a worker thread runs).
+// The single-slot work of LeafBounds on a given slot.
 void ComputeLeafBounds(WorkerSlot& slot, BStarNode* node, bool wantOpt, int budget);
+// The two halves of that work for a batch, on the slot's own row from cleared killers: the
+// probe value (White's view) of the node's position, and its optimistic value.
+int RealisticProbe(WorkerSlot& slot, const BStarNode* node, int budget);
+int OptimisticProbe(WorkerSlot& slot, const BStarNode* node, int budget);
 // Yield the processor inside a wait loop.
 void YieldProcessor();

@@ -71,12 +71,10 @@ int64_t FrozenClock() { return 0; }
 // The settings a bench run fixes, saved from the engine and put back afterwards.
 struct SavedSettings {
   bool ufo = ufoEval.load();
-  int workers = slotManager.count.load();
   int64_t (*clock)() = searchClock;
 
   void Restore() const {
     ufoEval = ufo;
-    if (workers != 1) slotManager.SetWorkerCount(workers);
     searchClock = clock;
   }
 };
@@ -118,7 +116,6 @@ void HashTree(uint64_t& h, const BStarNode* n, bool withProbability) {
 BenchTotals RunBench() {
   const SavedSettings saved;
   const int64_t startMs = WallMs();
-  if (saved.workers != 1) slotManager.SetWorkerCount(1);
   ufoEval = true;
   searchClock = FrozenClock;
   stopRequested = false;

@@ -1,6 +1,6 @@
 // Worker slots with worker threads: setting the count starts, numbers and stops the workers,
-// requests go to the lowest idle slot and come back with the same bounds as one slot gives,
-// and B* runs with several slots end on a legal move.
+// a batch of requests comes back with the same bounds at every slot count, and B* runs with
+// several slots end on a legal move and do not depend on the slot count.
 #include "bstar/slots.h"
 
 #include <dirent.h>
@@ -97,22 +97,21 @@ class SlotsTest : public ::testing::Test {
 
 TEST_F(SlotsTest, SetWorkerCountStartsNumberedWorkersAndSwitchingCountsLeavesNoStrayThread) {
   slotManager.SetWorkerCount(3);
-  // Returns only once every worker runs.
+  // Returns only once every worker runs; slot 0 is the caller's and has no thread of its own.
   EXPECT_EQ(slotManager.count.load(), 3);
   EXPECT_EQ(slotManager.started.load(), 1);
   for (int j = 0; j < 3; ++j) {
     EXPECT_EQ(workerSlots[j].number, j + 1);
     EXPECT_EQ(workerSlots[j].index, j);
-    EXPECT_EQ(workerSlots[j].alive.load(), 1);
-    EXPECT_EQ(workerSlots[j].idle.load(), 1);
+    EXPECT_EQ(workerSlots[j].alive.load(), j == 0 ? 0 : 1);
   }
   EXPECT_TRUE(slotManager.AllAlive());
   EXPECT_TRUE(slotManager.AllIdle());
   EXPECT_TRUE(wallClockSearch.load());
-  EXPECT_EQ(ThreadCountSettled(baseThreads + 3), baseThreads + 3);
+  EXPECT_EQ(ThreadCountSettled(baseThreads + 2), baseThreads + 2);
 
   slotManager.SetWorkerCount(2);
-  EXPECT_EQ(ThreadCountSettled(baseThreads + 2), baseThreads + 2);
+  EXPECT_EQ(ThreadCountSettled(baseThreads + 1), baseThreads + 1);
   EXPECT_EQ(workerSlots[1].number, 2);
   EXPECT_EQ(workerSlots[2].alive.load(), 0);  // the dropped slot is back to its start-up state
   EXPECT_EQ(workerSlots[2].number, 0);
@@ -121,90 +120,83 @@ TEST_F(SlotsTest, SetWorkerCountStartsNumberedWorkersAndSwitchingCountsLeavesNoS
   slotManager.SetWorkerCount(1);
   EXPECT_EQ(ThreadCountSettled(baseThreads), baseThreads);
   EXPECT_EQ(workerSlots[0].number, 0);
-  EXPECT_EQ(workerSlots[0].alive.load(), 0);
-  EXPECT_EQ(workerSlots[0].idle.load(), 0);
+  EXPECT_EQ(workerSlots[1].alive.load(), 0);
   EXPECT_EQ(slotManager.started.load(), 0);
   EXPECT_FALSE(wallClockSearch.load());
 }
 
 TEST_F(SlotsTest, CountsOutsideTheSorterRowsAreClamped) {
-  const struct { int asked, used; } cases[] = {{0, 1}, {-5, 1}, {300, 255}};
+  // The option announces 0 to 256; slot j probes in sorter row j + 1, so 255 is the last count.
+  const struct { int asked, used; } cases[] = {{0, 1}, {-5, 1}, {255, 255}, {256, 255}, {300, 255}};
   for (const auto& c : cases) {
     slotManager.SetWorkerCount(c.asked);
     EXPECT_EQ(slotManager.count.load(), c.used) << c.asked;
-    const int want = baseThreads + (c.used == 1 ? 0 : c.used);
+    const int want = baseThreads + c.used - 1;
     EXPECT_EQ(ThreadCountSettled(want), want) << c.asked;
-    EXPECT_TRUE(slotManager.AllAlive() || c.used == 1) << c.asked;
+    EXPECT_TRUE(slotManager.AllAlive()) << c.asked;
   }
 }
 
 TEST_F(SlotsTest, QuitAllAndTheExitWaitEndEveryWorker) {
   slotManager.SetWorkerCount(4);
-  ASSERT_EQ(ThreadCountSettled(baseThreads + 4), baseThreads + 4);
+  ASSERT_EQ(ThreadCountSettled(baseThreads + 3), baseThreads + 3);
   ShutdownWorkers();
   EXPECT_TRUE(slotManager.NoneAlive());
   for (int j = 0; j < 4; ++j) EXPECT_EQ(workerSlots[j].quit.load(), 1);
   EXPECT_EQ(ThreadCountSettled(baseThreads), baseThreads);
 }
 
-TEST_F(SlotsTest, WorkersGiveTheBoundsOfOneSlot) {
-  // Each slot probes in its own sorter row; with cleared killers the work is the same.
+// The nodes of one batch: every position as a fresh leaf, one already probed that wants its
+// optimistic value only, and one whose probe value is a mate (its Opt is that value, no probe).
+std::vector<BStarNode> BatchNodes() {
+  std::vector<BStarNode> nodes;
+  for (const char* fen : kPositions) nodes.push_back(LeafFor(fen));
+  nodes.push_back(LeafFor(kPositions[2]));
+  nodes.back().ProbeReal = nodes.back().Real = 40;
+  nodes.push_back(LeafFor(kPositions[3]));
+  nodes.back().ProbeReal = nodes.back().Real = 29960;
+  return nodes;
+}
+
+TEST_F(SlotsTest, ABatchGivesTheSameBoundsAtEverySlotCount) {
+  // Each probe of a batch starts from cleared killers, so what it finds does not depend on the
+  // slot that runs it, on the slot count, or on the order in which the probes are taken.
   const int budget = 3000;
-  std::vector<BStarNode> single, multi;
-  for (const char* fen : kPositions) {
-    single.push_back(LeafFor(fen));
-    ClearRowKillers(0);
-    slotManager.LeafBounds(&single.back(), true, budget);
+  std::vector<BStarNode> want = BatchNodes();
+  for (BStarNode& n : want) {
+    if (n.ProbeReal == INF) n.Real = n.ProbeReal = RealisticProbe(workerSlots[0], &n, budget);
+    n.Opt = (n.Real > MATE_BOUND || n.Real < -MATE_BOUND) ? n.Real : OptimisticProbe(workerSlots[0], &n, budget);
   }
-  slotManager.SetWorkerCount(3);
-  for (const char* fen : kPositions) multi.push_back(LeafFor(fen));
-  for (BStarNode& n : multi) {
+  for (int slots : {2, 3, 7}) {
+    slotManager.SetWorkerCount(slots);
+    const int64_t callerNodes = workerSlots[0].probeNodes;
+    std::vector<BStarNode> got = BatchNodes();
+    for (BStarNode& n : got) slotManager.LeafBounds(&n, true, budget);
+    EXPECT_FALSE(slotManager.AllIdle());
     slotManager.WaitAllIdle();
-    for (int row = 1; row <= 3; ++row) ClearRowKillers(row);
-    slotManager.LeafBounds(&n, true, budget);
-  }
-  slotManager.WaitAllIdle();
-  for (size_t i = 0; i < multi.size(); ++i) {
-    EXPECT_EQ(multi[i].Real, single[i].Real) << kPositions[i];
-    EXPECT_EQ(multi[i].ProbeReal, single[i].ProbeReal) << kPositions[i];
-    EXPECT_EQ(multi[i].Opt, single[i].Opt) << kPositions[i];
+    EXPECT_TRUE(slotManager.AllIdle());
+    // The caller takes probes of the batch too.
+    EXPECT_GT(workerSlots[0].probeNodes, callerNodes) << slots;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].Real, want[i].Real) << slots << " slots, node " << i;
+      EXPECT_EQ(got[i].ProbeReal, want[i].ProbeReal) << slots << " slots, node " << i;
+      EXPECT_EQ(got[i].Opt, want[i].Opt) << slots << " slots, node " << i;
+      EXPECT_EQ(got[i].ProbeNodes > 0, i + 1 < got.size()) << slots << " slots, node " << i;
+    }
   }
 }
 
-TEST_F(SlotsTest, RequestGoesToTheLowestIdleSlot) {
-  slotManager.SetWorkerCount(3);
-  BStarNode slow = LeafFor(kPositions[1]);
-  BStarNode quick = LeafFor(kPositions[0]);
-  BStarNode third = LeafFor(kPositions[0]);
-  // Slot 0 stays busy with a large probe while the next requests are handed over.
-  slotManager.LeafBounds(&slow, false, 50000);
-  EXPECT_FALSE(slotManager.AllIdle());
-  slotManager.LeafBounds(&quick, false, 100);
-  slotManager.WaitAllIdle();
-  EXPECT_EQ(workerSlots[0].node, &slow);
-  EXPECT_EQ(workerSlots[1].node, &quick);
-  // All idle again: slot 0 comes first.
-  slotManager.LeafBounds(&third, false, 100);
-  slotManager.WaitAllIdle();
-  EXPECT_EQ(workerSlots[0].node, &third);
-  EXPECT_NE(slow.ProbeReal, INF);
-  EXPECT_NE(quick.ProbeReal, INF);
-}
-
-TEST_F(SlotsTest, RequestsThatEndAtOnceAreNeverLost) {
-  // A mate needs no optimistic probe: each request ends at once, often before the manager
-  // looks at the slot again. None may be lost or overwritten.
-  slotManager.SetWorkerCount(2);
-  std::vector<BStarNode> nodes(3000, LeafFor(kPositions[0]));
-  for (BStarNode& n : nodes) {
-    n.ProbeReal = 25;
-    n.Real = 29960;
-    slotManager.LeafBounds(&n, true, 100);
-  }
+TEST_F(SlotsTest, NoRequestIsLostWhenMoreAreQueuedThanABatchHolds) {
+  // Quick probes in batches that fill up and start while more requests come.
+  slotManager.SetWorkerCount(4);
+  BStarNode one = LeafFor(kPositions[0]);
+  const int want = RealisticProbe(workerSlots[0], &one, 40);
+  std::vector<BStarNode> nodes(3 * MAX_MOVES + 7, LeafFor(kPositions[0]));
+  for (BStarNode& n : nodes) slotManager.LeafBounds(&n, false, 40);
   slotManager.WaitAllIdle();
   int done = 0;
-  for (const BStarNode& n : nodes) done += n.Opt == 29960;
-  EXPECT_EQ(done, 3000);
+  for (const BStarNode& n : nodes) done += n.ProbeReal == want && n.Real == want;
+  EXPECT_EQ(done, int(nodes.size()));
 }
 
 // B* runs ended by a clock that jumps after a fixed number of expansions.
@@ -230,7 +222,7 @@ class SlotsSearchTest : public bstar_test::BStarTest {
 };
 
 TEST_F(SlotsSearchTest, EverySlotCountEndsOnALegalMoveAndOneSlotIsUnchanged) {
-  std::vector<std::vector<std::string>> before;
+  std::vector<std::vector<std::string>> before, twoSlots;
   for (const char* fen : kPositions) before.push_back(FixedRun(fen, 30));
   for (int n : {2, 4, 1}) {
     slotManager.SetWorkerCount(n);
@@ -240,9 +232,14 @@ TEST_F(SlotsSearchTest, EverySlotCountEndsOnALegalMoveAndOneSlotIsUnchanged) {
       const std::string& last = lines.back();
       ASSERT_EQ(last.rfind("bestmove ", 0), 0u) << last;
       EXPECT_TRUE(IsLegalMove(kPositions[i], last.substr(9))) << n << " slots: " << kPositions[i] << " " << last;
-      // Back to one slot, the run is the one from before any worker ran.
+      // Back to one slot, the run is the one from before any worker ran; with more slots the
+      // run does not depend on their number.
       if (n == 1) {
         EXPECT_EQ(lines, before[i]) << kPositions[i];
+      } else if (n == 2) {
+        twoSlots.push_back(lines);
+      } else {
+        EXPECT_EQ(lines, twoSlots[i]) << kPositions[i];
       }
     }
   }

@@ -1,7 +1,11 @@
 """The bench: "quorvane bench" and the UCI word "bench" run a fixed-work search over fixed
 positions and print its signature. The expected output is tests/data/bench.txt, the one place
 that holds the numbers: a change that moves them is a change of the search's behaviour, and its
-commit says "Bench: N". Regenerate with: build/release/quorvane bench > tests/data/bench.txt"""
+commit says "Bench: N". Regenerate with: build/release/quorvane bench > tests/data/bench.txt
+
+With more than one thread the probes of an expansion run on every thread, each from cleared
+killers, so the tree is the same at every count above one: tests/data/bench_slots.txt holds that
+signature (printf 'setoption name Threads value 2\nbench\n' | build/release/quorvane)."""
 import difflib
 import os
 import re
@@ -13,13 +17,13 @@ TIME_FIELDS = re.compile(r" (nodes|nps|time) -?\d+")
 BENCH_TIMEOUT = 600  # sanitizer builds are many times slower than release
 
 
-def expected():
-    with open(os.path.join(DATA, "bench.txt")) as f:
+def expected(name):
+    with open(os.path.join(DATA, name)) as f:
         return f.read().splitlines()
 
 
-def assert_signature(lines):
-    want = expected()
+def assert_signature(lines, name="bench.txt"):
+    want = expected(name)
     assert lines == want, "bench output differs:\n" + "\n".join(
         difflib.unified_diff(want, lines, "expected", "actual", lineterm=""))
 
@@ -55,12 +59,26 @@ def test_uci_bench_ignores_and_keeps_the_session_state(binary):
         engine.send("setoption name Threads value 2")
         engine.send("go depth 3")
         engine.read_until(lambda l: l.startswith("bestmove "), timeout=120)
-        assert_signature(bench(engine))
+        assert_signature(bench(engine), "bench_slots.txt")
         engine.send("go depth 3")
         engine.read_until(lambda l: l.startswith("bestmove "), timeout=120)
     finally:
         engine.close()
 
 
+def test_every_thread_count_grows_the_same_tree(binary):
+    # Threads 1 keeps the signature of the default; 3, 4 and 8 threads split the probes of each
+    # expansion differently and must still grow the tree of 2 threads.
+    engine = Engine(binary)
+    try:
+        for threads, name in ((3, "bench_slots.txt"), (1, "bench.txt"), (8, "bench_slots.txt"),
+                              (4, "bench_slots.txt")):
+            engine.send("setoption name Threads value %d" % threads)
+            assert_signature(bench(engine), name)
+    finally:
+        engine.close()
+
+
 if __name__ == "__main__":
-    main([test_command_line_bench, test_uci_bench_ignores_and_keeps_the_session_state])
+    main([test_command_line_bench, test_uci_bench_ignores_and_keeps_the_session_state,
+          test_every_thread_count_grows_the_same_tree])
