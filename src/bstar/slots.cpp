@@ -21,9 +21,6 @@ constexpr size_t WORKER_STACK_BYTES = size_t(2) << 20;
 // usually comes sooner than a blocked thread wakes, and the watch is short enough that an idle
 // engine, or one waiting at the end of a batch on a busy machine, costs next to nothing.
 constexpr auto SPIN_TIME = std::chrono::microseconds(50);
-// A batch whose probes together may search fewer nodes than this runs on the caller alone:
-// waking the workers would cost more than the probes.
-constexpr int64_t SMALL_BATCH_NODES = 1024;
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -186,14 +183,16 @@ int PlanProbes() {
   return n;
 }
 
-void LogBatch() {
+void LogBatch(bool shared) {
   static BatchRecord record;
   record.probes = batch.total;
+  record.shared = shared;
   for (int i = 0; i < batch.total; ++i) {
     const BatchProbe& p = batch.probes[i];
     const Request& r = batch.requests[p.request];
     record.nodes[i] = p.optimistic ? r.optNodes : r.realNodes;
     record.optimistic[i] = p.optimistic;
+    record.request[i] = p.request;
   }
   batchLog(record);
 }
@@ -318,8 +317,6 @@ void CSlotManager::WaitAllIdle() {
   if (batch.queued == 0) return;
   WorkerSlot& own = workerSlots[0];
   const int total = PlanProbes();
-  int64_t work = 0;
-  for (int i = 0; i < total; ++i) work += batch.requests[batch.probes[i].request].budget;
   // Publish the batch: the requests and probes are written before the cursor that hands them out.
   const uint32_t number = batch.number.load(std::memory_order_relaxed) + 1;
   batch.total = total;
@@ -328,7 +325,9 @@ void CSlotManager::WaitAllIdle() {
   // for the probes still running elsewhere.
   batch.cursor.store(Cursor(number, total, total > 0 ? 1 : 0), std::memory_order_release);
   batch.number.store(number, std::memory_order_release);
-  if (work >= SMALL_BATCH_NODES && total > 1) batch.number.notify_all();
+  // A lone probe is the caller's: no worker needs to wake for it.
+  const bool shared = total > 1;
+  if (shared) batch.number.notify_all();
   if (total > 0) {
     RunProbe(own, batch.probes[0]);
     batch.done.fetch_add(1, std::memory_order_acq_rel);
@@ -336,7 +335,7 @@ void CSlotManager::WaitAllIdle() {
   RunProbes(own, number);
   for (int d = batch.done.load(std::memory_order_acquire); d != total; d = batch.done.load(std::memory_order_acquire))
     AwaitChange(batch.done, d);
-  if (batchLog) LogBatch();
+  if (batchLog) LogBatch(shared);
   WriteResults();
   batch.queued = 0;
 }

@@ -50,11 +50,15 @@ struct BatchProbe {
   bool optimistic;
 };
 
-// What the efficiency benchmark learns of each batch: the probes in the order in which they are
-// handed out, with the nodes each took. Set `batchLog` to receive them (the caller's thread).
+// What the efficiency benchmark learns of each batch with more than one slot: the probes in the
+// order in which they are handed out, with the nodes each took and the request each belongs
+// to, and whether the workers were called (a small batch runs on the caller alone). Set
+// `batchLog` to receive them (called on the caller's thread).
 struct BatchRecord {
   int probes;
+  bool shared;
   int64_t nodes[MAX_BATCH_PROBES];
+  int request[MAX_BATCH_PROBES];
   bool optimistic[MAX_BATCH_PROBES];
 };
 extern void (*batchLog)(const BatchRecord& batch);

@@ -113,7 +113,7 @@ void HashTree(uint64_t& h, const BStarNode* n, bool withProbability) {
   }
 }
 
-BenchTotals RunBench() {
+BenchTotals RunBench(int credit) {
   const SavedSettings saved;
   const int64_t startMs = WallMs();
   ufoEval = true;
@@ -130,7 +130,7 @@ BenchTotals RunBench() {
     request.quiet = true;
     request.expansionCap = BENCH_EXPANSIONS;
     request.budgetMs = BENCH_BUDGET_MS;
-    request.creditNps = BENCH_CREDIT_NPS;
+    request.creditNps = credit != 0 ? credit : BENCH_CREDIT_NPS;
     request.probeDepth = 4;           // the start-up value, shown as the info lines' depth
     request.fixedProbeDepth = false;  // probe budgets from the credit, as in a game
     ReadFen(search, position.fen, 0);

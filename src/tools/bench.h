@@ -13,8 +13,9 @@ struct BenchTotals {
 };
 
 // Runs the bench with its own fixed settings, prints one line per position and the totals,
-// and puts the engine's settings back.
-BenchTotals RunBench();
+// and puts the engine's settings back. A credit other than 0 replaces the bench's own (larger
+// probes, for the thread-efficiency benchmark; the signature is that of the bench's credit).
+BenchTotals RunBench(int credit = 0);
 
 // FNV-1a step over the four bytes of a word, low byte first.
 void HashWord(uint64_t& h, uint32_t v);
