@@ -1,9 +1,10 @@
 // Parallel efficiency without a clock. Runs the bench (its fixed-work searches) with two
 // threads, records the node count of every probe of every batch in the order in which the
 // engine hands the probes out, and replays each batch on an ideal machine with N threads: each
-// thread that is free takes the next probe (the caller the first), and a probe costs its node count. Work between batches (the tree's own work, a
-// few per cent of a search) and the time a thread takes to wake are left out. The figures depend
-// on no clock and no load, so two builds can be compared on any machine.
+// thread that is free takes the next probe (the caller the first), and a probe costs its node
+// count. Work between batches (the tree's own work, a few per cent of a search) and the time a
+// thread takes to wake are left out. The figures depend on no clock and no load, so two builds
+// can be compared on any machine.
 //
 // A probe's node count does not depend on the thread that runs it, so the same probes also give
 // the figures of other dispatch rules:
@@ -102,15 +103,14 @@ int main(int argc, char** argv) {
     probes += int64_t(b.nodes.size());
     shared += b.shared;
   }
-  std::printf("\n%zu batches (%" PRId64 " given to the workers), %" PRId64 " probes, %.1f per batch, %" PRId64
-              " nodes\n",
-              batches.size(), shared, probes, batches.empty() ? 0.0 : double(probes) / double(batches.size()),
-              totals.nodes);
+  std::printf(
+      "\n%zu batches (%" PRId64 " given to the workers), %" PRId64 " probes, %.1f per batch, %" PRId64 " nodes\n",
+      batches.size(), shared, probes, batches.empty() ? 0.0 : double(probes) / double(batches.size()), totals.nodes);
   std::printf("threads   engine speed-up  efficiency   earlier rule  efficiency   longest first  efficiency\n");
   for (int threads : {2, 4, 8, 16}) {
     const double e = SpeedUp(ENGINE, threads), o = SpeedUp(EARLIER, threads), l = SpeedUp(LONGEST_FIRST, threads);
-    std::printf("%7d   %15.2f  %10.2f   %12.2f  %10.2f   %13.2f  %10.2f\n", threads, e, e / threads, o, o / threads,
-                l, l / threads);
+    std::printf("%7d   %15.2f  %10.2f   %12.2f  %10.2f   %13.2f  %10.2f\n", threads, e, e / threads, o, o / threads, l,
+                l / threads);
   }
   return 0;
 }
