@@ -19,6 +19,8 @@ constexpr int MAX_EXPANSIONS = 8000;
 constexpr int REPORT_BUFFER = 1280;
 constexpr int PV_BUFFER = 1032;
 constexpr int NODE_FEN = 92;  // a node's position text: the longest FEN and a little over
+// The longest a search without a work cap goes without an info line while it works.
+constexpr int INFO_INTERVAL_MS = 2000;
 
 // One position of the tree, reached from its parent by Move. Values are centipawns from
 // White's point of view; 999999 marks an unset Opt or Pess.
@@ -44,9 +46,12 @@ struct BStarNode {
 // out: the nodes, then per node one Prb for each of the driver's PRB_SLOTS targets and one byte
 // of the driver's marks.
 constexpr size_t NODE_FOOTPRINT = sizeof(BStarNode) + PRB_SLOTS * sizeof(double) + 1;
-// "Hash" in MB: the default is the size of NODE_POOL_SIZE nodes, rounded up to whole MB; N MB
-// hold NODE_POOL_SIZE x N / DEFAULT_HASH_MB nodes, so the default holds exactly NODE_POOL_SIZE.
-constexpr int DEFAULT_HASH_MB = int((uint64_t(NODE_POOL_SIZE) * NODE_FOOTPRINT + (1 << 20) - 1) >> 20);
+// "Hash" in MB. The default is the size of NODE_POOL_SIZE nodes rounded up to whole MB (the
+// same number on every build); N MB hold NODE_POOL_SIZE x N / DEFAULT_HASH_MB nodes (5000 a MB),
+// so the default holds exactly NODE_POOL_SIZE.
+constexpr int DEFAULT_HASH_MB = 140;
+static_assert(uint64_t(NODE_POOL_SIZE) * NODE_FOOTPRINT <= uint64_t(DEFAULT_HASH_MB) << 20);
+static_assert(uint64_t(NODE_POOL_SIZE) * NODE_FOOTPRINT > uint64_t(DEFAULT_HASH_MB - 1) << 20 || sizeof(void*) != 8);
 constexpr int MAX_HASH_MB = sizeof(void*) == 8 ? 65536 : 2048;
 constexpr int HashNodes(int mb) { return int(int64_t(NODE_POOL_SIZE) * mb / DEFAULT_HASH_MB); }
 
@@ -89,6 +94,10 @@ struct SearchRequest {
   // arrives.
   bool infinite = false;
   int32_t expansionCap = MAX_EXPANSIONS;  // the run ends once it has made more expansions
+  // No work cap ("go infinite"): neither the expansion cap nor a time limit; the run ends on
+  // "stop", a mate at the root, a tree that no longer changes or a full pool, and gives an info
+  // line at least every INFO_INTERVAL_MS meanwhile.
+  bool noWorkCap = false;
   // "go searchmoves": when not 0, the root gets children only for these moves (their from, to
   // and promotion bits, RootMoveKey); the run then starts a new tree.
   int32_t rootMoveCount = 0;
@@ -98,6 +107,7 @@ struct SearchRequest {
   int32_t probeDepth = 4;        // the info lines' depth; the node limit of every probe when fixed
   bool fixedProbeDepth = false;  // after a "go depth": every probe gets probeDepth nodes
   bool showBounds = false;       // "ShowBounds"
+  int32_t multiPv = 1;           // "MultiPV": info lines for this many root moves
   bool quiet = false;            // no info or bestmove lines (bench)
 };
 
@@ -144,8 +154,11 @@ struct BStarSearch : CDiagrama {
   bool outOfNodes;           // the pool could not supply an expansion: the run ends as on time
   bool interrupted = false;  // "stop" or the deadline undid an expansion: the run ends at once
   SearchEnd end = SearchEnd::NoMoves;
-  // A search that answers only on "stop" keeps its last info line here.
-  char finalInfo[REPORT_BUFFER] = {};
+  // A search that answers only on "stop" prints its last info lines then, with the time at
+  // which the run ended.
+  bool elapsedFrozen = false;
+  int64_t frozenElapsedMs = 0;
+  int64_t lastInfoWallMs = 0;  // wall clock of the last info line of a search without a work cap
 
   BStarSearch();
 };
@@ -154,6 +167,7 @@ struct BStarSearch : CDiagrama {
 extern std::atomic<int> creditNps;   // "credit_nps"
 extern std::atomic<int> fixedDepth;  // probe budget after a "go depth"; also the info depth
 extern std::atomic<int> fixedDepthSet;
+extern std::atomic<int> multiPv;      // "MultiPV": info lines for this many root moves
 extern std::atomic<bool> showBounds;  // "ShowBounds": info strings with the leading root moves' values
 
 void SetFixedDepth(int depth);
@@ -197,6 +211,9 @@ void Report(const BStarSearch& search);
 // With ShowBounds on, the best few root moves as the search ranks them (by Real for the side to
 // move at the root, the first of equals first) with their values, as "info string" lines.
 void ReportBounds(const BStarSearch& search);
+// The root's children in that order, the first min(k, count) of them into ranked (room for
+// MAX_MOVES); returns how many.
+int RankRootMoves(const BStarNode** ranked, int k);
 // One search run of the request on the working state `search`; prints its info lines and, unless
 // quiet, the bestmove.
 SearchResult SearchRun(BStarSearch& search, SearchRequest request);

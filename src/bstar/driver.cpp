@@ -101,14 +101,22 @@ int64_t Reserve(const BStarSearch& search) {
   return int64_t(search.creditBudget) * 10000 / nps;
 }
 
-// A new best root child is reported (and remembered) at the top of both phases.
+void ReportNow(BStarSearch& search) {
+  Report(search);
+  if (search.request.noWorkCap) search.lastInfoWallMs = WallMs();
+}
+
+// A new best root child is reported (and remembered) at the top of both phases; a search without
+// a work cap also reports when it has gone INFO_INTERVAL_MS without a line.
 void NoteBest(BStarSearch& search, BStarNode*& prevBest) {
   BStarNode* b = BestByReal(treeRoot);
   search.best = b;
   if (b != prevBest) {
     prevBest = b;
     search.bestFoundAt = search.expansions;
-    Report(search);
+    ReportNow(search);
+  } else if (search.request.noWorkCap && WallMs() - search.lastInfoWallMs >= INFO_INTERVAL_MS) {
+    ReportNow(search);
   }
 }
 
@@ -247,8 +255,12 @@ void WriteBack(BStarNode* n, SlotPrb prb) {
 void EndRun(BStarSearch& search, SearchEnd end) {
   search.end = end;
   if (kept.current >= 0) WriteBack(treeRoot, Now());
-  if (search.request.infinite) FormatReport(search, search.finalInfo, REPORT_BUFFER);
-  else Report(search);
+  if (search.request.infinite) {
+    search.frozenElapsedMs = ElapsedMs(search);
+    search.elapsedFrozen = true;
+  } else {
+    Report(search);
+  }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ void TakeSettings(SearchRequest& request, const char* fen) {
   request.probeDepth = fixedDepth.load();
   request.fixedProbeDepth = fixedDepthSet.load() != 0;
   request.showBounds = showBounds.load();
+  request.multiPv = multiPv.load();
 }
 
 void ClearFixedDepth() {

@@ -1,6 +1,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "base/check.h"
@@ -94,6 +95,7 @@ void UseBlock(const PoolBlock& b) {
 
 // Reserved, not touched: the pages come as nodes are written.
 bool MapBlock(int nodes, PoolBlock& b) {
+  if (nodes <= 0 || size_t(nodes) > SIZE_MAX / NODE_FOOTPRINT) return false;
   const size_t bytes = BlockBytes(nodes);
   void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return false;

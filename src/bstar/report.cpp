@@ -18,23 +18,30 @@ const char* BoundText(int v, bool negate, char* text, size_t size) {
 
 }  // namespace
 
+std::atomic<int> multiPv{1};
 std::atomic<bool> showBounds{false};
+
+int RankRootMoves(const BStarNode** ranked, int k) {
+  // Insertion by Real for the side to move at the root; an equal value goes after the ones
+  // already placed, so equals keep their list order.
+  const bool white = treeRoot->Side == WHITE;
+  int count = 0;
+  for (const BStarNode* ch = treeRoot->FirstChild; ch && count < MAX_MOVES; ch = ch->Next) {
+    int i = count++;
+    for (; i > 0 && (white ? ch->Real > ranked[i - 1]->Real : ch->Real < ranked[i - 1]->Real); --i)
+      ranked[i] = ranked[i - 1];
+    ranked[i] = ch;
+  }
+  return count < k ? count : k;
+}
 
 void ReportBounds(const BStarSearch& search) {
   if (!search.request.showBounds) return;
-  const BStarNode* shown[BOUND_LINES] = {};
-  const bool white = treeRoot->Side == WHITE;
+  const BStarNode* shown[MAX_MOVES];
+  const int count = RankRootMoves(shown, BOUND_LINES);
   const bool negate = search.best->Side == WHITE;
-  for (int rank = 0; rank < BOUND_LINES; ++rank) {
-    const BStarNode* chosen = nullptr;
-    for (const BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next) {
-      bool taken = false;
-      for (int i = 0; i < rank; ++i) taken = taken || shown[i] == ch;
-      if (taken) continue;
-      if (!chosen || (white ? ch->Real > chosen->Real : ch->Real < chosen->Real)) chosen = ch;
-    }
-    if (!chosen) return;
-    shown[rank] = chosen;
+  for (int rank = 0; rank < count; ++rank) {
+    const BStarNode* chosen = shown[rank];
     char real[16], opt[16], pess[16];
     Print("info string rank %d move %s real %s opt %s pess %s\n", rank + 1, chosen->MoveText,
           BoundText(chosen->Real, negate, real, sizeof real), BoundText(chosen->Opt, negate, opt, sizeof opt),
@@ -42,10 +49,14 @@ void ReportBounds(const BStarSearch& search) {
   }
 }
 
-int PrincipalLine(char* out, int size) {
+namespace {
+
+// The moves of the line from `first` down the best replies by Real, each followed by a space, as
+// far as they fit in size bytes; returns their number.
+int LineFrom(const BStarNode* first, char* out, int size) {
   int length = 0, count = 0;
   out[0] = 0;
-  for (BStarNode* n = BestByReal(treeRoot); n; n = BestByReal(n)) {
+  for (const BStarNode* n = first; n; n = BestByReal(n)) {
     const int len = int(std::strlen(n->MoveText));
     if (length + len + 1 >= size) break;
     std::memcpy(out + length, n->MoveText, size_t(len));
@@ -57,18 +68,23 @@ int PrincipalLine(char* out, int size) {
   return count;
 }
 
-void FormatReport(const BStarSearch& search, char* out, int size) {
-  // The principal variation by Real, each move followed by a space.
+// One info line: the line from `first`, the score of `scored`, and "multipv i" after seldepth
+// when `multipv` is not 0.
+void FormatLine(const BStarSearch& search, const BStarNode* first, const BStarNode* scored, int multipv, char* out,
+                int size) {
   char pv[PV_BUFFER];
-  const int count = PrincipalLine(pv, PV_BUFFER);
-  // Elapsed time (at least 1 ms), and nodes and rate counted in expansions.
-  int64_t elapsed = int32_t(ElapsedMs(search));
+  const int count = LineFrom(first, pv, PV_BUFFER);
+  // Elapsed time (at least 1 ms; frozen once a run that answers on "stop" has ended), and
+  // nodes and rate counted in expansions.
+  int64_t elapsed = int32_t(search.elapsedFrozen ? search.frozenElapsedMs : ElapsedMs(search));
   if (elapsed <= 0) elapsed = 1;
   const int64_t nodes = int64_t(search.expansions) * elapsed;
   const int64_t nps = int64_t(search.expansions) * 10000000 / elapsed;
   // The score from the root side's point of view.
-  int v = search.best->Real;
-  if (search.best->Side == WHITE) v = -v;
+  int v = scored->Real;
+  if (scored->Side == WHITE) v = -v;
+  char multipvText[24] = "";
+  if (multipv) std::snprintf(multipvText, sizeof multipvText, "multipv %d ", multipv);
   // Mates count moves, rounded up.
   const int depth = search.request.probeDepth;
   if (v >= MATE_BOUND || v <= -MATE_BOUND) {
@@ -76,21 +92,40 @@ void FormatReport(const BStarSearch& search, char* out, int size) {
     if (plies < 1) plies = 1;
     const int moves = (plies + 1) / 2;
     std::snprintf(out, size_t(size),
-                  "info depth %d seldepth %d pv %s score mate %d nodes %" PRId64 " nps %" PRId64
+                  "info depth %d seldepth %d %spv %s score mate %d nodes %" PRId64 " nps %" PRId64
                   " hashfull %d time %" PRId64 "\n",
-                  depth, count, pv, v < 0 ? -moves : moves, nodes, nps, 0, elapsed);
+                  depth, count, multipvText, pv, v < 0 ? -moves : moves, nodes, nps, 0, elapsed);
   } else {
     std::snprintf(out, size_t(size),
-                  "info depth %d seldepth %d pv %s score cp %d nodes %" PRId64 " nps %" PRId64
+                  "info depth %d seldepth %d %spv %s score cp %d nodes %" PRId64 " nps %" PRId64
                   " hashfull %d time %" PRId64 "\n",
-                  depth, count, pv, v, nodes, nps, 0, elapsed);
+                  depth, count, multipvText, pv, v, nodes, nps, 0, elapsed);
   }
+}
+
+}  // namespace
+
+int PrincipalLine(char* out, int size) { return LineFrom(BestByReal(treeRoot), out, size); }
+
+void FormatReport(const BStarSearch& search, char* out, int size) {
+  FormatLine(search, BestByReal(treeRoot), search.best, 0, out, size);
 }
 
 void Report(const BStarSearch& search) {
   if (search.request.quiet) return;
   char line[REPORT_BUFFER];
-  FormatReport(search, line, REPORT_BUFFER);
-  Print("%s", line);
+  const int k = search.request.multiPv;
+  if (k <= 1) {
+    FormatReport(search, line, REPORT_BUFFER);
+    Print("%s", line);
+  } else {
+    // One line for each of the first k root moves as the search ranks them.
+    const BStarNode* ranked[MAX_MOVES];
+    const int count = RankRootMoves(ranked, k);
+    for (int i = 0; i < count; ++i) {
+      FormatLine(search, ranked[i], ranked[i], i + 1, line, REPORT_BUFFER);
+      Print("%s", line);
+    }
+  }
   ReportBounds(search);
 }

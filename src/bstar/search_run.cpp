@@ -1,4 +1,5 @@
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -46,7 +47,7 @@ int64_t SlotProbeNodes() {
 
 SearchResult SearchRun(BStarSearch& search, SearchRequest request) {
   search.request = request;
-  const SearchRequest& r = search.request;
+  SearchRequest& r = search.request;
   SearchResult result;
   const int64_t probeNodesBefore = SlotProbeNodes();
   // Start the run's clock, take the time budget and reset the run's state.
@@ -61,19 +62,25 @@ SearchResult SearchRun(BStarSearch& search, SearchRequest request) {
   search.rootSide = search.phaseExpansions = search.expansions = 0;
   search.outOfNodes = false;
   search.interrupted = false;
+  search.elapsedFrozen = false;
   // The probe budget and the time limit.
   const double credit = std::fabs(std::trunc(double(budget) * double(r.creditNps) / CREDIT_DIVISOR));
   search.creditBudget = credit < MAX_CREDIT_BUDGET ? int32_t(credit) : MAX_CREDIT_BUDGET;
   // A budget of 15 ms or less (a nearly flagged clock, a tiny movetime) gets the shortest limit,
   // not a minute: the run then ends after the root's expansion.
   search.limitMs = budget - LIMIT_MARGIN_MS > 0 ? budget - LIMIT_MARGIN_MS : 1;
+  // Without a work cap the run has no limit of its own: "stop" ends it.
+  if (r.noWorkCap) {
+    search.limitMs = INT32_MAX;
+    r.expansionCap = INT32_MAX;
+  }
   // The probes end at once on "stop", and a little after the time limit: late enough for the
   // few expansions that a best-line phase may still make past the limit, early enough that no
   // probe can keep the answer long past the budget. A test's own clock sets no deadline.
   const int64_t grace = search.limitMs / DEADLINE_GRACE_DIVISOR > LIMIT_MARGIN_MS
                             ? search.limitMs / DEADLINE_GRACE_DIVISOR
                             : LIMIT_MARGIN_MS;
-  probeCutoff.deadline.store(searchClock == ActiveMs ? search.startMs + search.limitMs + grace : 0);
+  probeCutoff.deadline.store(searchClock == ActiveMs && !r.noWorkCap ? search.startMs + search.limitMs + grace : 0);
   probeCutoff.wallDeadline.store(search.wallStartMs != 0 ? search.wallStartMs + search.limitMs + grace : 0);
   probeCutoff.armed.store(true);
   // Clear an abort left from an earlier probe of the game.
@@ -104,8 +111,7 @@ SearchResult SearchRun(BStarSearch& search, SearchRequest request) {
     PrincipalLine(result.line, PV_BUFFER);
     if (r.infinite) {
       AwaitStop(search);
-      Print("%s", search.finalInfo);
-      ReportBounds(search);
+      Report(search);
     }
     if (!r.quiet) Print("bestmove %s\n", result.bestMove);
   }

@@ -183,6 +183,8 @@ void CUci::Go() {
   if (clock && budget < 1) budget = 1;
   request.budgetMs = budget;
   request.wallClockLimit = clock || movetime > 0;
+  // An infinite search is analysis: it deepens until "stop", past every cap of a timed search.
+  request.noWorkCap = request.infinite;
   toolBudgetMs = budget;
   // The position, the game before it and the settings; the search thread starts on them.
   char fen[FEN_BUFFER];

@@ -9,14 +9,30 @@
 namespace {
 
 // The options the engine has, by the names that setoption gives them (case-insensitive).
-enum Option { CREDIT, UFO, CPUS, BOUNDS, OTHER };
+enum Option { CREDIT, UFO, CPUS, BOUNDS, HASH, CLEAR_HASH, MULTI_PV, OTHER };
 constexpr struct {
   const char* name;
   Option option;
 } OPTION_NAMES[] = {
-    {"credit_nps", CREDIT}, {"ufo_eval", UFO},      {"cpus", CPUS},
-    {"Threads", CPUS},      {"ShowBounds", BOUNDS}, {"Probe Credit", CREDIT},
+    {"credit_nps", CREDIT}, {"ufo_eval", UFO},          {"cpus", CPUS},
+    {"Threads", CPUS},      {"ShowBounds", BOUNDS},     {"Probe Credit", CREDIT},
+    {"Hash", HASH},         {"Clear Hash", CLEAR_HASH}, {"MultiPV", MULTI_PV},
 };
+
+constexpr int MAX_MULTI_PV = 256;
+
+// The pool's size in MB as "Hash" last set it.
+int hashMb = DEFAULT_HASH_MB;
+
+// A new pool size, between searches (setoption waits for the search): below the default counts
+// as the default, above the largest as the largest. A new size drops the tree; a size whose
+// memory cannot be had keeps the pool and its tree.
+void SetHash(int mb) {
+  mb = mb < DEFAULT_HASH_MB ? DEFAULT_HASH_MB : mb > MAX_HASH_MB ? MAX_HASH_MB : mb;
+  if (HashNodes(mb) == nodePoolSize) return;
+  if (ResizeNodePool(HashNodes(mb))) hashMb = mb;
+  else Print("info string Hash %d MB not available, keeping %d MB\n", mb, hashMb);
+}
 
 // The name of the setoption being read: its words joined by single spaces (main thread only).
 char optionName[LINE_BUFFER];
@@ -53,7 +69,12 @@ void CUci::SetOption() {
       }
     return;
   }
-  // The known options take one value word after "value"; a line without it changes nothing.
+  // The button: the next search starts a new tree.
+  if (option == CLEAR_HASH) {
+    InitNodePool();
+    return;
+  }
+  // The other options take one value word after "value"; a line without it changes nothing.
   if (!valueGiven) return;
   const char* v = NextToken();
   switch (option) {
@@ -61,6 +82,12 @@ void CUci::SetOption() {
     case UFO: ufoEval = TokenIs(v, "true"); break;
     case CPUS: slotManager.SetWorkerCount(TokenToInt(v)); break;
     case BOUNDS: showBounds = TokenIs(v, "true"); break;
+    case HASH: SetHash(TokenToInt(v)); break;
+    case MULTI_PV: {
+      const int k = TokenToInt(v);
+      multiPv = k < 1 ? 1 : k > MAX_MULTI_PV ? MAX_MULTI_PV : k;
+      break;
+    }
     default: break;
   }
 }

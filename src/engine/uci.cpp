@@ -80,6 +80,9 @@ void CUci::HandleLine(const char* line) {
       Print("option name cpus type spin default 1 min 0 max 256\n");
       Print("option name Threads type spin default 1 min 0 max 256\n");
       Print("option name ShowBounds type check default false\n");
+      Print("option name Hash type spin default %d min %d max %d\n", DEFAULT_HASH_MB, DEFAULT_HASH_MB, MAX_HASH_MB);
+      Print("option name Clear Hash type button\n");
+      Print("option name MultiPV type spin default 1 min 1 max 256\n");
       // The probe credit again, under a range that reaches the values worth playing with (the
       // credit_nps line keeps its historical range).
       Print("option name Probe Credit type spin default 2800000 min 0 max 1000000000\n");

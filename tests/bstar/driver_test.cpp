@@ -8,6 +8,7 @@
 #include "bstar/slots.h"
 #include "bstar_fixture.h"
 #include "movegen/movegen.h"
+#include "tools/bench.h"
 
 namespace {
 
@@ -408,6 +409,77 @@ TEST_F(ReportTest, ShowBoundsListsTheLeadingRootMovesAfterTheInfoLine) {
   const std::string one = ReportLine(search);
   EXPECT_NE(one.find("\ninfo string rank 1 move e1e2 real 15 opt none pess none\n"), std::string::npos) << one;
   EXPECT_EQ(one.find("rank 2"), std::string::npos) << one;
+}
+
+// With MultiPV k, one line per root move for the first k as ShowBounds ranks them: "multipv i"
+// after seldepth, the move's own line down the best replies, its own score; never more lines
+// than the root has moves.
+TEST_F(ReportTest, MultiPvGivesALineForEachLeadingRootMove) {
+  searchClock = FakeClock;
+  const struct {
+    const char* move;
+    int real;
+  } children[] = {{"a2a3", 5}, {"e2e4", 40}, {"d2d4", 40}};
+  const struct {
+    int rootSide, k;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {WHITE, 2, {"multipv 1 pv e2e4 e7e5  score cp 40 ", "multipv 2 pv d2d4 e7e5  score cp 40 "}},
+      {WHITE,
+       10,
+       {"multipv 1 pv e2e4 e7e5  score cp 40 ", "multipv 2 pv d2d4 e7e5  score cp 40 ",
+        "multipv 3 pv a2a3 e7e5  score cp 5 "}},
+      {BLACK, 1, {"seldepth 2 pv a2a3 e7e5  score cp -5 "}},  // one line, as without MultiPV
+      {BLACK, 2, {"multipv 1 pv a2a3 e7e5  score cp -5 ", "multipv 2 pv e2e4 e7e5  score cp -40 "}},
+  };
+  for (const auto& c : cases) {
+    InitNodePool();
+    treeRoot = AllocNode();
+    treeRoot->Side = c.rootSide;
+    BStarNode** link = &treeRoot->FirstChild;
+    for (const auto& k : children) {
+      BStarNode* n = *link = AllocNode();
+      n->Parent = treeRoot;
+      n->Side = c.rootSide ^ 1;
+      n->Real = k.real;
+      std::strcpy(n->MoveText, k.move);
+      BStarNode* reply = n->FirstChild = AllocNode();  // each move's line: one reply
+      reply->Parent = n;
+      reply->Side = c.rootSide;
+      reply->Real = k.real;
+      std::strcpy(reply->MoveText, "e7e5");
+      link = &n->Next;
+    }
+    BStarSearch search;
+    search.best = BestByReal(treeRoot);
+    search.request.multiPv = c.k;
+    const std::vector<std::string> lines = Lines(ReportLine(search));
+    ASSERT_EQ(lines.size(), c.expected.size()) << c.k;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].rfind("info depth 4 seldepth 2 ", 0), 0u) << lines[i];
+      EXPECT_NE(lines[i].find(c.expected[i]), std::string::npos) << lines[i];
+      EXPECT_NE(lines[i].find(" nodes 0 nps 0 hashfull 0 time 1"), std::string::npos) << lines[i];
+    }
+  }
+}
+
+// The probabilities that the driver keeps per target give every node the Prb that walks over
+// the whole tree before every choice gave: the same choices and, after the run, the same Prb in
+// every node (the hash of the tree with its Prb that those walks left after this run).
+TEST_F(SearchRunTest, KeptProbabilitiesMatchWholeTreeWalks) {
+  searchClock = [] { return int64_t(0); };
+  SetFixedDepth(1);
+  BStarSearch search;
+  SearchRequest request;
+  TakeSettings(request, "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - ");
+  request.expansionCap = 1500;
+  request.quiet = true;
+  SearchRun(search, request);
+  uint64_t h = 0xCBF29CE484222325ull;
+  HashTree(h, treeRoot, true);
+  EXPECT_EQ(search.expansions, 1501);
+  EXPECT_EQ(nodePoolSize - freeCount, 43795);
+  EXPECT_EQ(h, 0xd0bdef225fe98c66ull);
 }
 
 }  // namespace

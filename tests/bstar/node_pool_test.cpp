@@ -2,6 +2,7 @@
 // of a tree by FEN text.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/check.h"
@@ -16,6 +17,7 @@ class NodePoolTest : public ::testing::Test {
     treeRoot = nullptr;
   }
   void TearDown() override {
+    if (nodePoolSize != NODE_POOL_SIZE) ResizeNodePool(NODE_POOL_SIZE);
     InitNodePool();
     treeRoot = nullptr;
   }
@@ -88,6 +90,35 @@ TEST_F(NodePoolTest, ExhaustedPoolAnswersNullUntilANodeIsFreed) {
   EXPECT_EQ(freeCount, 1);
   EXPECT_EQ(AllocNode(), &NodePool[77]);
   EXPECT_EQ(AllocNode(), nullptr);
+}
+
+// "Hash" sizes: a larger pool hands out every one of its nodes in index order, then null; a pool
+// whose memory cannot be had leaves the pool and its tree as they were.
+TEST_F(NodePoolTest, ResizedPoolHoldsItsNodesAndAFailedOneKeepsTheOld) {
+  EXPECT_EQ(HashNodes(DEFAULT_HASH_MB), NODE_POOL_SIZE);
+  ASSERT_TRUE(ResizeNodePool(HashNodes(DEFAULT_HASH_MB + 10)));
+  ASSERT_EQ(nodePoolSize, 750000);
+  EXPECT_EQ(freeCount, 750000);
+  for (int i = 0; i < nodePoolSize; ++i) ASSERT_EQ(AllocNode(), &NodePool[i]);
+  EXPECT_EQ(AllocNode(), nullptr);
+
+  ASSERT_TRUE(ResizeNodePool(NODE_POOL_SIZE));
+  BStarNode* root = Add(nullptr, "r");
+  Add(root, "c");
+  treeRoot = root;
+  BStarNode* const pool = NodePool;
+  // Far more than any address space holds on i386, and than the memory of any machine on
+  // x86-64 unless the system promises every mapping.
+  FILE* f = std::fopen("/proc/sys/vm/overcommit_memory", "r");
+  const int overcommit = f ? std::fgetc(f) : '0';
+  if (f) std::fclose(f);
+  if (sizeof(void*) == 8 && overcommit == '1') GTEST_SKIP() << "every mapping is granted here";
+  EXPECT_FALSE(ResizeNodePool(2147483647));
+  EXPECT_EQ(NodePool, pool);
+  EXPECT_EQ(nodePoolSize, NODE_POOL_SIZE);
+  EXPECT_EQ(treeRoot, root);
+  EXPECT_EQ(std::strcmp(root->FirstChild->Fen, "c"), 0);
+  EXPECT_EQ(freeCount, NODE_POOL_SIZE - 2);
 }
 
 TEST_F(NodePoolTest, FreedNodesComeBackLastInFirstOut) {

@@ -15,9 +15,21 @@ UCI_BLOCK = [
     "option name cpus type spin default 1 min 0 max 256",
     "option name Threads type spin default 1 min 0 max 256",
     "option name ShowBounds type check default false",
+    "option name Hash type spin default 140 min 140 max 65536",
+    "option name Clear Hash type button",
+    "option name MultiPV type spin default 1 min 1 max 256",
     "option name Probe Credit type spin default 2800000 min 0 max 1000000000",
     "uciok",
 ]
+
+
+def uci_block(binary):
+    """The reply to "uci"; a 32-bit build offers a smaller largest Hash."""
+    with open(binary, "rb") as f:
+        elf_class = f.read(5)[4]
+    if elf_class == 1:
+        return [l.replace("max 65536", "max 2048") for l in UCI_BLOCK]
+    return UCI_BLOCK
 
 
 def session(binary, text):
@@ -30,15 +42,16 @@ def session(binary, text):
 def test_uci_and_isready(binary):
     status, lines = session(binary, "uci\nisready\nquit\n")
     assert status == 0, status
-    assert lines == UCI_BLOCK + ["readyok"], lines
+    assert lines == uci_block(binary) + ["readyok"], lines
 
 
 def test_lines_and_tokens(binary):
+    block = uci_block(binary)
     cases = [
-        ("UCI\n", UCI_BLOCK),
+        ("UCI\n", block),
         ("IsReady\nisREADY\n", ["readyok", "readyok"]),
-        ("uci isready\n", UCI_BLOCK + ["readyok"]),
-        ("isready uci\n", ["readyok"] + UCI_BLOCK),
+        ("uci isready\n", block + ["readyok"]),
+        ("isready uci\n", ["readyok"] + block),
         ("isready  uci\n", ["readyok"]),        # the empty token ends the line
         (" isready\n", []),                     # so does a leading space
         ("\n\nisready\n", ["readyok"]),
