@@ -80,7 +80,7 @@ void CUci::Debug() {
                            TokenIs(w, "split") || TokenIs(w, "pgn2epd") || TokenIs(w, "dumptree");
   ToolRun running(writesFiles);
   // Every other tool works on the game or the tree: no search may run.
-  WaitForSearch();
+  FinishSearch();
   stopRequested = false;  // a stop left from an earlier search must not cut a tool's search short
   char file[TOKEN_BUFFER];
   if (TokenIs(w, "test")) {

@@ -55,6 +55,13 @@ int PlayTextMove(CPartida& g, const char* text);
 void StartSearchThread(const SearchRequest& request, SearchResult* result);
 bool SearchBusy();
 void WaitForSearch();
+// Ends a running search that only "stop" ends (an infinite or pondering one) as "stop" would:
+// it prints its bestmove. A search with limits is left to run. True if it stopped one.
+bool StopOpenSearch();
+// Before a command that needs the search over (position, ucinewgame, setoption, go, bench, a
+// debug tool): StopOpenSearch, then WaitForSearch. A client that skips "stop" before such a
+// command gets the bestmove and then the command, instead of a command loop that waits forever.
+void FinishSearch();
 // At the end of the input: a search still running ends with the process, without its answer,
 // as on "quit"; a finished one is joined.
 void EndWithSearch();

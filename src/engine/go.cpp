@@ -24,6 +24,8 @@ constexpr int MAX_GO_MATE = 1000;
 // The search thread: started by "go", joined by WaitForSearch (main thread only).
 std::thread searchThread;
 std::atomic<bool> searchBusy{false};
+// The running search ends only on "stop" (go infinite; a pondering search too).
+std::atomic<bool> searchEndsOnStop{false};
 
 // Start routine of the search thread: one search run of the request, then the thread ends.
 void SearchThreadMain(SearchRequest request, SearchResult* result) {
@@ -44,9 +46,10 @@ void AwaitStopThreadMain() {
 
 // Starts the search thread on a routine and its arguments.
 template <class... Args>
-void StartThread(Args&&... args) {
+void StartThread(bool endsOnStop, Args&&... args) {
   WaitForSearch();
   stopRequested = false;
+  searchEndsOnStop.store(endsOnStop, std::memory_order_relaxed);
   searchBusy.store(true, std::memory_order_release);
   searchThread = std::thread(std::forward<Args>(args)...);
 }
@@ -95,7 +98,22 @@ void WaitForSearch() {
 }
 
 void StartSearchThread(const SearchRequest& request, SearchResult* result) {
-  StartThread(SearchThreadMain, request, result);
+  StartThread(request.infinite, SearchThreadMain, request, result);
+}
+
+bool StopOpenSearch() {
+  if (!SearchBusy() || !searchEndsOnStop.load(std::memory_order_relaxed)) return false;
+  game.Abort();
+  stopRequested = true;
+  return true;
+}
+
+void FinishSearch() {
+  // A stopped search answers at once; its bestmove comes before anything queued after the
+  // command that stopped it.
+  if (StopOpenSearch())
+    while (SearchBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  WaitForSearch();
 }
 
 void EndWithSearch() {
@@ -156,7 +174,7 @@ void CUci::Go() {
   if (const char* fault = PositionFault(game.board)) {
     Print("info string illegal position: %s\n", fault);
     if (request.infinite) {
-      StartThread(AwaitStopThreadMain);
+      StartThread(true, AwaitStopThreadMain);
       return;
     }
     Print("bestmove 0000\n");

@@ -101,23 +101,23 @@ void CUci::HandleLine(const char* line) {
         Print("readyok\n");
       }
     } else if (TokenIs(t, "setoption")) {
-      WaitForSearch();
+      FinishSearch();
       SetOption();
     } else if (TokenIs(t, "ucinewgame")) {
-      WaitForSearch();
+      FinishSearch();
       NewGame();
     } else if (TokenIs(t, "position")) {
-      WaitForSearch();
+      FinishSearch();
       Position();
     } else if (TokenIs(t, "go")) {
-      WaitForSearch();
+      FinishSearch();
       Go();
     } else if (TokenIs(t, "stop")) {
       game.Abort();
       if (SearchBusy()) stopRequested = true;
     } else if (TokenIs(t, "bench")) {
       ToolRun running(false);  // a "quit" ends it at once, as for the debug tools
-      WaitForSearch();
+      FinishSearch();
       RunBench();
     } else if (TokenIs(t, "ponderhit")) {
       // nothing: the engine does not ponder

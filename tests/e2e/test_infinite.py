@@ -2,10 +2,11 @@
 when the run has ended its work by its own rules long before (a mate in one, a root without
 moves), keeps answering "isready" while it waits, and ends at "quit" or the end of its input
 without a bestmove."""
+import tempfile
 import time
 
 from test_go import BUSY, INFO, MATE_IN_ONE, check_legal, finish, start
-from uci_engine import main
+from uci_engine import main, run_session, sanitized
 
 # Positions whose run ends by its own rules at once, and the lines that must follow "stop".
 ENDS_AT_ONCE = (
@@ -105,6 +106,37 @@ def test_quit_and_end_of_input_while_waiting(binary):
         e.tmp.cleanup()
 
 
+def test_a_command_that_needs_the_search_over_ends_it_as_stop(binary):
+    # A client that skips "stop": the command ends the infinite search (its bestmove first),
+    # then runs, and the rest of the script follows; the end of input or a quit ends the process.
+    commands = [
+        ("position startpos moves e2e4", []),
+        ("ucinewgame", []),
+        ("setoption name Threads value 2", []),
+        ("go movetime 100", []),  # its own search may be cut by the end of the script
+        ("debug display", ["       +---+"]),
+        ("debug perft 2", ["Total Jugadas "]),
+    ]
+    if not sanitized(binary):
+        commands.append(("bench", ["Nodes searched: "]))
+    for position in ("startpos", "fen 4k3/8/8/8/8/8/8/8 w - -"):  # a search, and one not searched
+        for command, answer in commands:
+            for ending in ("", "quit\n"):
+                if command == "bench" and (ending or position != "startpos"):
+                    continue  # seconds of work: once is enough
+                script = "position %s\ngo infinite\n%s\nisready\n%s" % (position, command, ending)
+                with tempfile.TemporaryDirectory() as cwd:
+                    status, lines = run_session(binary, script, timeout=120, cwd=cwd)
+                assert status == 0, (script, status)
+                lines = [l for l in lines if not l.startswith("info")]
+                best = [l for l in lines if l.startswith("bestmove")]
+                assert lines[0].startswith("bestmove") and (len(best) == 1 or command.startswith("go")), (script, lines)
+                assert lines[-1] == "readyok", (script, lines)
+                for a in answer:
+                    assert any(l.startswith(a) for l in lines[1:-1]), (script, a, lines)
+
+
 if __name__ == "__main__":
     main([test_waits_for_stop_after_the_runs_own_end, test_illegal_position_answers_on_stop,
-          test_stop_before_and_during_the_run, test_quit_and_end_of_input_while_waiting])
+          test_stop_before_and_during_the_run, test_quit_and_end_of_input_while_waiting,
+          test_a_command_that_needs_the_search_over_ends_it_as_stop])
