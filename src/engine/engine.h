@@ -16,6 +16,7 @@ constexpr int TOKEN_BUFFER = 1024;
 class CUci {
  public:
   int restartTokens = 0;
+  const char* tokenCursor = nullptr;  // where NextToken reads the next token of lineBuffer
   int readyAnswered = 0;
   int ready = 1;
   char lineBuffer[LINE_BUFFER];
@@ -33,7 +34,8 @@ class CUci {
   void Loop();
   // Runs the commands of one line, one after another; "quit" ends the process at once.
   void HandleLine(const char* line);
-  // The next token of the current line; "" for an empty token, null when the line is used up.
+  // The next token of the current line (tokens are separated by runs of spaces, tabs, carriage
+  // returns and line feeds); null when the line is used up.
   const char* NextToken();
   // Takes the next token only when it is the given word (case-insensitive); true if it was.
   bool TakeWord(const char* word);

@@ -142,9 +142,8 @@ void CUci::Go() {
   request = SearchRequest();
   int wtime = 0, btime = 0, winc = 0, binc = 0, movestogo = 0, depth = 0, mate = 0, movetime = 0;
   bool wtimeGiven = false, btimeGiven = false;
-  // The parameters, up to the end of the line or an empty token. A value is the next
-  // token whatever it holds (an empty one reads as 0); a word at the end of the line without
-  // its value ends the list. "searchmoves" takes the move texts that follow it.
+  // The parameters, up to the end of the line. A value is the next token whatever it holds; a
+  // word at the end of the line without its value ends the list. "searchmoves" takes the move texts that follow it.
   const char* t = NextToken();
   while (t && *t) {
     if (TokenIs(t, "searchmoves")) {

@@ -45,17 +45,23 @@ unsigned toolsBegun = 0;       // tools begun so far: tells a tool from the one 
 
 inline bool IsDelimiter(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// The line's first token is the word (as the command loop reads it: from the line's start).
+// The line's first token is the word, as the command loop reads it.
 bool FirstTokenIs(const std::string& line, const char* word) {
+  size_t start = 0;
+  while (start < line.size() && IsDelimiter(line[start])) ++start;
   const size_t n = std::strlen(word);
-  return line.size() >= n && strncasecmp(line.c_str(), word, n) == 0 && (line.size() == n || IsDelimiter(line[n]));
+  return line.size() - start >= n && strncasecmp(line.c_str() + start, word, n) == 0 &&
+         (line.size() - start == n || IsDelimiter(line[start + n]));
 }
 
-// The line holds the word alone, trailing delimiters (a carriage return) aside.
+// The line holds the word alone, delimiters around it (a carriage return) aside.
 bool OnlyToken(const std::string& line, const char* word) {
+  if (!FirstTokenIs(line, word)) return false;
   size_t end = line.size();
   while (end > 0 && IsDelimiter(line[end - 1])) --end;
-  return end == std::strlen(word) && strncasecmp(line.c_str(), word, end) == 0;
+  size_t start = 0;
+  while (start < end && IsDelimiter(line[start])) ++start;
+  return end - start == std::strlen(word);
 }
 
 // A "quit" read while a tool runs. A tool that writes no files ends at once; one that writes

@@ -69,7 +69,7 @@ void CUci::Position() {
   if (TokenIs(t, "fen")) {
     for (int i = 0; i < 6; ++i) {
       const char* f = NextToken();
-      if (!f || !*f) {  // the line (or an empty token) ends the command
+      if (!f) {  // the end of the line ends the command
         ended = true;
         break;
       }

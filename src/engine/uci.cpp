@@ -14,8 +14,7 @@
 
 namespace {
 
-// The one tokenizer state of the program (main thread only).
-const char* cursor = nullptr;
+// The token that CUci::NextToken returned last (main thread only).
 char tokenBuffer[TOKEN_BUFFER];
 
 inline bool IsDelimiter(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -34,27 +33,28 @@ CUci::CUci() { lineBuffer[0] = 0; }
 CUci::~CUci() = default;
 
 const char* CUci::NextToken() {
-  if (!cursor) cursor = lineBuffer;
+  if (!tokenCursor) tokenCursor = lineBuffer;
   if (restartTokens) {
     restartTokens = 0;
-    cursor = lineBuffer;
+    tokenCursor = lineBuffer;
   }
-  if (!*cursor) return nullptr;
+  // Any run of delimiters separates two tokens, and those before the first one are skipped.
+  while (IsDelimiter(*tokenCursor)) ++tokenCursor;
+  if (!*tokenCursor) return nullptr;
   int n = 0;
-  while (*cursor && !IsDelimiter(*cursor)) {
-    if (n < TOKEN_BUFFER - 1) tokenBuffer[n++] = *cursor;  // a longer token is cut
-    ++cursor;
+  while (*tokenCursor && !IsDelimiter(*tokenCursor)) {
+    if (n < TOKEN_BUFFER - 1) tokenBuffer[n++] = *tokenCursor;  // a longer token is cut
+    ++tokenCursor;
   }
-  if (*cursor) ++cursor;  // past exactly one delimiter
   tokenBuffer[n] = 0;
   return tokenBuffer;
 }
 
 bool CUci::TakeWord(const char* word) {
-  const char* saved = cursor;
+  const char* saved = tokenCursor;
   const int restart = restartTokens;
   if (TokenIs(NextToken(), word)) return true;
-  cursor = saved;
+  tokenCursor = saved;
   restartTokens = restart;
   return false;
 }

@@ -49,11 +49,12 @@ def test_positions(binary):
 
 def test_position_then_more_commands_on_the_line(binary):
     with tempfile.TemporaryDirectory() as cwd:
-        # Position reads the token after the position: a word other than "moves" is consumed.
-        status, lines = run_session(binary, "position startpos isready\nposition startpos  isready\n",
-                                    cwd=cwd)
+        # Position reads the token after the position: a word other than "moves" is consumed,
+        # after one space or several.
+        status, lines = run_session(binary, "position startpos isready\nposition startpos  isready\n"
+                                    "position startpos moves e2e4 isready\n", cwd=cwd)
     assert status == 0
-    assert lines == ["readyok"], lines
+    assert lines == ["info string illegal move isready"], lines
 
 
 def test_overlong_fen_and_history(binary):

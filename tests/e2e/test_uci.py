@@ -1,5 +1,5 @@
-"""The UCI command loop of the real binary: replies, case, several commands on a line, empty
-tokens, carriage returns, unknown words, end of input and over-long lines."""
+"""The UCI command loop of the real binary: replies, case, several commands on a line, runs of
+whitespace, carriage returns, unknown words, end of input and over-long lines."""
 import os
 import sys
 import tempfile
@@ -52,8 +52,11 @@ def test_lines_and_tokens(binary):
         ("IsReady\nisREADY\n", ["readyok", "readyok"]),
         ("uci isready\n", block + ["readyok"]),
         ("isready uci\n", ["readyok"] + block),
-        ("isready  uci\n", ["readyok"]),        # the empty token ends the line
-        (" isready\n", []),                     # so does a leading space
+        ("isready  uci\n", ["readyok"] + block),  # a run of spaces is one separator
+        (" isready\n", ["readyok"]),                  # leading ones are skipped
+        ("   debug     on  \n", ["info string debug mode on"]),
+        ("\t isready \t\tisready \r\n", ["readyok", "readyok"]),
+        ("  \t\r\n", []),
         ("\n\nisready\n", ["readyok"]),
         ("isready\r\n", ["readyok"]),
         ("isready\tisready\r\n", ["readyok", "readyok"]),

@@ -101,8 +101,8 @@ TEST_F(CommandTest, GoTurnsTheClockOfTheSideToMoveIntoTheBudget) {
       {"position startpos", "go WTIME 60000 movestogo 1", 56999, {}},
       {"position startpos", "go wtime 60000 movetime 5000 infinite ponder nodes 7", 5000, {}},
       {"position startpos", "go wtime 60000 searchmoves e2e4 d2d4 winc 1000 movetime 9", 9, {}},
-      {"position startpos", "go wtime 60000  winc 1000", 1899, {"winc", "1000"}},
-      {"position startpos", "go wtime  60000", 1, {}},  // an empty value reads as 0: flagged
+      {"position startpos", "go wtime 60000  winc 1000", 2866, {}},  // runs of spaces are one
+      {"position startpos", "go\twtime  60000 ", 1899, {}},
       {"position startpos", "go movetime", 60000, {}},
   };
   for (const auto& c : cases) {

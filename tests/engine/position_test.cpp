@@ -181,8 +181,7 @@ TEST_F(PositionCommand, PromotionLetters) {
   EXPECT_EQ(Board(), START);
 }
 
-// Without "startpos" or "fen", or with no FEN text at all, the game holds the start position;
-// an empty token ends the command like the end of the line.
+// Without "startpos" or "fen", or with no FEN text at all, the game holds the start position.
 TEST_F(PositionCommand, OtherWordsAndMissingFenLeaveTheStartPosition) {
   const LineCase cases[] = {
       {"position", START, 0},
@@ -190,17 +189,33 @@ TEST_F(PositionCommand, OtherWordsAndMissingFenLeaveTheStartPosition) {
       {"position foo moves e2e4", AFTER_E4, 1},
       {"position moves e2e4", START, 0},  // "moves" stands where the position belongs
       {"position fen", START, 0},
-      {"position fen  8/8/8/8/8/8/8/K6k w - -", START, 0},
-      {"position  startpos", START, 0},
-      {"position startpos  moves e2e4", START, 0},
-      {"position startpos moves  e2e4", START, 0},
-      {"position fen 8/8/8/8/8/8/8/K6k w - -  moves a1a2", "8/8/8/8/8/8/8/K6k w - - ", 0},
   };
   for (const auto& c : cases) {
     Run("position fen 8/8/8/8/8/8/8/K6k b - - moves h1h2");
     Run(c.line);
     EXPECT_EQ(Board(), c.board) << c.line;
     EXPECT_EQ(gameHistoryCount, c.history) << c.line;
+  }
+}
+
+// Runs of spaces and tabs, before the first word too, read as one space: the same board and
+// history as the single-spaced line.
+TEST_F(PositionCommand, RunsOfWhitespaceReadAsOneSpace) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"position fen  8/8/8/8/8/8/8/K6k w - -", "position fen 8/8/8/8/8/8/8/K6k w - -"},
+      {"  position\t startpos", "position startpos"},
+      {"position startpos  moves e2e4 \t e7e5", "position startpos moves e2e4 e7e5"},
+      {"position fen 4k3/8/8/8/8/8/8/4K2R  b - - 0 1", "position fen 4k3/8/8/8/8/8/8/4K2R b - - 0 1"},
+      {"position fen 8/8/8/8/8/8/8/K6k w - -  moves a1a2  ", "position fen 8/8/8/8/8/8/8/K6k w - - moves a1a2"},
+  };
+  for (const auto& [spaced, single] : cases) {
+    Run(single);
+    const std::string board = Board();
+    const int history = gameHistoryCount;
+    Run("position fen 8/8/8/8/8/8/8/K6k b - - moves h1h2");
+    Run(spaced);
+    EXPECT_EQ(Board(), board) << spaced;
+    EXPECT_EQ(gameHistoryCount, history) << spaced;
   }
 }
 
@@ -249,13 +264,13 @@ TEST(FindAndPlay, MatchesTheBoardList) {
   EXPECT_EQ(FindAndPlay(b, "e1e2"), 0);
 }
 
-TEST(Tokenizer, DelimitersAndEmptyTokens) {
+TEST(Tokenizer, RunsOfDelimitersSeparateTokens) {
   auto uci = std::make_unique<CUci>();
-  std::strcpy(uci->lineBuffer, "ab\tc\r\nd  e");
+  std::strcpy(uci->lineBuffer, " \t ab\tc\r\nd  e \t\r");
   uci->restartTokens = 1;
   std::vector<std::string> tokens;
   for (const char* t = uci->NextToken(); t; t = uci->NextToken()) tokens.push_back(t);
-  const std::vector<std::string> expected = {"ab", "c", "", "d", "", "e"};
+  const std::vector<std::string> expected = {"ab", "c", "d", "e"};
   EXPECT_EQ(tokens, expected);
   EXPECT_EQ(uci->NextToken(), nullptr);
   // A token longer than the token buffer is cut; the next token follows it.
