@@ -7,8 +7,18 @@
 #include <cstdio>
 #include <ctime>
 
-constexpr int EPD_LINE = 768;  // a suite line: at most 767 characters
-constexpr int EPD_MOVES = 48;  // the move part of a line: at most 47 characters
+constexpr int EPD_LINE = 768;       // a suite line: at most 767 characters
+constexpr int EPD_MOVE_TEXT = 8;    // coordinate text of one expected move ("e7e8q")
+constexpr int EPD_MAX_MOVES = 256;  // expected moves of a line: each operand takes two characters
+
+// The "bm" or "am" moves of a suite line, as coordinate text; "a1a1" (the empty move) stands
+// for an operand that fits no legal move.
+struct EpdMoves {
+  int32_t count = 0;
+  char text[EPD_MAX_MOVES][EPD_MOVE_TEXT] = {};
+
+  bool Holds(const char* move) const;
+};
 
 // Runs an EPD test suite: for every position a full B* search whose move is compared with
 // the "bm" moves (solved when it is one of them) or the "am" moves (solved when it is none of
@@ -26,14 +36,10 @@ class CEpd {
   intptr_t expansionsTotal = 0;
   char line[EPD_LINE] = {};
   char fen[EPD_LINE] = {};
-  char moveList[EPD_MOVES] = {};
-  char move1[EPD_MOVES] = {};
-  char move2[EPD_MOVES] = {};
-  char move3[EPD_MOVES] = {};
-  const char* cursor = nullptr;
+  EpdMoves bestMoves;   // the "bm" operands of the line
+  EpdMoves avoidMoves;  // the "am" operands of the line
   double branchSum = 0;
-  int32_t bestMode = 0;  // 1 for "bm", 0 for "am"
-  int32_t moveIndex = 0;
+  int32_t bestMode = 0;  // 1 when the line has a "bm" operation
   int32_t solved = 0;
   int32_t failed = 0;
   FILE* input = nullptr;
@@ -50,13 +56,16 @@ class CEpd {
   virtual void Close();
   virtual bool TestPosition();
 
-  // Splits `line` into `fen` and the expected moves move1..move3 (coordinate text, "a1a1"
-  // for a move that fits no legal move) and puts the position on the game board. Returns
-  // false, touching nothing else, for a line with neither "bm" nor "am".
+  // Reads `line` as EPD: the position fields (and the move counters some files add) into
+  // `fen`, then the operations, each an opcode and its operands up to a ";" outside quoted
+  // strings. Every "bm" and "am" operand becomes an expected move and the position goes on
+  // the game board. The line keeps its text without its line ending. Returns false, touching
+  // nothing else, for a line with neither a "bm" nor an "am" operation.
   bool ReadEpdLine();
 
  protected:
-  // The engine's move, already cut at a check mark, against the expected moves.
+  // The engine's move, already cut at a check mark, against the expected moves: one of the
+  // "bm" moves when there are any, and none of the "am" moves.
   bool MatchesExpected(const char* played) const;
   // A position on the game board that no game reaches is not searched: says why, true.
   bool IllegalPosition() const;

@@ -12,25 +12,86 @@ namespace {
 
 constexpr int MAX_DEPTH_ARGUMENT = 24;  // numbers above this are time budgets in ms
 
-// The expected move of one piece of the move part: coordinate text of the fitting legal move,
-// "a1a1" (the empty move) when none fits, cut at its first check mark.
-void ExpectedMove(CDiagrama& board, const char* piece, char* out, int32_t& moveIndex) {
-  moveIndex = FindSanMove(board, piece);
-  const CJugada m = moveIndex ? board.moves[moveIndex - 1] : CJugada{0};
-  std::strncpy(out, MoveToText(m), EPD_MOVES - 1);
-  out[EPD_MOVES - 1] = 0;
-  if (char* plus = std::strchr(out, '+')) *plus = 0;
+inline bool Blank(char c) { return c == ' ' || c == '\t'; }
+inline bool LineEnd(char c) { return !c || c == '\n' || c == '\r'; }
+
+// Does the field [p, end) look like the side, castling or en-passant field of a position? A
+// field that does not is an opcode: the line lacks position fields.
+bool PositionField(int index, const char* p, const char* end) {
+  const size_t n = size_t(end - p);
+  if (index == 1) return n == 1 && (*p == 'w' || *p == 'b');
+  if (n == 1 && *p == '-') return true;
+  if (index == 2) return std::strspn(p, "KQkqABCDEFGHabcdefgh") >= n;
+  return n == 2 && p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8';
 }
 
-// The next piece of the move part: the characters up to a space or semicolon, after any of
-// them. Returns null when the text is used up.
-const char* NextPiece(char*& p) {
-  while (*p == ' ' || *p == ';') ++p;
-  if (!*p) return nullptr;
-  const char* start = p;
-  while (*p && *p != ' ' && *p != ';') ++p;
-  if (*p) *p++ = 0;
-  return start;
+// The end of the position part of an EPD line: the placement, side, castling and en-passant
+// fields, and up to two move counters that some files add before the operations.
+const char* PositionEnd(const char* line) {
+  const char* p = line;
+  for (int index = 0; index < 6; ++index) {
+    const char* field = p;
+    while (Blank(*field)) ++field;
+    const char* end = field;
+    while (!LineEnd(*end) && !Blank(*end)) ++end;
+    if (end == field) break;
+    const bool fits = index == 0 || (index < 4 ? PositionField(index, field, end)
+                                               : std::strspn(field, "0123456789") >= size_t(end - field));
+    if (!fits) break;
+    p = end;
+  }
+  while (Blank(*p)) ++p;
+  return p;
+}
+
+// Calls operand(opcode, null) for every operation after the position part and then
+// operand(opcode, text) for each of its operands: an operation is an opcode and its operands
+// up to a ";" (or the end of the line); an operand is a word or a quoted string, which is
+// handed over whole, without its quotes.
+template <class Operand>
+void ForEachOperand(const char* p, Operand&& operand) {
+  char opcode[EPD_LINE], text[EPD_LINE];
+  for (;;) {
+    while (Blank(*p) || *p == ';') ++p;
+    if (LineEnd(*p)) return;
+    size_t n = 0;
+    while (!LineEnd(*p) && !Blank(*p) && *p != ';') opcode[n++] = *p++;
+    opcode[n] = 0;
+    operand(opcode, static_cast<const char*>(nullptr));
+    for (;;) {
+      while (Blank(*p)) ++p;
+      if (*p == ';') {
+        ++p;
+        break;
+      }
+      if (LineEnd(*p)) return;
+      n = 0;
+      if (*p == '"') {
+        for (++p; !LineEnd(*p) && *p != '"'; ++p) text[n++] = *p;
+        if (*p == '"') ++p;
+      } else {
+        while (!LineEnd(*p) && !Blank(*p) && *p != ';') text[n++] = *p++;
+      }
+      text[n] = 0;
+      operand(opcode, text);
+    }
+  }
+}
+
+// Adds the move a "bm"/"am" operand names (its "-" characters left out, so O-O reads as OO):
+// the coordinate text of the fitting legal move, "a1a1" (the empty move) when none fits.
+void AddExpectedMove(CDiagrama& board, const char* operand, EpdMoves& moves) {
+  if (moves.count >= EPD_MAX_MOVES) return;
+  char san[EPD_LINE];
+  size_t n = 0;
+  for (; *operand; ++operand)
+    if (*operand != '-') san[n++] = *operand;
+  san[n] = 0;
+  const int found = FindSanMove(board, san);
+  const CJugada m = found ? board.moves[found - 1] : CJugada{0};
+  char* out = moves.text[moves.count++];
+  std::strncpy(out, MoveToText(m), EPD_MOVE_TEXT - 1);
+  out[EPD_MOVE_TEXT - 1] = 0;
 }
 
 // Local time in the fixed form Www Mmm dd hh:mm:ss yyyy and a line feed.
@@ -41,45 +102,40 @@ const char* TimeText(time_t t, char* buffer) {
 
 }  // namespace
 
+bool EpdMoves::Holds(const char* move) const {
+  for (int i = 0; i < count; ++i)
+    if (!std::strcmp(text[i], move)) return true;
+  return false;
+}
+
 bool CEpd::ReadEpdLine() {
-  // Split at the first "bm" (best move) or, without one, the first "am" (avoid move).
-  const char* p = std::strstr(line, "bm");
-  const int mode = p ? 1 : 0;
-  if (!p) p = std::strstr(line, "am");
-  if (!p) return false;  // nothing to split at
-  fen[0] = moveList[0] = 0;
-  cursor = line;
-  bestMode = mode;
-  // The position part.
-  const size_t n = size_t(p - line);
+  // Only a line with expected moves is read.
+  const char* operations = PositionEnd(line);
+  bool best = false, avoid = false;
+  ForEachOperand(operations, [&](const char* opcode, const char*) {
+    best = best || !std::strcmp(opcode, "bm");
+    avoid = avoid || !std::strcmp(opcode, "am");
+  });
+  if (!best && !avoid) return false;
+  bestMode = best ? 1 : 0;
+  // The position part, and the line without its line ending.
+  const size_t n = size_t(operations - line);
   std::memcpy(fen, line, n);
   fen[n] = 0;
-  // Past the operation name, its separator and any spaces.
-  moveIndex = 0;
-  for (int i = 0; i < 3 && *p; ++i) ++p;
-  while (*p == ' ') ++p;
-  // The move part, without "-" (O-O reads as OO); cut at 47 characters.
-  for (; *p && *p != ';' && *p != '\r' && *p != '\n' && moveIndex < EPD_MOVES - 1; ++p)
-    if (*p != '-') moveList[moveIndex++] = *p;
-  moveList[moveIndex] = 0;
-  // The line loses its last character, normally the line feed.
-  if (const size_t len = std::strlen(line)) line[len - 1] = 0;
+  size_t length = std::strlen(line);
+  while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) line[--length] = 0;
   // The position on the game board, with its move list.
   ResetGame(game);
   ReadFen(game.board, fen, 0);
   LogPrint("%s", line);
   BuildMoveList(game.board);
-  // Up to three expected moves.
-  char pieces[EPD_MOVES];
-  std::memcpy(pieces, moveList, sizeof pieces);
-  char* q = pieces;
-  const char* first = NextPiece(q);
-  ExpectedMove(game.board, first ? first : "", move1, moveIndex);
-  move2[0] = move3[0] = 0;
-  if (const char* second = NextPiece(q)) {
-    ExpectedMove(game.board, second, move2, moveIndex);
-    if (const char* third = NextPiece(q)) ExpectedMove(game.board, third, move3, moveIndex);
-  }
+  // Every expected move.
+  bestMoves.count = avoidMoves.count = 0;
+  ForEachOperand(operations, [&](const char* opcode, const char* operand) {
+    if (!operand) return;
+    if (!std::strcmp(opcode, "bm")) AddExpectedMove(game.board, operand, bestMoves);
+    else if (!std::strcmp(opcode, "am")) AddExpectedMove(game.board, operand, avoidMoves);
+  });
   return true;
 }
 
@@ -90,8 +146,7 @@ bool CEpd::IllegalPosition() const {
 }
 
 bool CEpd::MatchesExpected(const char* played) const {
-  const bool listed = !std::strcmp(played, move1) || !std::strcmp(played, move2) || !std::strcmp(played, move3);
-  return bestMode == 1 ? listed : !listed;
+  return (bestMode == 0 || bestMoves.Holds(played)) && !avoidMoves.Holds(played);
 }
 
 void CEpd::Run() {

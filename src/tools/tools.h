@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <span>
 
 #include "base/io.h"
@@ -19,13 +20,13 @@ void Perft(CDiagrama& board, int depth);
 // file.
 bool ReadCutLine(FILE* f, char* buffer, int size);
 
-// Reads an EPD file into line (EPD_LINE bytes) up to its end or its first empty line and calls
-// position() for every line that is not a comment; comments go to the debug log. position()
-// returns false to end the reading.
+// Reads an EPD file into line (EPD_LINE bytes) up to its end and calls position() for every
+// line that is neither blank nor a comment; comments go to the debug log. position() returns
+// false to end the reading.
 template <class PositionLine>
 void ReadEpdLines(FILE* f, char* line, PositionLine&& position) {
   while (ReadCutLine(f, line, EPD_LINE)) {
-    if (line[0] == '\r' || line[0] == '\n') return;
+    if (line[std::strspn(line, " \t\r\n")] == 0) continue;
     if (line[0] == ';') {
       LogPrint("%s", line);
       continue;

@@ -28,28 +28,30 @@ def read_lines(path):
 
 def test_suite_run(binary):
     with open(SUITE) as f:
-        positions = [x.rstrip("\n") for x in f]
-    # The suite: two comments, five positions with bm or am, one without either (skipped), then
-    # an empty line after which nothing is read.
-    mate, avoid, wrong, second, unreadable = (positions[i] for i in (1, 2, 3, 5, 7))
+        positions = f.read().split("\n")
+    # The suite: two comments, positions with bm or am (one with four bm moves, operations in
+    # either order, opcodes quoted inside other operations), one without either (skipped), blank
+    # lines (skipped), and a last line without a line feed.
+    mate, avoid, wrong, second, unreadable, fourth, submate, last = (positions[i] for i in (1, 2, 3, 5, 7, 10, 11, 12))
     with tempfile.TemporaryDirectory() as cwd:
         shutil.copy(SUITE, os.path.join(cwd, "suite.epd"))
         lines = run(binary, ["debug testepd 1000 suite.epd"], cwd)
         plain = [x for x in lines if not x.startswith(("info ", "bestmove "))]
-        assert plain[:10] == ["PARCIAL 0 - 0", mate, "PARCIAL 1 - 0", avoid, "PARCIAL 2 - 0", wrong,
-                              "PARCIAL 2 - 1", second, "PARCIAL 3 - 1", unreadable], plain
-        assert plain[10] == "", plain
-        nodes = re.fullmatch(r"Nodes (\d+) nps (\d+) ", plain[11])
+        assert plain[:16] == ["PARCIAL 0 - 0", mate, "PARCIAL 1 - 0", avoid, "PARCIAL 2 - 0", wrong,
+                              "PARCIAL 2 - 1", second, "PARCIAL 3 - 1", unreadable, "PARCIAL 3 - 2", fourth,
+                              "PARCIAL 4 - 2", submate, "PARCIAL 5 - 2", last], plain
+        assert plain[16] == "", plain
+        nodes = re.fullmatch(r"Nodes (\d+) nps (\d+) ", plain[17])
         assert nodes, plain
-        final = re.fullmatch(r"Test Finalizado 3 - 2 0\.600000 score (\d+) t=(\d+)", plain[12])
-        assert final and len(plain) == 13, plain
-        assert 0 < int(final.group(1)) <= 1500  # 500 - the expansion of the find, per solved position
-        assert sum(1 for x in lines if x.startswith("bestmove ")) == 5, lines
-        assert read_lines(os.path.join(cwd, "si.txt")) == [mate, avoid, second, ""]
+        final = re.fullmatch(r"Test Finalizado 6 - 2 0\.750000 score (\d+) t=(\d+)", plain[18])
+        assert final and len(plain) == 19, plain
+        assert 0 < int(final.group(1)) <= 3000  # 500 - the expansion of the find, per solved position
+        assert sum(1 for x in lines if x.startswith("bestmove ")) == 8, lines
+        assert read_lines(os.path.join(cwd, "si.txt")) == [mate, avoid, second, fourth, submate, last, ""]
         assert read_lines(os.path.join(cwd, "no.txt")) == [wrong, unreadable, ""]
         log = read_lines(os.path.join(cwd, "testepd.txt"))
         shape = ["Test suite.epd", DATE, "", "Resumen Test suite.epd", DATE, "", r"Tiempo \d+",
-                 r"Branch Factor 0\.000000", "", r"Total 3 aciertos 2 fallos => 60% ", "",
+                 r"Branch Factor 0\.000000", "", r"Total 6 aciertos 2 fallos => 75% ", "",
                  r"Nodes %s nps \d+" % nodes.group(1), ""]
         assert len(log) == len(shape) and all(re.fullmatch(p, x) for p, x in zip(shape, log)), log
 
@@ -103,12 +105,12 @@ def test_split(binary):
         for name in ("testepd.txt", "si.txt", "no.txt"):
             assert os.path.getsize(os.path.join(cwd, name)) == 0
 
-        # An empty fifth line ends the splitting.
+        # Blank lines are skipped, and a last line without a line feed is sorted whole.
         with open(os.path.join(cwd, "five.epd"), "w") as f:
-            f.writelines(wac[:4] + ["\n"] + wac[4:8])
+            f.writelines(wac[:4] + ["\n", " \t\r\n"] + wac[4:8] + [wac[8].rstrip("\n")])
         run(binary, ["debug split five.epd"], cwd)
         assert sum(os.path.getsize(os.path.join(cwd, "sp_%d.epd" % d)) for d in range(33)) == \
-            sum(len(x) for x in wac[:4])
+            sum(len(x) for x in wac[:9]) - 1
 
 
 def test_bound_statistics(binary):

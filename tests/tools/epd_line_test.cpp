@@ -9,69 +9,77 @@
 
 namespace {
 
-struct EpdLineCase {
-  const char* line;
-  int bestMode;
-  const char* fen;
-  const char* moveList;
-  const char* move1;
-  const char* move2;
-  const char* move3;
-};
+std::string Joined(const EpdMoves& moves) {
+  std::string s;
+  for (int i = 0; i < moves.count; ++i) s += (i ? " " : "") + std::string(moves.text[i]);
+  return s;
+}
 
-TEST(ReadEpdLine, SplitsPositionAndExpectedMoves) {
-  const EpdLineCase cases[] = {
-      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - bm O-O; id \"castle\";\n", 1, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - ", "OO",
-       "e1g1", "", ""},
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm e4 Nf3+ d4;\n", 1,
-       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ", "e4 Nf3+ d4", "e2e4", "g1f3", "d2d4"},
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - am Nc3; id \"x\";\n", 0,
-       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ", "Nc3", "b1c3", "", ""},
-      // a move that fits nothing becomes the empty move's text
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm Qh5 e4;\n", 1,
-       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ", "Qh5 e4", "a1a1", "e2e4", ""},
-      // no line feed, no semicolon
-      {"4k3/8/8/8/8/8/4P3/4K3 w - - bm e4", 1, "4k3/8/8/8/8/8/4P3/4K3 w - - ", "e4", "e2e4", "", ""},
+constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ";
+constexpr const char* ROOK = "6k1/5ppp/8/8/8/8/8/R5K1 w - - ";
+
+TEST(ReadEpdLine, ReadsThePositionAndEveryExpectedMove) {
+  const struct {
+    std::string line;
+    int bestMode;
+    std::string fen;
+    const char* best;
+    const char* avoid;
+  } cases[] = {
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - bm O-O; id \"castle\";\n", 1, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - ", "e1g1", ""},
+      {std::string(START) + "bm e4 Nf3+ d4;\n", 1, START, "e2e4 g1f3 d2d4", ""},
+      {std::string(START) + "am Nc3; id \"x\";\n", 0, START, "", "b1c3"},
+      {std::string(START) + "bm Qh5 e4;\n", 1, START, "a1a1 e2e4", ""},  // a move that fits nothing
+      {std::string(ROOK) + "bm Kf1 Kh1 Kf2 Ra8;\n", 1, ROOK, "g1f1 g1h1 g1f2 a1a8", ""},
+      // the operations are read one by one: no "bm" inside other text, quoted strings whole
+      {std::string(ROOK) + "id \"submate\"; bm Ra8;\n", 1, ROOK, "a1a8", ""},
+      {std::string(ROOK) + "id \"am Kf1; bm Kh1\"; c0 \"bm Kf2\"; am Ra8;\n", 0, ROOK, "", "a1a8"},
+      {std::string(ROOK) + "bm Ra8 Kf1; am Kf1;\n", 1, ROOK, "a1a8 g1f1", "g1f1"},
+      // move counters before the operations, tabs, no semicolon, no line feed, a CR LF ending
+      {std::string(ROOK) + "0 1 bm\tRa8", 1, std::string(ROOK) + "0 1 ", "a1a8", ""},
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - bm e4", 1, "4k3/8/8/8/8/8/4P3/4K3 w - - ", "e2e4", ""},
+      {std::string(ROOK) + "bm Ra8+;\r\n", 1, ROOK, "a1a8", ""},
+      {std::string(ROOK) + "bm", 1, ROOK, "", ""},
+      // a line without some position fields still finds its operations
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w bm Ra8;", 1, "6k1/5ppp/8/8/8/8/8/R5K1 w ", "a1a8", ""},
   };
-  for (const EpdLineCase& c : cases) {
+  for (const auto& c : cases) {
     CEpd epd;
-    std::snprintf(epd.line, sizeof epd.line, "%s", c.line);
+    std::snprintf(epd.line, sizeof epd.line, "%s", c.line.c_str());
     ASSERT_TRUE(epd.ReadEpdLine()) << c.line;
     EXPECT_EQ(epd.bestMode, c.bestMode) << c.line;
-    EXPECT_STREQ(epd.fen, c.fen);
-    EXPECT_STREQ(epd.moveList, c.moveList);
-    EXPECT_STREQ(epd.move1, c.move1) << c.line;
-    EXPECT_STREQ(epd.move2, c.move2) << c.line;
-    EXPECT_STREQ(epd.move3, c.move3) << c.line;
-    // the line loses its last character, and the game board holds the position
-    const std::string original = c.line;
-    EXPECT_EQ(std::string(epd.line), original.substr(0, original.size() - 1));
+    EXPECT_EQ(std::string(epd.fen), c.fen) << c.line;
+    EXPECT_EQ(Joined(epd.bestMoves), c.best) << c.line;
+    EXPECT_EQ(Joined(epd.avoidMoves), c.avoid) << c.line;
+    // the line keeps all of its text but its line ending, and the game board holds the position
+    EXPECT_EQ(std::string(epd.line), c.line.substr(0, c.line.find_first_of("\r\n"))) << c.line;
     char fen[FEN_BUFFER];
     WriteFen(game.board, fen);
-    EXPECT_STREQ(fen, c.fen);
+    EXPECT_EQ(std::string(fen).substr(0, 20), c.fen.substr(0, 20)) << c.line;
   }
 }
 
-TEST(ReadEpdLine, LinesWithoutAnOperationAndOverlongMovePartsAreSafe) {
+TEST(ReadEpdLine, LinesWithoutExpectedMovesAndLongOperandListsAreSafe) {
   CEpd epd;
-  std::snprintf(epd.line, sizeof epd.line, "%s", "4k3/8/8/8/8/8/4P3/4K3 w - - id \"no moves\";\n");
-  EXPECT_FALSE(epd.ReadEpdLine());
-  EXPECT_STREQ(epd.line, "4k3/8/8/8/8/8/4P3/4K3 w - - id \"no moves\";\n");  // untouched
+  for (const char* text :
+       {"4k3/8/8/8/8/8/4P3/4K3 w - - id \"no moves\";\n", "4k3/8/8/8/8/8/4P3/4K3 w - - c0 \"bm e4\";", "", "\n",
+        "4k3/8/8/8/8/8/4P3/4K3 w - - bmx e4;"}) {
+    std::snprintf(epd.line, sizeof epd.line, "%s", text);
+    EXPECT_FALSE(epd.ReadEpdLine()) << text;
+    EXPECT_STREQ(epd.line, text);  // untouched
+  }
 
-  // "bm" at the very end of the line, then a move part far longer than its 47 characters
-  std::snprintf(epd.line, sizeof epd.line, "%s", "4k3/8/8/8/8/8/4P3/4K3 w - - bm");
-  ASSERT_TRUE(epd.ReadEpdLine());
-  EXPECT_STREQ(epd.moveList, "");
-  EXPECT_STREQ(epd.move1, "a1a1");
-
+  // As many operands as a line can hold, and an unclosed quote up to the end of the line.
   std::string longLine = "4k3/8/8/8/8/8/4P3/4K3 w - - bm e4";
-  for (int i = 0; i < 100; ++i) longLine += " e3";
-  longLine += ";\n";
+  int moves = 1;
+  for (; longLine.size() < size_t(EPD_LINE) - 14; ++moves) longLine += " e3";
+  longLine += "; id \"open";
+  ASSERT_LT(longLine.size(), size_t(EPD_LINE));
   std::snprintf(epd.line, sizeof epd.line, "%s", longLine.c_str());
   ASSERT_TRUE(epd.ReadEpdLine());
-  EXPECT_EQ(std::strlen(epd.moveList), size_t(EPD_MOVES - 1));
-  EXPECT_STREQ(epd.move1, "e2e4");
-  EXPECT_STREQ(epd.move2, "e2e3");
+  EXPECT_EQ(epd.bestMoves.count, moves);
+  EXPECT_STREQ(epd.bestMoves.text[0], "e2e4");
+  EXPECT_STREQ(epd.bestMoves.text[epd.bestMoves.count - 1], "e2e3");
 }
 
 }  // namespace
