@@ -56,13 +56,14 @@ bool CEpdMudo::Open() {
   return input != nullptr;
 }
 
-void CEpdMudo::Close() {
+bool CEpdMudo::Close() {
   solvedResult = solved;
   nodesResult = expansionsTotal;
   if (input) {
     std::fclose(input);
     input = nullptr;
   }
+  return true;
 }
 
 bool CEpdMudo::TestPosition() {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "tools/output.h"
+
 constexpr int EPD_LINE = 768;       // a suite line: at most 767 characters
 constexpr int EPD_MOVE_TEXT = 8;    // coordinate text of one expected move ("e7e8q")
 constexpr int EPD_MAX_MOVES = 256;  // expected moves of a line: each operand takes two characters
@@ -43,17 +45,19 @@ class CEpd {
   int32_t solved = 0;
   int32_t failed = 0;
   FILE* input = nullptr;
-  FILE* logFile = nullptr;
-  FILE* solvedFile = nullptr;
-  FILE* failedFile = nullptr;
+  ToolOutput logFile;
+  ToolOutput solvedFile;
+  ToolOutput failedFile;
   int32_t lastFoundAt = 0;      // expansion at which the last search's move came on top
   int32_t suiteScore = 0;       // sum of 500 - lastFoundAt over the solved positions
   bool diagramsLogged = false;  // the run appends board diagrams to the diagram log
 
   virtual ~CEpd() = default;
   virtual void Run();
+  // Opens the suite and the outputs; false (said so) when one of them cannot be opened.
   virtual bool Open();
-  virtual void Close();
+  // Writes the summary and closes the files; false (said so) when an output failed.
+  virtual bool Close();
   virtual bool TestPosition();
 
   // Reads `line` as EPD: the position fields (and the move counters some files add) into
@@ -91,7 +95,7 @@ class CEpdMudo : public CEpd {
 
   void Run() override;
   bool Open() override;
-  void Close() override;
+  bool Close() override;
   bool TestPosition() override;
 };
 

@@ -158,34 +158,28 @@ void CEpd::Run() {
   logEnabled = 0;
   if (!fileName) return;
   suiteScore = 0;
-  // A suite that cannot be read has said so: no files, no summary.
+  // A suite that cannot be read, or whose results cannot be written, has said so: no summary.
   if (!Open()) return;
-  // The positions, up to the first empty line.
+  // The positions; a failed write ends the run.
   ReadEpdLines(input, line, [&] {
     if (!ReadEpdLine()) return true;
     Print("PARCIAL %d - %d\n", solved, failed);
     if (!line[0]) return false;
     std::fputs(line, stdout);
     Print("\n");
-    if (TestPosition()) {
-      if (solvedFile) {
-        std::fprintf(solvedFile, "%s\n", line);
-        std::fflush(solvedFile);
-      }
+    ToolOutput& out = TestPosition() ? solvedFile : failedFile;
+    if (&out == &solvedFile) {
       suiteScore += 500 - lastFoundAt;
       ++solved;
     } else {
       ++failed;
-      if (failedFile) {
-        std::fprintf(failedFile, "%s\n", line);
-        std::fflush(failedFile);
-      }
     }
+    out.Printf("%s\n", line);
     line[0] = 0;
-    return true;
+    return out.Flush();
   });
   // Close the files and print the result.
-  Close();
+  if (!Close()) return;
   Print("Test Finalizado %d - %d %f score %d t=%d\n", solved, failed, Ratio(solved, solved + failed), suiteScore,
         int(endTime - startTime));
 }
@@ -194,47 +188,50 @@ bool CEpd::Open() {
   const char* outputs[] = {"./testepd.txt", "./si.txt", "./no.txt", DIAGRAM_LOG};
   input = OpenToolInput(fileName, std::span(outputs, diagramsLogged ? 4 : 3));
   if (!input) return false;
-  logFile = std::fopen("./testepd.txt", "w+");
-  solvedFile = std::fopen("./si.txt", "w+");
-  failedFile = std::fopen("./no.txt", "w+");
-  if (logFile) {
+  startTime = time(nullptr);
+  // Every output is tried, so that each one that fails is named.
+  bool opened = logFile.Open("./testepd.txt", "w+");
+  opened = solvedFile.Open("./si.txt", "w+") && opened;
+  opened = failedFile.Open("./no.txt", "w+") && opened;
+  if (opened) {
     char text[64];
-    startTime = time(nullptr);
-    std::fprintf(logFile, "Test %s\n", fileName);
-    std::fprintf(logFile, "Fecha %s\n", TimeText(startTime, text));
-    std::fflush(logFile);
+    logFile.Printf("Test %s\n", fileName);
+    logFile.Printf("Fecha %s\n", TimeText(startTime, text));
+    opened = logFile.Flush();
   }
-  return true;
+  if (opened) return true;
+  for (ToolOutput* f : {&logFile, &solvedFile, &failedFile}) f->Close();
+  std::fclose(input);
+  input = nullptr;
+  return false;
 }
 
-void CEpd::Close() {
-  if (!input) return;
+bool CEpd::Close() {
+  if (!input) return true;
   // The summary.
   char text[64];
   endTime = time(nullptr);
   const int total = solved + failed;
-  if (logFile) {
-    std::fprintf(logFile, "Resumen Test %s\n", fileName);
-    std::fprintf(logFile, "Fecha %s\n", TimeText(endTime, text));
-    std::fprintf(logFile, "Tiempo %ld\n", long(endTime - startTime));
-    std::fprintf(logFile, "Branch Factor %f\n", Ratio(branchSum, total));
-    std::fflush(logFile);
-    if (total != 0)
-      std::fprintf(logFile, "\nTotal %d aciertos %d fallos => %2d%% \n", solved, failed, solved * 100 / total);
-  }
+  logFile.Printf("Resumen Test %s\n", fileName);
+  logFile.Printf("Fecha %s\n", TimeText(endTime, text));
+  logFile.Printf("Tiempo %ld\n", long(endTime - startTime));
+  logFile.Printf("Branch Factor %f\n", Ratio(branchSum, total));
+  logFile.Flush();
+  if (total != 0) logFile.Printf("\nTotal %d aciertos %d fallos => %2d%% \n", solved, failed, solved * 100 / total);
   // The expansion rate over the run's seconds.
   if (endTime == startTime) endTime = startTime + 1;
   const intptr_t rate = expansionsTotal / intptr_t(endTime - startTime);
-  if (logFile) std::fprintf(logFile, "\nNodes %d nps %ld\n", int(expansionsTotal), long(rate));
-  Print("\nNodes %d nps %d \n", int(expansionsTotal), int(rate));
-  // Keep the results and close every file.
+  logFile.Printf("\nNodes %d nps %ld\n", int(expansionsTotal), long(rate));
+  // Keep the results and close every file; the rate line only when every output was written.
   solvedResult = solved;
   nodesResult = expansionsTotal;
-  for (FILE** f : {&solvedFile, &failedFile, &logFile, &input})
-    if (*f) {
-      std::fclose(*f);
-      *f = nullptr;
-    }
+  bool written = solvedFile.Close();
+  written = failedFile.Close() && written;
+  written = logFile.Close() && written;
+  std::fclose(input);
+  input = nullptr;
+  if (written) Print("\nNodes %d nps %d \n", int(expansionsTotal), int(rate));
+  return written;
 }
 
 bool CEpd::TestPosition() {

@@ -40,27 +40,27 @@ void SplitEpd(const char* name) {
   }
   FILE* input = OpenToolInput(name, outputs);
   if (!input) return;
-  // The runner's three files are emptied, the phase files created.
-  FILE* emptied[3] = {std::fopen("testepd.txt", "w+"), std::fopen("si.txt", "w+"), std::fopen("no.txt", "w+")};
-  FILE* phase[PHASES];
-  for (int d = 0; d < PHASES; ++d) phase[d] = std::fopen(phaseNames[d], "w+");
-  // Every position line to the file of its phase, up to the first empty line.
+  // The runner's three files are emptied, the phase files created; each one that cannot be
+  // opened is named, and then nothing is sorted.
+  ToolOutput files[3 + PHASES];
+  bool written = true;
+  for (int i = 0; i < 3 + PHASES; ++i) written = files[i].Open(outputs[i], "w+") && written;
+  ToolOutput* phase = files + 3;
+  // Every position line to the file of its phase, until a write fails.
   char line[EPD_LINE];
-  ReadEpdLines(input, line, [&] {
-    if (!line[0]) return false;
-    ResetGame(game);
-    ReadFen(game.board, line, 0);
-    FILE* out = phase[MaterialPhase(game.board)];
-    if (out) std::fputs(line, out);
-    return true;
-  });
+  if (written)
+    ReadEpdLines(input, line, [&] {
+      if (!line[0]) return false;
+      ResetGame(game);
+      ReadFen(game.board, line, 0);
+      ToolOutput& out = phase[MaterialPhase(game.board)];
+      out.Puts(line);
+      return !out.Failed();
+    });
   std::fclose(input);
-  // Close every file.
-  for (FILE* f : emptied)
-    if (f) std::fclose(f);
-  for (FILE* f : phase)
-    if (f) std::fclose(f);
-  Print("Separacion finalizada\n");
+  // Close every file; the final line only when every line reached its file.
+  for (ToolOutput& f : files) written = f.Close() && written;
+  if (written) Print("Separacion finalizada\n");
 }
 
 int RunSuiteBatch() {

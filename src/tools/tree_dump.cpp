@@ -24,27 +24,24 @@ struct LineText {
 }  // namespace
 
 void OpenDump(TreeDump& dump) {
-  dump.file = std::fopen("tree.txt", "a+");
-  if (!dump.file || !treeRoot) return;
-  std::fprintf(dump.file, "Root %s\n", treeRoot->Fen);
+  if (!dump.Open("tree.txt", "a+") || !treeRoot) return;
+  dump.Printf("Root %s\n", treeRoot->Fen);
   CDiagrama board{};
   InitBoard(board);
   ReadFen(board, treeRoot->Fen, 0);
   PrintBoard(board, dump.file);
+  dump.Check();
 }
 
 void DumpTree(TreeDump& dump) {
   if (!dump.file || !treeRoot) return;
-  std::fprintf(dump.file, "Root %s\n", treeRoot->Fen);
-  if (const BStarNode* best = BestByReal(treeRoot)) std::fprintf(dump.file, "\nSelected move %s\n", best->MoveText);
-  std::fprintf(dump.file, "\nRoot Node Value:");
+  dump.Printf("Root %s\n", treeRoot->Fen);
+  if (const BStarNode* best = BestByReal(treeRoot)) dump.Printf("\nSelected move %s\n", best->MoveText);
+  dump.Printf("\nRoot Node Value:");
   DumpSubtree(dump, treeRoot, nullptr);
 }
 
-void CloseDump(TreeDump& dump) {
-  if (dump.file) std::fclose(dump.file);
-  dump.file = nullptr;
-}
+bool CloseDump(TreeDump& dump) { return dump.Close(); }
 
 void DumpLine(TreeDump& dump, const BStarNode* n, const BStarNode* stop) {
   // The moves from the stop node (exclusive) down to n; the walk ends at the
@@ -73,7 +70,7 @@ void DumpLine(TreeDump& dump, const BStarNode* n, const BStarNode* stop) {
   std::snprintf(values, sizeof values, " %d Opt %d Pess %d Prb %4.3lf ", n->Real, n->Opt, n->Pess, n->Prb);
   out.Append(values);
   // One line per call.
-  std::fprintf(dump.file, "%s\n", out.text);
+  dump.Printf("%s\n", out.text);
 }
 
 void DumpSubtree(TreeDump& dump, const BStarNode* n, const BStarNode* stop) {

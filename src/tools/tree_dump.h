@@ -5,20 +5,22 @@
 
 #include <cstdio>
 
+#include "tools/output.h"
+
 struct BStarNode;
 
 constexpr int DUMP_LINE = 4096;
 constexpr int DUMP_CHILDREN = 200;
 
-struct TreeDump {
-  FILE* file = nullptr;
-};
+// The dump file; a failure to open or write it is said once, and nothing more is written.
+struct TreeDump : ToolOutput {};
 
 // Opens "tree.txt" for appending and writes the root position as text and as a diagram.
 void OpenDump(TreeDump& dump);
 // The root, the selected move and the node lines of the whole tree.
 void DumpTree(TreeDump& dump);
-void CloseDump(TreeDump& dump);
+// False (said so) when the file did not get everything.
+bool CloseDump(TreeDump& dump);
 // The walk below a node and the line of one node, relative to the stop node (or none).
 void DumpSubtree(TreeDump& dump, const BStarNode* n, const BStarNode* stop);
 void DumpLine(TreeDump& dump, const BStarNode* n, const BStarNode* stop);
@@ -27,5 +29,6 @@ void DumpLine(TreeDump& dump, const BStarNode* n, const BStarNode* stop);
 // principal variation and every node in tree order with its values and children. False when
 // the file reported a write error.
 bool WriteTreeJson(FILE* out, const BStarNode* root);
-// Rewrites "tree.json" with the tree under treeRoot; without a tree nothing is written.
-void DumpTreeJson();
+// Rewrites "tree.json" with the tree under treeRoot; without a tree nothing is written. False
+// (said so) when the file could not be written.
+bool DumpTreeJson();

@@ -132,10 +132,11 @@ bool WriteTreeJson(FILE* out, const BStarNode* root) {
   return std::ferror(out) == 0;
 }
 
-void DumpTreeJson() {
-  if (!treeRoot) return;
-  FILE* out = std::fopen(JSON_FILE, "w");
-  if (!out) return;
-  WriteTreeJson(out, treeRoot);
-  std::fclose(out);
+bool DumpTreeJson() {
+  if (!treeRoot) return true;
+  ToolOutput out;
+  if (!out.Open(JSON_FILE, "w")) return false;
+  WriteTreeJson(out.file, treeRoot);
+  out.Check();
+  return out.Close();
 }

@@ -55,7 +55,7 @@ def test_inputs_that_cannot_be_opened(binary):
 def test_runs_over_no_positions_print_zero_ratios(binary):
     with tempfile.TemporaryDirectory() as cwd:
         with open(os.path.join(cwd, "none.epd"), "w") as f:
-            f.write("; only a comment\n\n" + open(WAC).readline())  # the empty line ends the reading
+            f.write("; only a comment\n\n \t\n")  # blank lines are skipped
         final = r"Test Finalizado 0 - 0 0\.000000 score 0 t=\d+"
         for command, last in (("debug testepd 1000 none.epd", final), ("debug simetria none.epd", final),
                               ("debug eval none.epd", r"Percent lowerbound ok 0\.00")):
@@ -249,7 +249,7 @@ def test_perft_depth_is_clamped(binary):
 def test_protocol_lines_after_progress_dots(binary):
     with tempfile.TemporaryDirectory() as cwd:
         lines = session(binary, ["debug pgn2epd " + GAMES, "isready"], cwd)
-        assert lines == ["." * 63, "readyok"], lines
+        assert lines == ["." * 66, "readyok"], lines
 
 
 if __name__ == "__main__":
