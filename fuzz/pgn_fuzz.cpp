@@ -1,6 +1,6 @@
 // Arbitrary PGN files through the reader and the game player: PgnRunner::ReadFile splits the
-// file into games, reads the tags, strips the comments and plays every game's moves on the game
-// board. StripComments also runs on the raw text.
+// file into games, reads the tags, skips comments, variations and annotations and plays every
+// game's moves on the game board.
 #include <unistd.h>
 
 #include <cstddef>
@@ -30,9 +30,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 64 * 1024) return 0;
-  std::string text(reinterpret_cast<const char*>(data), size);
-  StripComments(text.data());
-
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);

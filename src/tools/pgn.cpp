@@ -5,168 +5,262 @@
 #include "search/search.h"
 #include "tools/tools.h"
 
-char pgnLine[PGN_LINE];
-char pgnMoves[PGN_MOVES];
-
 namespace {
 
 constexpr int MAX_EPD_LINES = 10000000;
-constexpr int TOKEN_TEXT = 64;  // a move token; longer ones are cut
+constexpr int WORD_TEXT = 64;  // a word of the move text; a longer one is cut, and fits no move
+constexpr int TAG_TEXT = 256;  // a tag's name or value; longer ones are cut
 
-// Appends a line to the game's move text; what does not fit is cut.
-void AppendMoves(const char* text) {
-  const size_t used = std::strlen(pgnMoves);
-  const size_t room = PGN_MOVES - 1 - used;
-  size_t n = std::strlen(text);
-  if (n > room) n = room;
-  std::memcpy(pgnMoves + used, text, n);
-  pgnMoves[used + n] = 0;
-}
+inline bool Space(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+inline bool Digit(int c) { return c >= '0' && c <= '9'; }
+// Characters that end a word of the move text and begin a token of their own.
+inline bool Delimiter(int c) { return Space(c) || (c != 0 && std::strchr("{}()[];$*\"", c)); }
 
-// The value of a tag whose name appears in the line: the text seven places after the start
-// of the name, up to the next double quote or the end of the line, cut to the field.
-void ReadTagValue(const char* text, const char* name, char* field, size_t size) {
-  const char* p = std::strstr(text, name);
-  if (!p) return;
-  for (int i = 0; i < 7 && *p; ++i) ++p;
-  size_t n = 0;
-  while (p[n] && p[n] != '"' && p[n] != '\n' && p[n] != '\r' && n < size - 1) {
-    field[n] = p[n];
-    ++n;
+// The rest of the line, its line feed included.
+void SkipLine(FILE* f) {
+  for (int c; (c = std::getc(f)) != EOF && c != '\n';) {
   }
-  field[n] = 0;
 }
 
-inline bool EndsToken(char c) { return c == '\n' || c == '\r' || c == ' ' || c == '*' || c == '.'; }
-inline bool SkippedAfterToken(char c) { return c == '\n' || c == '\r' || c == ' ' || c == '.'; }
+// A comment in braces, its opening brace read: up to the first closing brace.
+void SkipComment(FILE* f) {
+  for (int c; (c = std::getc(f)) != EOF && c != '}';) {
+  }
+}
 
-// The next token of a move text: the characters up to a delimiter, which is cut off with the
-// line feeds, carriage returns, spaces and dots after it. Empty at the end of the text.
-const char* NextMoveToken(const char*& p, char* token) {
+// A recursive variation, its opening parenthesis read: up to the matching parenthesis, with
+// the comments, escape lines and variations inside it. A tag at the start of a line ends an
+// unclosed variation there: the next game's tags are read as tags. Returns whether the reader
+// is at the start of a line.
+bool SkipVariation(FILE* f) {
+  int depth = 1;
+  bool lineStart = false;
+  for (int c; (c = std::getc(f)) != EOF;) {
+    const bool first = lineStart;
+    lineStart = c == '\n';
+    if (first && c == '[') {
+      std::ungetc(c, f);
+      return true;
+    }
+    if (first && c == '%') {
+      SkipLine(f);
+      lineStart = true;
+    } else if (c == '{') {
+      SkipComment(f);
+    } else if (c == ';') {
+      SkipLine(f);
+      lineStart = true;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth == 0) {
+      return false;
+    }
+  }
+  return lineStart;
+}
+
+// Copies into `out` (size bytes) the characters of the file until `end` or a line feed, which
+// stays unread; a backslash in a string takes the next character as it is.
+void ReadUntil(FILE* f, char* out, int size, bool string) {
   int n = 0;
-  for (; *p && !EndsToken(*p); ++p)
-    if (n < TOKEN_TEXT - 1) token[n++] = *p;
-  token[n] = 0;
-  if (*p) {
-    ++p;
-    while (SkippedAfterToken(*p)) ++p;
+  for (int c; (c = std::getc(f)) != EOF;) {
+    if (c == '\n' || (!string && (c == ']' || c == '"' || Space(c)))) {
+      std::ungetc(c, f);
+      break;
+    }
+    if (string && c == '"') break;
+    if (string && c == '\\') {
+      c = std::getc(f);
+      if (c == EOF || c == '\n') {
+        if (c == '\n') std::ungetc(c, f);
+        break;
+      }
+    }
+    if (n < size - 1) out[n++] = char(c);
   }
-  return token;
+  out[n] = 0;
 }
 
-inline bool IsResult(const char* t) {
-  return !std::strcmp(t, "0-1") || !std::strcmp(t, "1-0") || !std::strcmp(t, "1/2-1/2") || std::strchr(t, '/');
+void CopyTag(char* field, size_t size, const char* value) {
+  std::strncpy(field, value, size - 1);
+  field[size - 1] = 0;
+}
+
+inline bool IsResult(const char* w) {
+  return !std::strcmp(w, "1-0") || !std::strcmp(w, "0-1") || !std::strcmp(w, "1/2-1/2");
 }
 
 }  // namespace
 
-void StripComments(char* text) {
-  char* out = text;
-  const char* in = text;
-  while (*in) {
-    if (*in != '{') {
-      *out++ = *in++;
-      continue;
-    }
-    const char* close = std::strchr(in, '}');
-    if (!close) break;  // an unclosed comment takes the rest of the text
-    in = close + 1;
-    while (*in == ' ') ++in;
-  }
-  *out = 0;
+void PgnParse::NewGame() {
+  ++games;
+  ended = false;
+  eventTag[0] = roundTag[0] = whiteTag[0] = blackTag[0] = fenTag[0] = 0;
+  resultTag = 0;
 }
 
-void PgnParse::ReadTagLine(char* text, int& r) {
-  ReadTagValue(text, "Event", eventTag, sizeof eventTag);
-  ReadTagValue(text, "Round", roundTag, sizeof roundTag);
-  ReadTagValue(text, "White", whiteTag, sizeof whiteTag);
-  ReadTagValue(text, "Black", blackTag, sizeof blackTag);
-  AppendMoves(text);
-  if (!std::strncmp(text, "[Result \"1-0\"]", 14)) r = 1;
-  if (!std::strncmp(text, "[Result \"0-1\"]", 14)) r = -1;
-  if (!std::strncmp(text, "[Result \"1/2-1/2\"]", 18)) r = 0;
+void PgnParse::ReadTag() {
+  // A tag pair on one line: [Name "value"]; what follows it on the line is read as usual.
+  if (state != State::Tags) {
+    NewGame();
+    state = State::Tags;
+  }
+  char name[TAG_TEXT], value[TAG_TEXT];
+  int c;
+  while ((c = std::getc(file)) == ' ' || c == '\t') {
+  }
+  if (c != EOF) std::ungetc(c, file);
+  ReadUntil(file, name, TAG_TEXT, false);
+  while ((c = std::getc(file)) == ' ' || c == '\t') {
+  }
+  value[0] = 0;
+  if (c == '"') ReadUntil(file, value, TAG_TEXT, true);
+  else if (c != EOF) std::ungetc(c, file);
+  while ((c = std::getc(file)) != EOF && c != ']' && c != '\n') {
+  }
+  if (c == '\n') std::ungetc(c, file);
+  if (!std::strcmp(name, "Event")) CopyTag(eventTag, sizeof eventTag, value);
+  if (!std::strcmp(name, "Round")) CopyTag(roundTag, sizeof roundTag, value);
+  if (!std::strcmp(name, "White")) CopyTag(whiteTag, sizeof whiteTag, value);
+  if (!std::strcmp(name, "Black")) CopyTag(blackTag, sizeof blackTag, value);
+  if (!std::strcmp(name, "FEN")) CopyTag(fenTag, sizeof fenTag, value);
+  if (!std::strcmp(name, "Result")) resultTag = !std::strcmp(value, "1-0") ? 1 : !std::strcmp(value, "0-1") ? -1 : 0;
+}
+
+void PgnParse::Move(const char* word, const char* san) {
+  // A move begins the game's moves (and the game itself when it has no tags); once one move
+  // could not be played, the game's further moves are skipped.
+  if (state == State::Skipping || (state == State::Between && ended)) return;
+  if (state == State::Between) NewGame();
+  if (state != State::Moves) {
+    state = State::Moves;
+    if (!BeginGame()) {
+      state = State::Skipping;
+      return;
+    }
+  }
+  if (PlayMove(san)) return;
+  state = State::Skipping;
+  if (stop) return;
+  char text[WORD_TEXT + 64];
+  std::snprintf(text, sizeof text, "game %d: cannot play %s", games, word);
+  Say(text);
+}
+
+void PgnParse::Say(const char* text) { Print("info string %s\n", text); }
+
+void PgnParse::ReadWord(int first) {
+  char word[WORD_TEXT];
+  int n = 0;
+  word[n++] = char(first);
+  for (int c; (c = std::getc(file)) != EOF;) {
+    if (Delimiter(c)) {
+      std::ungetc(c, file);
+      break;
+    }
+    if (n < WORD_TEXT - 1) word[n++] = char(c);
+  }
+  word[n] = 0;
+  // A result ends the game.
+  if (IsResult(word)) {
+    state = State::Between;
+    ended = true;
+    return;
+  }
+  // A move number, with one dot or three, may have its move written right after it.
+  const char* p = word;
+  if (Digit(*p)) {
+    const char* q = p;
+    while (Digit(*q)) ++q;
+    if (!*q || *q == '.') p = q;
+    if (*q == '.' && q - word == 1 && *word == '1') ended = false;  // a game without tags may begin
+  }
+  while (*p == '.') ++p;
+  // The move without its check, mate and judgement marks; marks alone are skipped.
+  char san[WORD_TEXT];
+  std::snprintf(san, sizeof san, "%s", p);
+  size_t length = std::strlen(san);
+  while (length > 0 && std::strchr("!?+#", san[length - 1])) san[--length] = 0;
+  if (length > 0) Move(p, san);
 }
 
 void PgnParse::ReadFile(const char* name, std::span<const char* const> outputs) {
   // Reset the counters and open the file; one that cannot be read is reported and not read.
   startMs = int32_t(CpuMs());
   games = 0;
-  pgnMoves[0] = pgnLine[0] = 0;
-  bool tagMode = true;
-  int r = 0;
+  state = State::Between;
+  ended = false;
   file = OpenToolInput(name, outputs);
   if (!file) return;
-  BeginFile();
   stop = 0;
-  // Tags, then move text up to the next game's first tag line.
-  while (!std::feof(file) && stop == 0) {
-    pgnLine[0] = 0;
-    if (!ReadCutLine(file, pgnLine, PGN_LINE)) break;
-    if (tagMode) {
-      if (pgnLine[0] != '[') {
-        // The first line after the tags (normally the empty one) is dropped.
-        tagMode = false;
-        pgnMoves[0] = pgnLine[0] = 0;
+  BeginFile();
+  // Token by token; tags start a game, a result ends it.
+  bool lineStart = true;
+  for (int c; !stop && (c = std::getc(file)) != EOF;) {
+    const bool first = lineStart;
+    lineStart = c == '\n';
+    if (first && c == '%') {  // an escape line
+      SkipLine(file);
+      lineStart = true;
+    } else if (Space(c) || c == ')') {
+    } else if (c == '{') {
+      SkipComment(file);
+    } else if (c == ';') {
+      SkipLine(file);
+      lineStart = true;
+    } else if (c == '(') {
+      lineStart = SkipVariation(file);
+    } else if (c == '[') {
+      ReadTag();
+    } else if (c == '$') {  // a numeric annotation glyph
+      while ((c = std::getc(file)) != EOF && Digit(c)) {
       }
-      ReadTagLine(pgnLine, r);
-      continue;
+      if (c != EOF) std::ungetc(c, file);
+    } else if (c == '*') {
+      state = State::Between;
+      ended = true;
+    } else if (c == '"' || c == ']' || c == '}') {
+      // stray characters of the tag or comment syntax
+    } else {
+      ReadWord(c);
     }
-    if (pgnLine[0] == '[') {
-      if (pgnMoves[0] == '{') StripComments(pgnMoves);
-      if (!std::strncmp(pgnMoves, "1.", 2)) {
-        StripComments(pgnMoves);
-        PlayGame(pgnMoves, r);
-        ++games;
-        r = 0;
-        pgnMoves[0] = 0;
-        tagMode = true;  // this tag line itself is not read
-      }
-      continue;
-    }
-    // A check mark that ends a line stays apart from the next line's first move.
-    if (char* mark = std::strstr(pgnLine, "+\n")) mark[1] = ' ';
-    AppendMoves(pgnLine);
   }
-  // The last game.
-  StripComments(pgnMoves);
-  PlayGame(pgnMoves, r);
-  ++games;
   std::fclose(file);
   file = nullptr;
   endMs = int32_t(CpuMs());
   EndFile();
 }
 
-void PgnRunner::PlayGame(const char* moves, int gameResult) {
-  // A fresh game from the start position.
-  result = gameResult;
+bool PgnRunner::BeginGame() {
+  // A fresh game from the start position, or from the position of its FEN tag.
+  result = resultTag;
   ResetGame(game);
   std::memset(moveTexts, 0, sizeof moveTexts);
   moveNo = 0;
-  // Token by token until the text, a result or a colour error ends the game.
-  char token[TOKEN_TEXT];
-  const char* p = moves;
-  for (;;) {
-    const char* t = NextMoveToken(p, token);
-    if (!*t || IsResult(t)) return;
-    if (*t >= '1' && *t <= '9') {
-      if (game.board.side == BLACK) {
-        LogPrint("Error de color en jugada %s\n", t);
-        return;
-      }
-      continue;
-    }
-    side = game.board.side;
-    if (moveNo < PGN_MAX_MOVES) {
-      const size_t n = strnlen(t, PGN_MOVE_TEXT - 1);  // a longer move text is cut
-      std::memcpy(moveTexts[moveNo][side], t, n);
-      moveTexts[moveNo][side][n] = 0;
-    }
-    PlaySanMove(game.board, t);  // an unreadable move is not played
-    OnMove();
-    if (stop) return;
-    if (game.board.side == WHITE) ++moveNo;
+  if (!fenTag[0]) return true;
+  ReadFen(game.board, fenTag, 0);
+  if (const char* fault = PositionFault(game.board)) {
+    char text[128];
+    std::snprintf(text, sizeof text, "game %d: illegal position: %s", games, fault);
+    Say(text);
+    return false;
   }
+  BuildMoveList(game.board);
+  return true;
+}
+
+bool PgnRunner::PlayMove(const char* san) {
+  side = game.board.side;
+  if (moveNo < PGN_MAX_MOVES) {
+    const size_t n = strnlen(san, PGN_MOVE_TEXT - 1);  // a longer move text is cut
+    std::memcpy(moveTexts[moveNo][side], san, n);
+    moveTexts[moveNo][side][n] = 0;
+  }
+  if (!PlaySanMove(game.board, san)) return false;
+  OnMove();
+  if (stop) return false;
+  if (game.board.side == WHITE) ++moveNo;
+  return true;
 }
 
 namespace {
@@ -176,17 +270,22 @@ constexpr const char* SCORE_FILE = "score.txt";
 }  // namespace
 
 void Pgn2Epd::BeginFile() {
-  scoreFile = std::fopen(SCORE_FILE, "w+");
   written = 0;
   dots = false;
+  if (!scoreFile.Open(SCORE_FILE, "w+")) stop = 1;
 }
 
 void Pgn2Epd::EndFile() {
   if (dots) Print("\n");  // the next protocol line starts on a line of its own
-  if (!scoreFile) return;
-  std::fprintf(scoreFile, "quit\n");
-  std::fclose(scoreFile);
-  scoreFile = nullptr;
+  if (!scoreFile.file) return;
+  scoreFile.Printf("quit\n");
+  scoreFile.Close();
+}
+
+void Pgn2Epd::Say(const char* text) {
+  if (dots) Print("\n");  // after the progress dots
+  dots = false;
+  PgnRunner::Say(text);
 }
 
 void Pgn2Epd::OnMove() {
@@ -194,7 +293,7 @@ void Pgn2Epd::OnMove() {
     stop = 1;
     return;
   }
-  if (!scoreFile || moveNo <= 10) return;
+  if (moveNo <= 10) return;
   ++written;
   if (written % 1000 != 0) {
     std::fputc('.', stdout);
@@ -202,7 +301,8 @@ void Pgn2Epd::OnMove() {
   }
   char text[FEN_BUFFER];
   WriteFen(game.board, text);
-  std::fprintf(scoreFile, "%s bm a1a1;\n", text);
+  scoreFile.Printf("%s bm a1a1;\n", text);
+  if (!scoreFile.Check()) stop = 1;
 }
 
 void PgnToEpd(const char* name) {

@@ -7,28 +7,6 @@
 
 namespace {
 
-TEST(StripComments, RemovesBracedCommentsAndTheSpacesAfterThem) {
-  struct Case {
-    const char* text;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"1. e4 {best by test}   e5 2. Nf3", "1. e4 e5 2. Nf3"},
-      {"{opening} 1. d4 d5", "1. d4 d5"},
-      {"1. e4 {a {nested} comment} e5", "1. e4 comment} e5"},  // the first } ends it
-      {"1. e4 e5 {unclosed comment 2. Nf3", "1. e4 e5 "},
-      {"1. c4 {x}{y} c5", "1. c4 c5"},
-      {"no comments at all", "no comments at all"},
-      {"", ""},
-  };
-  for (const Case& c : cases) {
-    char text[128];
-    std::snprintf(text, sizeof text, "%s", c.text);
-    StripComments(text);
-    EXPECT_STREQ(text, c.expected) << c.text;
-  }
-}
-
 TEST(ReadCutLine, CutsLongLinesAndSkipsTheirRest) {
   FILE* f = std::tmpfile();
   ASSERT_TRUE(f);
