@@ -139,6 +139,7 @@ void PgnParse::Move(const char* word, const char* san) {
       return;
     }
   }
+  EndIfQuitRequested();  // a "quit" during the tool ends it here, between two moves
   if (PlayMove(san)) return;
   state = State::Skipping;
   if (stop) return;
