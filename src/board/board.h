@@ -47,6 +47,11 @@ int ColourOn(const CDiagrama& board, int square);
 // space, no move counters: the identity of a position everywhere in the engine.
 void ReadFen(CDiagrama& board, const char* text, int mirror);
 void WriteFen(const CDiagrama& board, char* out);
+// Why ReadFen cannot read the text as written, or null: a placement character that is neither a
+// piece letter, a digit 1 to 8 nor "/", or a side field other than w or b. Texts that ReadFen
+// makes a board of (short or overfull ranks, missing fields) have no fault here. The reason
+// lives in a buffer that the next call overwrites.
+const char* FenFault(const char* text);
 
 // What makes the position one that no game reaches: a side without exactly one king, with more
 // than 16 pieces or with more than 10 of one kind, a pawn on the first or last rank, or the side

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstring>
 
 #include "board/attacks.h"
@@ -24,6 +25,26 @@ int KindOfLetter(char c) {
 }
 
 }  // namespace
+
+const char* FenFault(const char* text) {
+  static char reason[64];
+  const char* p = text;
+  for (; *p && *p != ' '; ++p) {
+    const char c = *p;
+    if (c >= '1' && c <= '8') continue;
+    if (c == '/' || KindOfLetter(c) != NO_KIND) continue;
+    if (c >= '0' && c <= '9') std::snprintf(reason, sizeof reason, "digit %c in the placement", c);
+    else std::snprintf(reason, sizeof reason, "unknown piece letter %c", c);
+    return reason;
+  }
+  if (!*p || !p[1]) return nullptr;  // no side field: the side stays as it was
+  ++p;
+  if ((*p == 'w' || *p == 'b') && (!p[1] || p[1] == ' ')) return nullptr;
+  int n = 0;
+  while (p[n] && p[n] != ' ' && n < 16) ++n;
+  std::snprintf(reason, sizeof reason, "side to move %.*s is not w or b", n, p);
+  return reason;
+}
 
 // Reads placement, side, castling and en passant; everything after them (counters, EPD
 // operations) is ignored. Reading stops at the end of the text whatever is missing.

@@ -10,7 +10,9 @@
 
 struct CPartida;
 
-constexpr int LINE_BUFFER = 32768;
+// The longest input line is one byte shorter than the line buffer; a longer line is refused
+// with a message.
+constexpr int LINE_BUFFER = 1 << 20;
 constexpr int TOKEN_BUFFER = 1024;
 
 class CUci {

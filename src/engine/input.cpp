@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -30,6 +31,8 @@ std::mutex queueMutex;
 std::condition_variable queueReady;  // a line or the end of input for the main thread
 std::condition_variable queueRoom;   // room in the queue for the reader
 std::deque<std::string> lines;
+// Stands in the queue for a line longer than the command loop reads (no line holds a line feed).
+const std::string OVERLONG_LINE = "\n";
 size_t queuedBytes = 0;
 bool endOfInput = false;
 bool readerStarted = false;
@@ -100,6 +103,7 @@ void Deliver(std::string&& line, ReadTime read) {
 void ReadInput() {
   static char chunk[1 << 16];
   std::string line;
+  bool overlong = false;
   ReadTime seen;
   for (;;) {
     const ssize_t got = read(0, chunk, sizeof chunk);
@@ -112,16 +116,22 @@ void ReadInput() {
     for (const char* p = chunk; p < chunk + got;) {
       const char* eol = static_cast<const char*>(std::memchr(p, '\n', size_t(chunk + got - p)));
       const char* end = eol ? eol : chunk + got;
-      // Only the head of an over-long line is kept; the rest is dropped.
-      const size_t room = size_t(LINE_BUFFER - 1) > line.size() ? size_t(LINE_BUFFER - 1) - line.size() : 0;
-      line.append(p, std::min(room, size_t(end - p)));
+      // A line longer than the command loop reads is not kept: it is refused as a whole.
+      if (!overlong && line.size() + size_t(end - p) <= size_t(LINE_BUFFER - 1)) {
+        line.append(p, size_t(end - p));
+      } else {
+        overlong = true;
+        line.clear();
+      }
       if (!eol) break;
-      Deliver(std::move(line), seen);
+      Deliver(overlong ? std::string(OVERLONG_LINE) : std::move(line), seen);
       line.clear();
+      overlong = false;
       p = eol + 1;
     }
   }
-  if (!line.empty()) Deliver(std::move(line), seen);  // a last line without its line end
+  if (overlong) Deliver(std::string(OVERLONG_LINE), seen);
+  else if (!line.empty()) Deliver(std::move(line), seen);  // a last line without its line end
   std::lock_guard<std::mutex> lock(queueMutex);
   endOfInput = true;
   queueReady.notify_one();
@@ -135,14 +145,22 @@ bool NextInputLine(char* buffer, int size) {
     readerStarted = true;
     std::thread(ReadInput).detach();
   }
-  queueReady.wait(lock, [] { return !lines.empty() || endOfInput; });
-  std::memset(buffer, 0, size_t(size));
-  if (lines.empty()) return false;
-  std::strncpy(buffer, lines.front().c_str(), size_t(size) - 1);
-  queuedBytes -= lines.front().size();
-  lines.pop_front();
-  queueRoom.notify_one();
-  return true;
+  for (;;) {
+    queueReady.wait(lock, [] { return !lines.empty() || endOfInput; });
+    buffer[0] = 0;
+    if (lines.empty()) return false;
+    const bool overlong = lines.front() == OVERLONG_LINE;
+    if (!overlong) {
+      const size_t n = std::min(std::strlen(lines.front().c_str()), size_t(size) - 1);  // up to a NUL
+      std::memcpy(buffer, lines.front().c_str(), n);
+      buffer[n] = 0;
+    }
+    queuedBytes -= lines.front().size();
+    lines.pop_front();
+    queueRoom.notify_one();
+    if (!overlong) return true;
+    Print("info string line ignored: longer than %d characters\n", LINE_BUFFER - 1);
+  }
 }
 
 void ServeQueueHead() {

@@ -9,8 +9,9 @@
 // holds at most a few thousand lines: beyond that the reader waits for the main thread.
 #pragma once
 
-// Copies the next input line (without its line end, at most size - 1 characters, the buffer
-// cleared first) into buffer; false at the end of input once every line has been handed out.
+// Copies the next input line (without its line end, up to a NUL byte in it, at most size - 1
+// characters) into buffer; false at the end of input once every line has been handed out. A
+// line longer than the line buffer holds is refused with an info string and not handed out.
 bool NextInputLine(char* buffer, int size);
 
 // Called by the main thread while it waits for a search inside a command that prints nothing

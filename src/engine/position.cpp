@@ -12,12 +12,17 @@ namespace {
 
 constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
+// The promotion a fifth letter asks for, in either case.
 int PromotionKindOf(char c) {
   switch (c) {
-    case 'q': return QUEEN;
-    case 'r': return ROOK;
-    case 'b': return BISHOP;
-    case 'n': return KNIGHT;
+    case 'q':
+    case 'Q': return QUEEN;
+    case 'r':
+    case 'R': return ROOK;
+    case 'b':
+    case 'B': return BISHOP;
+    case 'n':
+    case 'N': return KNIGHT;
     default: return -1;
   }
 }
@@ -36,7 +41,8 @@ int FindAndPlay(CDiagrama& board, const char* text) {
   if (std::strlen(text) < 4) return -1;
   const int from = (text[0] - 'a') + 8 * (text[1] - '1');
   const int to = (text[2] - 'a') + 8 * (text[3] - '1');
-  // A fifth letter q, r, b or n asks for that promotion; any other fifth character is ignored.
+  // A fifth letter q, r, b or n (or Q, R, B, N) asks for that promotion; any other fifth
+  // character is ignored.
   const int promo = text[4] ? PromotionKindOf(text[4]) : -1;
   for (int i = 0; i < board.moveCount; ++i) {
     const CJugada m = board.moves[i];
@@ -83,6 +89,14 @@ void CUci::Position() {
     ended = true;
   }
   if (!*fen) std::strcpy(fen, START_FEN);  // no FEN text: the start position
+  // A text that cannot be read as written changes nothing: the game keeps its position and
+  // history, and the moves after it are not read.
+  if (const char* fault = FenFault(fen)) {
+    Print("info string bad fen: %s\n", fault);
+    while (NextToken()) {
+    }
+    return;
+  }
   // A fresh game on that position, with an empty history.
   ResetGame(game);
   SetGameFromFen(game, fen);

@@ -68,8 +68,9 @@ void CUci::NewGame() {
 
 void CUci::HandleLine(const char* line) {
   if (line != lineBuffer) {
-    std::strncpy(lineBuffer, line, LINE_BUFFER - 1);
-    lineBuffer[LINE_BUFFER - 1] = 0;
+    const size_t n = strnlen(line, LINE_BUFFER - 1);
+    std::memcpy(lineBuffer, line, n);
+    lineBuffer[n] = 0;
   }
   restartTokens = 1;
   for (const char* t = NextToken(); t && *t; t = NextToken()) {

@@ -191,6 +191,34 @@ TEST(Fen, TruncatedAndOverfullTexts) {
   EXPECT_EQ(b.castleFlags, 63);
 }
 
+// The texts that ReadFen cannot read as written; odd ones that it makes a board of (short and
+// overfull ranks, missing fields, EPD operations) have no fault.
+TEST(Fen, FaultsOfTextsThatCannotBeRead) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", nullptr},
+      {"r3kb1r/1pp3p1/p3bp1p/5q2/3QN3/1P6/PBP3P1/3RR1K1 w kq - bm Qd7+;", nullptr},
+      {"", nullptr},
+      {"rnbqkbnr/pppppppp", nullptr},
+      {"4k3/8/8/8/8/8/8/4K3 ", nullptr},
+      {"4k3/8/8/8/8/8/8/4K3 b", nullptr},
+      {"8888888888/8/8/8/8/8/8/8 w - -", nullptr},
+      {"////////////////////////k w - -", nullptr},
+      {"4k3/8/8/8/8/8/8/4K3 x - -", "side to move x is not w or b"},
+      {"4k3/8/8/8/8/8/8/4K3 W - -", "side to move W is not w or b"},
+      {"4k3/8/8/8/8/8/8/4K3 wb - -", "side to move wb is not w or b"},
+      {"4k3/8/8/8/8/8/8/4K3  w - -", "side to move  is not w or b"},
+      {"4k3/9/8/8/8/8/8/4K3 w - -", "digit 9 in the placement"},
+      {"4k3/8/8/8/0/8/8/4K3 w - -", "digit 0 in the placement"},
+      {"4k3/8/8/8/8/8/8/4KX2 w - -", "unknown piece letter X"},
+      {"4k3/8/8/8/8/8/8/4K2.", "unknown piece letter ."},
+  };
+  for (const auto& [text, fault] : cases) {
+    const char* got = FenFault(text);
+    if (!fault) EXPECT_EQ(got, nullptr) << text << ": " << got;
+    else EXPECT_STREQ(got, fault) << text;
+  }
+}
+
 TEST(MoveText, CoordinateNotation) {
   struct Case {
     int from, to, kind, promo;

@@ -35,6 +35,8 @@ def test_positions(binary):
         ("position fen %s w KQkq - moves e1g1 e8c8" % CASTLE, "2kr3r/8/8/8/8/8/8/R4RK1 w - - ", None),
         ("position fen 8/4P3/8/8/8/8/8/k3K3 w - - 0 1 moves e7e8n", "4N3/8/8/8/8/8/8/k3K3 b - - ", None),
         ("position fen 8/4P3/8/8/8/8/8/k3K3 w - - 0 1 moves e7e8", "4Q3/8/8/8/8/8/8/k3K3 b - - ", None),
+        ("position fen 8/4P3/8/8/8/8/8/k3K3 w - - 0 1 moves e7e8N", "4N3/8/8/8/8/8/8/k3K3 b - - ", None),
+        ("position fen 8/4P3/8/8/8/8/8/k3K3 w - - 0 1 moves e7e8R", "4R3/8/8/8/8/8/8/k3K3 b - - ", None),
         ("position", START, 0),
         ("position fen", START, 0),
         ("position sideways moves d2d4", "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 ", None),
@@ -45,6 +47,23 @@ def test_positions(binary):
         assert got_fen == fen, (command, got_fen)
         if score is not None:
             assert got_score == score, (command, got_score)
+
+
+def test_bad_fen_keeps_the_position(binary):
+    # A FEN that cannot be read as written: the reason, and the game as it was (its moves too).
+    before = "position startpos moves e2e4"
+    cases = [
+        ("position fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1", "side to move x is not w or b"),
+        ("position fen 4k3/8/8/8/8/8/8/4K3 white - - 0 1", "side to move white is not w or b"),
+        ("position fen 4k3/8/8/8/8/8/9/4K3 w - - 0 1 moves e1e2", "digit 9 in the placement"),
+        ("position fen 4k3/8/8/8/8/8/8/4KX2 w - -", "unknown piece letter X"),
+    ]
+    with tempfile.TemporaryDirectory() as cwd:
+        for command, reason in cases:
+            status, lines = run_session(binary, "%s\n%s\ndebug display\n" % (before, command), cwd=cwd)
+            assert status == 0
+            assert lines[0] == "info string bad fen: " + reason, (command, lines[0])
+            assert lines[-1] == "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 ", (command, lines[-1])
 
 
 def test_position_then_more_commands_on_the_line(binary):
@@ -68,4 +87,5 @@ def test_overlong_fen_and_history(binary):
 
 
 if __name__ == "__main__":
-    main([test_positions, test_position_then_more_commands_on_the_line, test_overlong_fen_and_history])
+    main([test_positions, test_bad_fen_keeps_the_position, test_position_then_more_commands_on_the_line,
+          test_overlong_fen_and_history])

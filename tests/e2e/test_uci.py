@@ -80,18 +80,20 @@ def test_end_of_input_exits_cleanly(binary):
 
 
 def test_overlong_lines(binary):
-    # 40000 characters: the rest beyond the line buffer is dropped, the next line still works.
-    long_word = "x" * 40000
-    status, lines = session(binary, long_word + "\nisready\n")
+    # A word longer than a token is cut; the line is read whole.
+    status, lines = session(binary, "x" * 40000 + " isready\n")
     assert status == 0, status
-    assert lines[-1] == "readyok", lines[-1:]
-    assert lines[0] == "info string token <%s>" % ("x" * 1023), lines[0][:60]
-    # Many words, and a very long position command.
-    status, lines = session(binary, "isready " * 5000 + "\n" +
-                            "position startpos moves " + "g1f3 f3g1 " * 3000 + "\nisready\n")
+    assert lines == ["info string token <%s>" % ("x" * 1023), "readyok"], [l[:60] for l in lines]
+    # Many words, and a position command of 70000 characters: every move is played.
+    moves = "g1f3 g8f6 f3g1 f6g8 " * 3500 + "e2e4 e7e5"
+    status, lines = session(binary, "isready " * 5000 + "\n" + "position startpos moves " + moves +
+                            "\ndebug display\nisready\n")
     assert status == 0, status
-    assert lines.count("readyok") >= 2, len(lines)
-    assert lines[-1] == "readyok", lines[-1:]
+    assert lines.count("readyok") == 5001, len(lines)
+    assert lines[-2] == "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 ", lines[-2:]
+    # A line the engine does not hold (a megabyte) is refused as a whole, and said so.
+    status, lines = session(binary, "isready " * 140000 + "\nisready\n")
+    assert lines == ["info string line ignored: longer than 1048575 characters", "readyok"], lines[:3]
 
 
 if __name__ == "__main__":

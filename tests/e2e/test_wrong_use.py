@@ -184,6 +184,7 @@ def test_quit_during_tools(binary):
             ("debug simetria big.epd", printed("PARCIAL", 100), "Test Finalizado", ["si.txt", "no.txt"]),
             ("debug split big.epd", opened("sp_32.epd"), "Separacion finalizada", ["sp_%d.epd" % d for d in range(33)]),
             ("debug pgn2epd big.pgn", opened("score.txt"), None, ["score.txt"]),
+            ("bench", printed("position  1 "), "Nodes searched", []),
         ]
         for quit_line in ("quit", "quit\r"):
             for command, started, final, files in cases:
