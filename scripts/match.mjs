@@ -10,12 +10,16 @@
 //     --engine "sf1350=/usr/games/stockfish" --option sf1350:UCI_LimitStrength=true \
 //     --option sf1350:UCI_Elo=1350 --tc 10+0.1 --games 20 --concurrency 8 --pgn match.pgn
 //
+// --ponder NAME lets that engine think on the opponent's time (its Ponder option on, "go ponder"
+// after each of its moves, "ponderhit" or "stop" when the opponent has moved). --nodes N makes
+// every search a "go nodes N" without a clock, for results that do not depend on the machine.
+//
 // Exit status: 0 when no game had a fault, 1 when some engine moved illegally, crashed or lost
 // on time, 2 on a usage error or an engine that cannot be started (then no game is played).
 import { writeFileSync } from 'node:fs';
 import {
   START_FEN, StartError, faultsByEngine, gauntletJobs, parseEngine, parseOption, parseTc, playAll,
-  readOpenings, startProblems, tally, toPgn,
+  readOpenings, startProblems, tally, tcText, toPgn,
 } from './matchlib.mjs';
 import { eloEstimate, estimateText } from './elo.mjs';
 
@@ -28,8 +32,8 @@ const OPENINGS = [
 ].map((line) => ({ fen: START_FEN, moves: line.split(' ') }));
 
 const USAGE = `usage: node match.mjs --engine NAME=COMMAND [--engine NAME=COMMAND ...]
-  [--option NAME:OPTION=VALUE ...] [--tc SECONDS+INCREMENT] [--games N] [--concurrency N]
-  [--pgn FILE] [--openings FILE] [--maxmoves N]
+  [--option NAME:OPTION=VALUE ...] [--tc SECONDS+INCREMENT] [--nodes N] [--ponder NAME ...]
+  [--games N] [--concurrency N] [--pgn FILE] [--openings FILE] [--maxmoves N]
 The first engine plays N games against each other engine. An openings file holds one opening a
 line: FEN or EPD text, or coordinate moves from the start position.`;
 
@@ -46,6 +50,7 @@ function parseArgs(argv) {
   const cfg = { engines: [], tc: { base: 10000, inc: 100 }, games: 20, concurrency: 4, pgn: 'match.pgn',
     openings: OPENINGS, maxMoves: 600 };
   const options = [];
+  const ponderers = [];
   for (let i = 0; i < argv.length; i++) {
     const key = argv[i];
     const value = argv[i + 1];
@@ -62,6 +67,11 @@ function parseArgs(argv) {
     } else if (key === '--tc') {
       cfg.tc = parseTc(value);
       if (!cfg.tc) usage(`time control "${value}" is not SECONDS+INCREMENT`);
+    } else if (key === '--nodes') {
+      cfg.nodes = /^\d+$/.test(value) ? Number(value) : NaN;
+      if (!(cfg.nodes > 0)) usage(`nodes "${value}" is not a positive number`);
+    } else if (key === '--ponder') {
+      ponderers.push(value);
     } else if (key === '--games') {
       cfg.games = Number.parseInt(value, 10);
     } else if (key === '--concurrency') {
@@ -87,6 +97,11 @@ function parseArgs(argv) {
     if (!e) usage(`option for unknown engine ${o.engine}`);
     e.options.push(o);
   }
+  for (const name of ponderers) {
+    const e = cfg.engines.find((x) => x.name === name);
+    if (!e) usage(`--ponder for unknown engine ${name}`);
+    e.ponder = true;
+  }
   return cfg;
 }
 
@@ -106,7 +121,7 @@ async function main() {
 
   writeFileSync(cfg.pgn, results.map((g) => toPgn(g, cfg)).join('\n\n') + '\n');
   const faults = faultsByEngine(results);
-  console.log(`\n${results.length} games, time control ${cfg.tc.base / 1000}+${cfg.tc.inc / 1000}, PGN in ${cfg.pgn}`);
+  console.log(`\n${results.length} games, time control ${tcText(cfg)}, PGN in ${cfg.pgn}`);
   for (const opp of opponents) {
     const { w, d, l } = tally(results.filter((x) => x.opponent === opp), hero);
     const n = w + d + l;
@@ -117,6 +132,17 @@ async function main() {
   for (const e of cfg.engines) {
     const f = faults[e.name] ?? { illegal: 0, crash: 0, time: 0 };
     console.log(`${e.name}: ${f.illegal} illegal moves, ${f.crash} crashes, ${f.time} time losses`);
+  }
+  for (const e of cfg.engines.filter((x) => x.ponder)) {
+    let ponders = 0, hits = 0;
+    for (const g of results) {
+      for (const side of ['w', 'b']) {
+        if ((side === 'w' ? g.white : g.black) !== e) continue;
+        ponders += g.ponders[side];
+        hits += g.ponderHits[side];
+      }
+    }
+    console.log(`${e.name}: pondered on ${ponders} replies, ${hits} of them played (${(100 * hits / (ponders || 1)).toFixed(1)}%)`);
   }
   process.exit(Object.keys(faults).length ? 1 : 0);
 }

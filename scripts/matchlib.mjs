@@ -146,6 +146,7 @@ export class Engine {
   async init() {
     this.send('uci');
     await this.waitFor((l) => l === 'uciok', 10000);
+    if (this.entry.ponder) this.send('setoption name Ponder value true');
     for (const o of this.entry.options) this.send(`setoption name ${o.name} value ${o.value}`);
     this.send('ucinewgame');
     this.send('isready');
@@ -222,14 +223,27 @@ export function adjudicate(chess, plies, maxMoves) {
   return null;
 }
 
-// Plays one game of job { white, black, opening } under cfg { tc, maxMoves }. The clocks are
-// kept here in wall time: an engine whose bestmove comes after its clock has run out (50 ms of
-// grace for the pipe) loses on time.
+// The time control of a run as text: "10+0.1", or "nodes 50000" when every search is a "go nodes".
+export function tcText(cfg) {
+  return cfg.nodes ? `nodes ${cfg.nodes}` : `${cfg.tc.base / 1000}+${cfg.tc.inc / 1000}`;
+}
+
+// A search of a "go nodes" run may take this long before the engine counts as hung.
+export const NODES_MOVE_TIMEOUT_MS = 120000;
+
+// Plays one game of job { white, black, opening } under cfg { tc, maxMoves, nodes }. The clocks
+// are kept here in wall time: an engine whose bestmove comes after its clock has run out (50 ms
+// of grace for the pipe) loses on time. With cfg.nodes every search is "go nodes N" and no clock
+// is kept. An engine whose entry has `ponder` set gets the Ponder option and, after each of its
+// moves that names a reply, "go ponder" on the position after that reply; when the opponent
+// plays it the engine gets "ponderhit" and its clock runs from then, otherwise "stop" (its
+// answer is dropped, the time it takes counts on its clock) and the usual "go".
 export async function playGame(job, cfg) {
   const { white, black, opening } = job;
   const chess = new Chess(opening.fen);
   const moves = [];
   const used = [];  // wall ms of each engine move (the opening's moves have none)
+  const ponders = { w: 0, b: 0 }, ponderHits = { w: 0, b: 0 };  // searches pondered, replies foreseen
   for (const m of opening.moves) {
     const played = playUci(chess, m);
     if (!played) throw new Error(`opening move ${m} is illegal`);
@@ -254,37 +268,64 @@ export async function playGame(job, cfg) {
         throw e;
       }
     }
+    const clocks = () => `wtime ${Math.max(1, Math.round(clock.w))} btime ${Math.max(1, Math.round(clock.b))}`
+      + ` winc ${cfg.tc.inc} binc ${cfg.tc.inc}`;
+    const goText = () => (cfg.nodes ? `go nodes ${cfg.nodes}` : `go ${clocks()}`);
+    const allowed = (side) => (cfg.nodes ? NODES_MOVE_TIMEOUT_MS : clock[side] + 50);
+    const isBestmove = (l) => l.startsWith('bestmove');
+    const ponderOn = { w: null, b: null };  // the reply each engine ponders on, if it does
     verdict = adjudicate(chess, moves.length, cfg.maxMoves);
     while (!verdict) {
       const side = chess.turn();
       const e = engines[side];
-      e.send(position());
-      e.send(`go wtime ${Math.max(1, Math.round(clock.w))} btime ${Math.max(1, Math.round(clock.b))}`
-        + ` winc ${cfg.tc.inc} binc ${cfg.tc.inc}`);
       const started = performance.now();
+      const ponderedMove = ponderOn[side];
+      ponderOn[side] = null;
       let line;
       try {
-        line = await e.waitFor((l) => l.startsWith('bestmove'), clock[side] + 50);
+        if (ponderedMove !== null) ponders[side]++;
+        if (ponderedMove !== null && ponderedMove === moves[moves.length - 1]) {
+          ponderHits[side]++;
+          e.send('ponderhit');
+        } else {
+          if (ponderedMove !== null) {
+            e.send('stop');
+            await e.waitFor(isBestmove, allowed(side));
+          }
+          e.send(position());
+          e.send(goText());
+        }
+        line = await e.waitFor(isBestmove, allowed(side) - (performance.now() - started));
       } catch (err) {
         fault = { side, kind: err instanceof Fault ? err.kind : 'crash' };
-        if (fault.kind === 'time') fault.move = `no move within ${Math.round(clock[side])} ms`;
+        if (fault.kind === 'time') fault.move = `no move within ${Math.round(allowed(side))} ms`;
         break;
       }
       const spent = performance.now() - started;
-      clock[side] -= spent;
-      if (clock[side] < 0) {
-        fault = { side, kind: 'time', move: `${Math.round(spent)} ms for the move, ${Math.round(clock[side] + spent)} ms left` };
-        break;
+      if (!cfg.nodes) {
+        clock[side] -= spent;
+        if (clock[side] < 0) {
+          fault = { side, kind: 'time', move: `${Math.round(spent)} ms for the move, ${Math.round(clock[side] + spent)} ms left` };
+          break;
+        }
+        clock[side] += cfg.tc.inc;
       }
       used[moves.length] = spent;
-      clock[side] += cfg.tc.inc;
-      const text = line.split(/\s+/)[1];
+      const words = line.split(/\s+/);
+      const text = words[1];
       if (!playUci(chess, text)) {
         fault = { side, kind: 'illegal', move: text };
         break;
       }
       moves.push(text);
       verdict = adjudicate(chess, moves.length, cfg.maxMoves);
+      // Pondering on the reply the engine expects, when it is a legal move.
+      const reply = words[2] === 'ponder' ? words[3] : undefined;
+      if (!verdict && e.entry.ponder && reply && playUci(new Chess(chess.fen()), reply)) {
+        e.send(`${position()} ${reply}`);  // the list holds at least the engine's own move
+        e.send(cfg.nodes ? `go ponder nodes ${cfg.nodes}` : `go ponder ${clocks()}`);
+        ponderOn[side] = reply;
+      }
     }
   } catch (e) {
     if (!fault) throw e;  // a fault during the handshake is recorded above
@@ -296,7 +337,7 @@ export async function playGame(job, cfg) {
       reason: `${FAULT_TEXT[fault.kind]} by ${fault.side === 'w' ? white.name : black.name}`
         + (fault.move ? ` (${fault.move})` : '') };
   }
-  return { ...job, moves, used, verdict, fault, wallMs: performance.now() - gameStart };
+  return { ...job, moves, used, verdict, fault, ponders, ponderHits, wallMs: performance.now() - gameStart };
 }
 
 // Plays every job, at most `concurrency` games at a time; results in job order. onGame is
@@ -362,7 +403,8 @@ export function toPgn(game, cfg, event = 'Quorvane match') {
   const tags = [['Event', event], ['Site', 'local'],
     ['Date', new Date().toISOString().slice(0, 10).replace(/-/g, '.')], ['Round', String(game.round)],
     ['White', game.white.name], ['Black', game.black.name], ['Result', game.verdict.result],
-    ['TimeControl', `${cfg.tc.base / 1000}+${cfg.tc.inc / 1000}`], ['Termination', game.verdict.reason]];
+    ['TimeControl', cfg.nodes ? '-' : `${cfg.tc.base / 1000}+${cfg.tc.inc / 1000}`],
+    ['Termination', game.verdict.reason]];
   if (game.opening.name) tags.push(['Opening', game.opening.name]);
   if (game.opening.fen !== START_FEN) tags.push(['SetUp', '1'], ['FEN', game.opening.fen]);
   const quote = (v) => v.replace(/\\/g, '\\\\').replace(/"/g, '\\"');

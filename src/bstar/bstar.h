@@ -98,6 +98,14 @@ struct SearchRequest {
   // "stop", a mate at the root, a tree that no longer changes or a full pool, and gives an info
   // line at least every INFO_INTERVAL_MS meanwhile.
   bool noWorkCap = false;
+  // "go ponder": the run has no work cap and keeps its answer until "ponderhit" makes it the
+  // timed search of its budget, with the limit and the expansion cap counted from the
+  // ponderhit, or "stop" ends it.
+  bool ponder = false;
+  // "go nodes": the run ends after the expansion during which its probes' nodes, counted from
+  // its start, reached this; 0 for none. Looked at between expansions only. Without a budget
+  // (no clock, no movetime) such a run has no time limit.
+  int64_t nodeLimit = 0;
   // "go searchmoves": when not 0, the root gets children only for these moves (their from, to
   // and promotion bits, RootMoveKey); the run then starts a new tree.
   int32_t rootMoveCount = 0;
@@ -108,6 +116,7 @@ struct SearchRequest {
   bool fixedProbeDepth = false;  // after a "go depth": every probe gets probeDepth nodes
   bool showBounds = false;       // "ShowBounds"
   int32_t multiPv = 1;           // "MultiPV": info lines for this many root moves
+  bool ponderMove = false;       // "Ponder": the bestmove line also names the expected reply
   bool quiet = false;            // no info or bestmove lines (bench)
 };
 
@@ -120,6 +129,7 @@ enum class SearchEnd : uint8_t {
   OutOfNodes,  // the pool could not supply an expansion
   TimeLimit,   // the time limit, or the probes' deadline a little past it
   Stationary,  // the best line ends in the same draw with nothing new in the tree
+  NodeLimit,   // the probes' nodes reached the node limit
 };
 
 // What a search run gives back.
@@ -159,9 +169,27 @@ struct BStarSearch : CDiagrama {
   bool elapsedFrozen = false;
   int64_t frozenElapsedMs = 0;
   int64_t lastInfoWallMs = 0;  // wall clock of the last info line of a search without a work cap
+  bool pondering = false;      // a "go ponder" run that has not taken a ponderhit yet
+  int32_t ponderLimitMs = 0;   // the limit and the expansion cap that a ponderhit starts
+  int32_t ponderCap = 0;
+  int64_t nodesAtStart = 0;  // the slots' probe nodes when the run began
 
   BStarSearch();
 };
+
+// A ponderhit for the running search: raised by the command thread with the clock readings of
+// its arrival, taken over by the search thread between expansions.
+struct PonderHitSignal {
+  std::atomic<bool> hit{false};
+  std::atomic<int64_t> atMs{0};      // on the search clock
+  std::atomic<int64_t> atWallMs{0};  // on WallMs
+};
+extern PonderHitSignal ponderHit;
+// Once a ponderhit has come, a pondering run takes the limits of its timed search, counted from
+// the ponderhit; otherwise nothing changes.
+void FollowPonderHit(BStarSearch& search);
+// Nodes of every probe the worker slots have run (read between expansions, with every slot idle).
+int64_t SlotProbeNodes();
 
 // The engine's settings that a request takes.
 extern std::atomic<int> creditNps;   // "credit_nps"

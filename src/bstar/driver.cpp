@@ -120,11 +120,18 @@ void NoteBest(BStarSearch& search, BStarNode*& prevBest) {
   }
 }
 
+// "go nodes": the probes of the run have reached its node limit. Looked at only between
+// expansions, when every slot is idle, so the point does not depend on the threads' timing.
+bool NodeLimitReached(const BStarSearch& search) {
+  return search.request.nodeLimit > 0 && SlotProbeNodes() - search.nodesAtStart >= search.request.nodeLimit;
+}
+
 // The rules that end a run right after an expansion: the expansion cap, a stop request (which
-// ends the run at once, without the best-line phase's extra expansions) and an exhausted pool.
+// ends the run at once, without the best-line phase's extra expansions), an exhausted pool and
+// the node limit.
 bool EndsAfterExpansion(const BStarSearch& search) {
   return search.expansions > search.request.expansionCap || stopRequested.load(std::memory_order_relaxed) ||
-         search.outOfNodes;
+         search.outOfNodes || NodeLimitReached(search);
 }
 
 // Which of the rules of EndsAfterExpansion or LimitReached holds, the first first.
@@ -132,6 +139,7 @@ SearchEnd EndReason(const BStarSearch& search) {
   if (search.expansions > search.request.expansionCap) return SearchEnd::Expansions;
   if (stopRequested.load(std::memory_order_relaxed)) return SearchEnd::Stop;
   if (search.outOfNodes) return SearchEnd::OutOfNodes;
+  if (NodeLimitReached(search)) return SearchEnd::NodeLimit;
   return SearchEnd::TimeLimit;
 }
 
@@ -251,11 +259,11 @@ void WriteBack(BStarNode* n, SlotPrb prb) {
 }
 
 // Every way out of the run gives one last info line: printed now, or kept for a search that
-// answers only on "stop".
+// answers only on "stop" or "ponderhit".
 void EndRun(BStarSearch& search, SearchEnd end) {
   search.end = end;
   if (kept.current >= 0) WriteBack(treeRoot, Now());
-  if (search.request.infinite) {
+  if (search.request.infinite || search.pondering) {
     search.frozenElapsedMs = ElapsedMs(search);
     search.elapsedFrozen = true;
   } else {
@@ -298,6 +306,7 @@ namespace {
 // the probes handed to worker slots are waited for.
 void ProbeUnsetChildren(BStarSearch& search, BStarNode* n) {
   for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) {
+    FollowPonderHit(search);
     if (LimitReached(search)) break;
     if (ch->Opt == INF) {
       slotManager.LeafBounds(ch, true, search.request.probeDepth);
@@ -347,12 +356,18 @@ void RunBStar(BStarSearch& search) {
 
   enum { EXPLORE, BEST_LINE_ENTRY, BEST_LINE } phase = EXPLORE;
   for (;;) {
+    FollowPonderHit(search);
     if (phase == EXPLORE) {
-      // Exploration: note the best root child; a mate at the root ends the run.
+      // Exploration: note the best root child; a mate at the root ends the run, and so does a
+      // node limit that the last expansion (the root's, or one that led back here) reached.
       NoteBest(search, prevBest);
       BStarNode* b = search.best;
       if (treeRoot->Real > MATE_BOUND || treeRoot->Real < -MATE_BOUND) {
         EndRun(search, SearchEnd::RootMate);
+        return;
+      }
+      if (NodeLimitReached(search)) {
+        EndRun(search, SearchEnd::NodeLimit);
         return;
       }
       // The target between the best Real and the runner-up's Opt.
@@ -386,7 +401,7 @@ void RunBStar(BStarSearch& search) {
       }
       NoteExpanded(e);
       BackUpPath(e->Parent);
-      // The expansion cap, a stop request or an exhausted pool ends the run.
+      // The expansion cap, a stop request, an exhausted pool or the node limit ends the run.
       if (EndsAfterExpansion(search)) {
         EndRun(search, EndReason(search));
         return;
@@ -471,7 +486,7 @@ void RunBStar(BStarSearch& search) {
       phase = EXPLORE;
       continue;
     }
-    // The expansion cap, a stop request or an exhausted pool ends the run.
+    // The expansion cap, a stop request, an exhausted pool or the node limit ends the run.
     if (EndsAfterExpansion(search)) {
       EndRun(search, EndReason(search));
       return;

@@ -20,11 +20,23 @@ constexpr int DEADLINE_GRACE_DIVISOR = 32;
 // overflowed number, and the probes' node counts stay far inside an int.
 constexpr int32_t MAX_CREDIT_BUDGET = 1 << 28;
 
-// A search that answers only on "stop" waits here once its work is done. The process ends
-// on "quit" or at the end of the input as during any search.
+// A search that answers only on "stop" waits here once its work is done, and so does a run
+// that still ponders, until "stop" or "ponderhit". The process ends on "quit" or at the end of
+// the input as during any search.
 void AwaitStop(const BStarSearch& search) {
-  if (!search.request.infinite) return;
-  while (!stopRequested.load(std::memory_order_relaxed)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto answerable = [&search] {
+    if (stopRequested.load(std::memory_order_relaxed)) return true;
+    if (search.request.infinite) return false;
+    return !search.pondering || ponderHit.hit.load(std::memory_order_acquire);
+  };
+  while (!answerable()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// The probes' deadline: a little after the time limit, late enough for the few expansions that
+// a best-line phase may still make past the limit, early enough that no probe can keep the
+// answer long past the budget.
+int64_t DeadlineGrace(int32_t limitMs) {
+  return limitMs / DEADLINE_GRACE_DIVISOR > LIMIT_MARGIN_MS ? limitMs / DEADLINE_GRACE_DIVISOR : LIMIT_MARGIN_MS;
 }
 
 // A root without legal moves: the mate or the stalemate, and the protocol's null move.
@@ -36,20 +48,41 @@ void ReportNoMoves(BStarSearch& search) {
   Print("bestmove 0000\n");
 }
 
-// Nodes of every probe that the slots have run.
+}  // namespace
+
 int64_t SlotProbeNodes() {
   int64_t total = 0;
   for (const WorkerSlot& slot : workerSlots) total += slot.probeNodes;
   return total;
 }
 
-}  // namespace
+PonderHitSignal ponderHit;
+
+void FollowPonderHit(BStarSearch& search) {
+  if (!search.pondering || !ponderHit.hit.load(std::memory_order_acquire)) return;
+  search.pondering = false;
+  // The limit and the cap run from the ponderhit on, as if a timed search had started then on
+  // the tree grown so far; the info lines keep counting from the "go".
+  SearchRequest& r = search.request;
+  const int64_t hitMs = ponderHit.atMs.load(std::memory_order_relaxed);
+  const int64_t hitWallMs = ponderHit.atWallMs.load(std::memory_order_relaxed);
+  const int64_t elapsed = hitMs - search.startMs;
+  const int64_t limit = elapsed + search.ponderLimitMs;
+  r.noWorkCap = false;
+  r.expansionCap = search.expansions + search.ponderCap;
+  search.limitMs = int32_t(limit < INT32_MAX ? limit : INT32_MAX);
+  search.wallStartMs = r.wallClockLimit ? hitWallMs - elapsed : 0;
+  const int64_t grace = DeadlineGrace(search.ponderLimitMs);
+  probeCutoff.deadline.store(searchClock == ActiveMs ? hitMs + search.ponderLimitMs + grace : 0);
+  probeCutoff.wallDeadline.store(r.wallClockLimit ? hitWallMs + search.ponderLimitMs + grace : 0);
+}
 
 SearchResult SearchRun(BStarSearch& search, SearchRequest request) {
   search.request = request;
   SearchRequest& r = search.request;
   SearchResult result;
   const int64_t probeNodesBefore = SlotProbeNodes();
+  search.nodesAtStart = probeNodesBefore;
   // Start the run's clock, take the time budget and reset the run's state.
   search.startMs = intptr_t(searchClock());
   search.wallStartMs = r.wallClockLimit ? WallMs() : 0;
@@ -69,18 +102,24 @@ SearchResult SearchRun(BStarSearch& search, SearchRequest request) {
   // A budget of 15 ms or less (a nearly flagged clock, a tiny movetime) gets the shortest limit,
   // not a minute: the run then ends after the root's expansion.
   search.limitMs = budget - LIMIT_MARGIN_MS > 0 ? budget - LIMIT_MARGIN_MS : 1;
+  // A pondering run has no work cap until its ponderhit; its probes have the budget's size.
+  search.pondering = r.ponder;
+  search.ponderLimitMs = search.limitMs;
+  search.ponderCap = r.expansionCap;
+  if (r.ponder) r.noWorkCap = true;
+  // A node limit without a clock or movetime reads no clock: the run has no time limit.
+  const bool untimed = r.nodeLimit > 0 && r.budgetMs == 0;
+  if (untimed) search.limitMs = INT32_MAX;
   // Without a work cap the run has no limit of its own: "stop" ends it.
   if (r.noWorkCap) {
     search.limitMs = INT32_MAX;
     r.expansionCap = INT32_MAX;
   }
-  // The probes end at once on "stop", and a little after the time limit: late enough for the
-  // few expansions that a best-line phase may still make past the limit, early enough that no
-  // probe can keep the answer long past the budget. A test's own clock sets no deadline.
-  const int64_t grace = search.limitMs / DEADLINE_GRACE_DIVISOR > LIMIT_MARGIN_MS
-                            ? search.limitMs / DEADLINE_GRACE_DIVISOR
-                            : LIMIT_MARGIN_MS;
-  probeCutoff.deadline.store(searchClock == ActiveMs && !r.noWorkCap ? search.startMs + search.limitMs + grace : 0);
+  // The probes end at once on "stop", and a little after the time limit. A test's own clock sets
+  // no deadline.
+  const int64_t grace = DeadlineGrace(search.limitMs);
+  probeCutoff.deadline.store(
+      searchClock == ActiveMs && !r.noWorkCap && !untimed ? search.startMs + search.limitMs + grace : 0);
   probeCutoff.wallDeadline.store(search.wallStartMs != 0 ? search.wallStartMs + search.limitMs + grace : 0);
   probeCutoff.armed.store(true);
   // Clear an abort left from an earlier probe of the game.
@@ -109,11 +148,16 @@ SearchResult SearchRun(BStarSearch& search, SearchRequest request) {
     best = BestByReal(treeRoot);
     std::strcpy(result.bestMove, MoveToText(best->Move));
     PrincipalLine(result.line, PV_BUFFER);
-    if (r.infinite) {
+    // A run that answers on "stop" or "ponderhit" kept its last info line for the answer.
+    if (search.elapsedFrozen) {
       AwaitStop(search);
       Report(search);
     }
-    if (!r.quiet) Print("bestmove %s\n", result.bestMove);
+    if (!r.quiet) {
+      const BStarNode* reply = r.ponderMove ? BestByReal(best) : nullptr;
+      if (reply) Print("bestmove %s ponder %s\n", result.bestMove, MoveToText(reply->Move));
+      else Print("bestmove %s\n", result.bestMove);
+    }
   }
   probeCutoff.armed.store(false);
   result.real = best->Real;

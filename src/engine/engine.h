@@ -28,6 +28,9 @@ class CUci {
   SearchResult lastSearch;
   // The time budget of "debug bstar": that of the last "go" or suite run, 500000 ms before any.
   int toolBudgetMs = 500000;
+  // Options read by "go": Ponder, and Move Overhead in ms.
+  bool ponderOption = false;
+  int moveOverheadMs = 0;
 
   CUci();
   virtual ~CUci();
@@ -59,6 +62,8 @@ int PlayTextMove(CPartida& g, const char* text);
 void StartSearchThread(const SearchRequest& request, SearchResult* result);
 bool SearchBusy();
 void WaitForSearch();
+// "ponderhit": a pondering search becomes the timed search of its "go", from now on.
+void PonderHit();
 // Ends a running search that only "stop" ends (an infinite or pondering one) as "stop" would:
 // it prints its bestmove. A search with limits is left to run. True if it stopped one.
 bool StopOpenSearch();

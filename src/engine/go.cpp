@@ -24,8 +24,12 @@ constexpr int MAX_GO_MATE = 1000;
 // The search thread: started by "go", joined by WaitForSearch (main thread only).
 std::thread searchThread;
 std::atomic<bool> searchBusy{false};
-// The running search ends only on "stop" (go infinite; a pondering search too).
+// The running search ends only on "stop" (go infinite; a pondering search too, until its
+// ponderhit).
 std::atomic<bool> searchEndsOnStop{false};
+// The running search is infinite, or ponders (main thread only: set by "go", read by
+// "ponderhit").
+bool searchInfinite = false, searchPonders = false;
 
 // Start routine of the search thread: one search run of the request, then the thread ends.
 void SearchThreadMain(SearchRequest request, SearchResult* result) {
@@ -36,20 +40,25 @@ void SearchThreadMain(SearchRequest request, SearchResult* result) {
   searchBusy.store(false, std::memory_order_release);
 }
 
-// Thread of a "go infinite" on a position that is not searched: the protocol's answer waits
-// for "stop" as after any infinite search.
-void AwaitStopThreadMain() {
-  while (!stopRequested.load(std::memory_order_relaxed)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// Thread of a "go infinite" or a pondering "go" on a position that is not searched: the
+// protocol's answer waits for "stop" (or the "ponderhit") as after any such search.
+void AwaitStopThreadMain(bool pondering) {
+  while (!stopRequested.load(std::memory_order_relaxed) &&
+         !(pondering && ponderHit.hit.load(std::memory_order_acquire)))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   Print("bestmove 0000\n");
   searchBusy.store(false, std::memory_order_release);
 }
 
 // Starts the search thread on a routine and its arguments.
 template <class... Args>
-void StartThread(bool endsOnStop, Args&&... args) {
+void StartThread(bool infinite, bool pondering, Args&&... args) {
   WaitForSearch();
   stopRequested = false;
-  searchEndsOnStop.store(endsOnStop, std::memory_order_relaxed);
+  ponderHit.hit.store(false, std::memory_order_relaxed);
+  searchInfinite = infinite;
+  searchPonders = pondering;
+  searchEndsOnStop.store(infinite || pondering, std::memory_order_relaxed);
   searchBusy.store(true, std::memory_order_release);
   searchThread = std::thread(std::forward<Args>(args)...);
 }
@@ -98,7 +107,16 @@ void WaitForSearch() {
 }
 
 void StartSearchThread(const SearchRequest& request, SearchResult* result) {
-  StartThread(request.infinite, SearchThreadMain, request, result);
+  StartThread(request.infinite, request.ponder, SearchThreadMain, request, result);
+}
+
+void PonderHit() {
+  if (!searchPonders || !SearchBusy()) return;
+  searchPonders = false;
+  searchEndsOnStop.store(searchInfinite, std::memory_order_relaxed);  // a timed search from now on
+  ponderHit.atMs.store(searchClock(), std::memory_order_relaxed);
+  ponderHit.atWallMs.store(WallMs(), std::memory_order_relaxed);
+  ponderHit.hit.store(true, std::memory_order_release);
 }
 
 bool StopOpenSearch() {
@@ -140,8 +158,8 @@ void CUci::Go() {
   // The request: the limits from the words, then the game's position and the settings.
   SearchRequest& request = lastGo;
   request = SearchRequest();
-  int wtime = 0, btime = 0, winc = 0, binc = 0, movestogo = 0, depth = 0, mate = 0, movetime = 0;
-  bool wtimeGiven = false, btimeGiven = false;
+  int wtime = 0, btime = 0, winc = 0, binc = 0, movestogo = 0, depth = 0, mate = 0, movetime = 0, nodes = 0;
+  bool wtimeGiven = false, btimeGiven = false, ponder = false;
   // The parameters, up to the end of the line. A value is the next token whatever it holds; a
   // word at the end of the line without its value ends the list. "searchmoves" takes the move texts that follow it.
   const char* t = NextToken();
@@ -151,6 +169,7 @@ void CUci::Go() {
       continue;
     }
     request.infinite |= TokenIs(t, "infinite");
+    ponder |= TokenIs(t, "ponder");
     int* value = TokenIs(t, "wtime")       ? &wtime
                  : TokenIs(t, "btime")     ? &btime
                  : TokenIs(t, "winc")      ? &winc
@@ -159,21 +178,25 @@ void CUci::Go() {
                  : TokenIs(t, "depth")     ? &depth
                  : TokenIs(t, "mate")      ? &mate
                  : TokenIs(t, "movetime")  ? &movetime
+                 : TokenIs(t, "nodes")     ? &nodes
                                            : nullptr;
-    if (value || TokenIs(t, "nodes")) {
+    if (value) {
       wtimeGiven |= value == &wtime;
       btimeGiven |= value == &btime;
       const char* v = NextToken();
       if (!v) break;
-      if (value) *value = TokenToInt(v);
+      *value = TokenToInt(v);
     }
     t = NextToken();
   }
+  // "go ponder" ponders only with the option on; otherwise it is the timed search it names.
+  request.ponder = ponder && ponderOption;
+  request.ponderMove = ponderOption;
   // A position that no game reaches is not searched: its probes need not end.
   if (const char* fault = PositionFault(game.board)) {
     Print("info string illegal position: %s\n", fault);
-    if (request.infinite) {
-      StartThread(true, AwaitStopThreadMain);
+    if (request.infinite || request.ponder) {
+      StartThread(request.infinite, request.ponder, AwaitStopThreadMain, request.ponder);
       return;
     }
     Print("bestmove 0000\n");
@@ -197,9 +220,13 @@ void CUci::Go() {
   // The time budget. A game clock never gets the default of a search without limits: whatever
   // is left of it, the search plans no further than the clock and the shortest limit.
   int budget = GoBudget(request.clockMs, request.incrementMs, movestogo, movetime);
+  // Move Overhead: a clock search leaves that much of its share for the way to the clock.
+  if (clock && movetime <= 0) budget -= moveOverheadMs;
   if (clock && budget < 1) budget = 1;
   request.budgetMs = budget;
   request.wallClockLimit = clock || movetime > 0;
+  // A node limit alone reads no clock: the search then ends by its work only.
+  if (nodes > 0) request.nodeLimit = nodes;
   // An infinite search is analysis: it deepens until "stop", past every cap of a timed search.
   request.noWorkCap = request.infinite;
   toolBudgetMs = budget;

@@ -9,17 +9,19 @@
 namespace {
 
 // The options the engine has, by the names that setoption gives them (case-insensitive).
-enum Option { CREDIT, UFO, CPUS, BOUNDS, HASH, CLEAR_HASH, MULTI_PV, OTHER };
+enum Option { CREDIT, UFO, CPUS, BOUNDS, HASH, CLEAR_HASH, MULTI_PV, PONDER, OVERHEAD, OTHER };
 constexpr struct {
   const char* name;
   Option option;
 } OPTION_NAMES[] = {
-    {"credit_nps", CREDIT}, {"ufo_eval", UFO},          {"cpus", CPUS},
-    {"Threads", CPUS},      {"ShowBounds", BOUNDS},     {"Probe Credit", CREDIT},
-    {"Hash", HASH},         {"Clear Hash", CLEAR_HASH}, {"MultiPV", MULTI_PV},
+    {"credit_nps", CREDIT}, {"ufo_eval", UFO},           {"cpus", CPUS},
+    {"Threads", CPUS},      {"ShowBounds", BOUNDS},      {"Probe Credit", CREDIT},
+    {"Hash", HASH},         {"Clear Hash", CLEAR_HASH},  {"MultiPV", MULTI_PV},
+    {"Ponder", PONDER},     {"Move Overhead", OVERHEAD},
 };
 
 constexpr int MAX_MULTI_PV = 256;
+constexpr int MAX_MOVE_OVERHEAD_MS = 5000;
 
 // The pool's size in MB as "Hash" last set it.
 int hashMb = DEFAULT_HASH_MB;
@@ -86,6 +88,12 @@ void CUci::SetOption() {
     case MULTI_PV: {
       const int k = TokenToInt(v);
       multiPv = k < 1 ? 1 : k > MAX_MULTI_PV ? MAX_MULTI_PV : k;
+      break;
+    }
+    case PONDER: ponderOption = TokenIs(v, "true"); break;
+    case OVERHEAD: {
+      const int ms = TokenToInt(v);
+      moveOverheadMs = ms < 0 ? 0 : ms > MAX_MOVE_OVERHEAD_MS ? MAX_MOVE_OVERHEAD_MS : ms;
       break;
     }
     default: break;

@@ -84,6 +84,8 @@ void CUci::HandleLine(const char* line) {
       Print("option name Hash type spin default %d min %d max %d\n", DEFAULT_HASH_MB, DEFAULT_HASH_MB, MAX_HASH_MB);
       Print("option name Clear Hash type button\n");
       Print("option name MultiPV type spin default 1 min 1 max 256\n");
+      Print("option name Ponder type check default false\n");
+      Print("option name Move Overhead type spin default 0 min 0 max 5000\n");
       // The probe credit again, under a range that reaches the values worth playing with (the
       // credit_nps line keeps its historical range).
       Print("option name Probe Credit type spin default 2800000 min 0 max 1000000000\n");
@@ -121,7 +123,7 @@ void CUci::HandleLine(const char* line) {
       FinishSearch();
       RunBench();
     } else if (TokenIs(t, "ponderhit")) {
-      // nothing: the engine does not ponder
+      PonderHit();
     } else {
       Print("info string token <%s>\n", t);
     }

@@ -201,6 +201,44 @@ TEST_F(SearchRunTest, ExhaustedPoolEndsTheRunWithoutReusingLiveNodes) {
   EXPECT_TRUE(IsLegal(BUSY, BestMove(lines)));
 }
 
+// A node limit ends the run after the first expansion whose probes bring the run's total to it
+// (the root's own expansion included), whatever the clock says: a limit of exactly a run's
+// total ends at the same expansion, one node more needs another.
+TEST_F(SearchRunTest, NodeLimitEndsAfterTheExpansionThatReachesIt) {
+  searchClock = FakeClock;
+  creditNps = 50000;
+  struct Outcome {
+    int expansions;
+    int64_t nodes;
+    SearchEnd end;
+  };
+  const auto run = [](int64_t limit) {
+    InitNodePool();
+    treeRoot = nullptr;
+    for (CSort& sorter : sorterPool[0]) sorter.ClearKillers();  // each run from the same start
+    SearchRequest request;
+    TakeSettings(request, ENDGAME);
+    request.nodeLimit = limit;
+    BStarSearch search;
+    testing::internal::CaptureStdout();
+    const SearchResult r = SearchRun(search, request);
+    const auto lines = Lines(testing::internal::GetCapturedStdout());
+    EXPECT_TRUE(IsLegal(ENDGAME, BestMove(lines))) << limit;
+    return Outcome{r.expansions, r.probeNodes, r.end};
+  };
+  const Outcome root = run(1);
+  EXPECT_EQ(root.expansions, 1);
+  EXPECT_EQ(root.end, SearchEnd::NodeLimit);
+  const Outcome some = run(10 * root.nodes);
+  EXPECT_EQ(some.end, SearchEnd::NodeLimit);
+  EXPECT_GT(some.expansions, 5);
+  EXPECT_GE(some.nodes, 10 * root.nodes);
+  const Outcome exact = run(some.nodes);
+  EXPECT_EQ(exact.expansions, some.expansions);
+  EXPECT_EQ(exact.nodes, some.nodes);
+  EXPECT_GT(run(some.nodes + 1).expansions, some.expansions);
+}
+
 // The second run searches the position two plies below its predecessor's root: the expanded
 // node is kept with its subtree, so its first info line shows a line of several moves and no
 // root expansion is counted.

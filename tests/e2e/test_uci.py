@@ -18,6 +18,8 @@ UCI_BLOCK = [
     "option name Hash type spin default 140 min 140 max 65536",
     "option name Clear Hash type button",
     "option name MultiPV type spin default 1 min 1 max 256",
+    "option name Ponder type check default false",
+    "option name Move Overhead type spin default 0 min 0 max 5000",
     "option name Probe Credit type spin default 2800000 min 0 max 1000000000",
     "uciok",
 ]
