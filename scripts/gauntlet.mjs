@@ -47,12 +47,14 @@ const DEFAULT_OPPONENTS = [
 ];
 
 const USAGE = `usage: node gauntlet.mjs [--quorvane PATH] [--opponent NAME=COMMAND ...]
-  [--option NAME:OPTION=VALUE ...] [--rating NAME=ELO ...] [--tc SECONDS+INCREMENT]
+  [--option NAME:OPTION=VALUE ...] [--rating NAME=ELO ...] [--tc SECONDS+INCREMENT] [--nodes N]
   [--games N] [--concurrency N] [--openings FILE] [--maxmoves N]
   [--pgn FILE] [--json FILE] [--report FILE] [--plot FILE]
        node gauntlet.mjs --replot JSON [--report FILE] [--plot FILE]
 Quorvane (named "${HERO}" in --option) plays N games against each opponent, two per opening of
-the book with the colours swapped. Any --opponent replaces the default field. Defaults: --tc 10+0.1,
+the book with the colours swapped. Any --opponent replaces the default field. --nodes N makes every
+search of every engine a "go nodes N" without a clock (results that do not depend on the machine).
+Defaults: --tc 10+0.1,
 --games 20, --concurrency 6, --openings scripts/openings.epd, --pgn docs/gauntlet.pgn,
 --json docs/gauntlet.json (the record of the games), --report docs/gauntlet.md, --plot docs/elo.png.
 --replot makes the report and the plot again from a record, without playing.`;
@@ -94,6 +96,9 @@ function parseArgs(argv) {
     } else if (key === '--tc') {
       cfg.tc = parseTc(value);
       if (!cfg.tc) usage(`time control "${value}" is not SECONDS+INCREMENT`);
+    } else if (key === '--nodes') {
+      cfg.nodes = /^\d+$/.test(value) ? Number(value) : NaN;
+      if (!(cfg.nodes > 0)) usage(`nodes "${value}" is not a positive number`);
     } else if (key === '--games') {
       cfg.games = Number.parseInt(value, 10);
     } else if (key === '--concurrency') {
@@ -178,7 +183,7 @@ function gitDescription() {
 // The record of a run: what the report and the plot are made from, kept as JSON beside the
 // PGN so that they can be made again with --replot.
 function makeRecord(cfg, results, run) {
-  return { ...run, tc: cfg.tc, games: cfg.games, concurrency: cfg.concurrency, hero: cfg.hero.name,
+  return { ...run, tc: cfg.tc, nodes: cfg.nodes, games: cfg.games, concurrency: cfg.concurrency, hero: cfg.hero.name,
     openings: relative(ROOT, cfg.openingsPath), pgn: relative(ROOT, cfg.pgn),
     opponents: cfg.opponents.map((o) => ({ name: o.name, rating: nominalRating(o, cfg.ratings) })),
     results: results.map((g) => ({ round: g.round, white: g.white.name, black: g.black.name,
@@ -220,8 +225,9 @@ function writeReport(record, reportPath) {
   const { tc } = record;
   const lines = [];
   lines.push('# Gauntlet', '');
-  lines.push(`Quorvane (commit ${record.commit}) against ${rows.length} opponents at ${tc.base / 1000} s`
-    + ` + ${tc.inc / 1000} s a game, ${record.games} games each: every opening of`
+  const limit = record.nodes ? `${record.nodes} nodes a move` : `${tc.base / 1000} s + ${tc.inc / 1000} s a game`;
+  lines.push(`Quorvane (commit ${record.commit}) against ${rows.length} opponents at ${limit},`
+    + ` ${record.games} games each: every opening of`
     + ` \`${record.openings}\` once with either colour. ${results.length} games in ${record.minutes.toFixed(1)}`
     + ` minutes on ${record.date}, ${record.concurrency} at a time (load average ${record.load.toFixed(1)} at the start);`
     + ` the games are in [${pgn}](${pgn}).`, '');
@@ -319,7 +325,8 @@ export function plotInputs(record) {
     overall: overall ? 1 : 0, overall_y: overall ? perf.rating : 0,
     overall_lo: overall ? end(perf.lo, perf.rating) : 0, overall_hi: overall ? end(perf.hi, perf.rating) : 0,
     overall_text: `overall ${ratingText(perf)}`,
-    title_text: `Quorvane, ${record.tc.base / 1000} s + ${record.tc.inc / 1000} s, ${record.games} games per opponent` };
+    title_text: `Quorvane, ${record.nodes ? `${record.nodes} nodes a move` : `${record.tc.base / 1000} s + ${record.tc.inc / 1000} s`},`
+      + ` ${record.games} games per opponent` };
   if (!rated.length) Object.assign(vars, { xmin: 0, xmax: 1, ymin: 0, ymax: 1 });
   return { perf: perfRows.map(line).join('\n'), score: scoreRows.map(line).join('\n'), vars };
 }

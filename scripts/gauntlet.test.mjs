@@ -253,3 +253,37 @@ test('Two-game gauntlets: the report, the console and the plot show bounds, neve
     }
   });
 });
+
+test('A pondering engine gets go ponder on its expected reply, then ponderhit or stop; --nodes plays go nodes', () => {
+  withTempDir((dir) => {
+    const fake = (name, pick = 'first') => `${name}=${process.execPath} ${join(HERE, 'fake_engine.mjs')} ${join(dir, name)} ${pick}`;
+    const r = run('match.mjs', ['--engine', fake('p'), '--engine', fake('hit'), '--engine', fake('miss', 'last'),
+      '--ponder', 'p', '--games', '2', '--maxmoves', '6', '--concurrency', '1', '--pgn', join(dir, 'm.pgn')]);
+    assert.equal(r.status, 0, r.stdout + r.stderr);
+    // Four engine moves a side after the four-ply opening. "hit" plays the reply that p expects
+    // (the first legal one), "miss" never does; p's ponder after the last move of a game that
+    // it plays as White is cut off by the end of the game.
+    assert.match(r.stdout, /^p: pondered on 12 replies, 6 of them played \(50\.0%\)$/m);
+    const log = readFileSync(join(dir, 'p'), 'utf8').split('\n');
+    assert.equal(log.filter((l) => l === 'setoption name Ponder value true').length, 4);
+    const ponders = log.flatMap((l, i) => (l.startsWith('go ponder wtime ') ? [i] : []));
+    assert.equal(ponders.length, 14);
+    for (const i of ponders) {
+      assert.match(log[i - 1], /^position startpos moves( [a-h][1-8][a-h][1-8])+$/);
+      const next = log[i + 1];
+      if (next === 'stop') assert.match(log[i + 3], /^go wtime /, log.slice(i, i + 4).join('\n'));
+      else if (next !== 'quit') assert.equal(next, 'ponderhit');
+    }
+    assert.equal(log.filter((l) => l === 'ponderhit').length, 6);
+    assert.equal(readFileSync(join(dir, 'hit'), 'utf8').includes('ponder'), false);
+
+    const n = run('match.mjs', ['--engine', fake('a'), '--engine', fake('b'), '--nodes', '5000', '--games', '2',
+      '--maxmoves', '3', '--pgn', join(dir, 'n.pgn')]);
+    assert.equal(n.status, 0, n.stdout + n.stderr);
+    assert.match(n.stdout, /time control nodes 5000/);
+    const gos = readFileSync(join(dir, 'a'), 'utf8').split('\n').filter((l) => l.startsWith('go'));
+    assert.deepEqual([...new Set(gos)], ['go nodes 5000']);
+    assert.match(readFileSync(join(dir, 'n.pgn'), 'utf8'), /\[TimeControl "-"\]/);
+    assert.equal(run('match.mjs', ['--engine', fake('a'), '--engine', fake('b'), '--nodes', '0']).status, 2);
+  });
+});

@@ -8,7 +8,7 @@ import re
 import tempfile
 import time
 
-from test_go import MATE_IN_ONE, check_legal
+from test_go import MATE_IN_ONE, check_legal, legal_moves
 from uci_engine import Engine, main
 
 POLYGLOT = "/usr/games/polyglot"
@@ -135,6 +135,66 @@ def test_analysis_of_a_mate_in_one_after_its_end(binary):
     assert [l for d, l in pairs if l.startswith("bestmove")] == ["bestmove a1a8"], pairs
 
 
+def check_ponder_answers(pairs):
+    """Every search got one bestmove in order, and a pondering one ("go ... ponder") only after
+    its ponderhit or stop. The last search may be a pondering one that "quit" cut off."""
+    sent, answered = [], 0
+    for direction, line in pairs:
+        if direction == ">" and line.startswith("go "):
+            sent.append({"ponder": "ponder" in line.split(), "released": False})
+        elif direction == ">" and line in ("stop", "ponderhit") and sent:
+            sent[-1]["released"] = True
+        elif direction == "<" and line.startswith("bestmove"):
+            assert answered < len(sent), "bestmove without a search: %r" % pairs
+            search = sent[answered]
+            assert search["released"] or not search["ponder"], "%r while pondering: %r" % (line, pairs)
+            answered += 1
+    cut = len(sent) - answered == 1 and sent[-1]["ponder"]
+    assert answered == len(sent) or cut, "searches without a bestmove: %r" % pairs
+
+
+def ponder_move(client):
+    """The reply that the last bestmove names; waits until polyglot ponders on it."""
+    deadline = time.time() + 30
+    while True:
+        pairs = traffic(client)
+        last = max(i for i, (d, l) in enumerate(pairs) if l.startswith("bestmove"))
+        best = pairs[last][1].split()
+        if len(best) < 4:
+            return None
+        if any(d == ">" and l.startswith("go ") and "ponder" in l.split() for d, l in pairs[last:]):
+            return best[3]
+        assert time.time() < deadline, pairs[-3:]
+        time.sleep(0.05)
+
+
+def test_game_with_pondering(binary):
+    # xboard's "hard" turns pondering on: polyglot sets the Ponder option, and after each engine
+    # move that names a reply it sends "go ... ponder" on the position after that reply. The
+    # user plays the expected reply once (ponderhit), then another move (stop, then a new go).
+    client = start(binary)
+    fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8"
+    for command in ("hard", "force", "setboard " + fen, "level 40 1 0", "time 3000", "otim 3000", "go"):
+        client.send(command)
+    played = [client.read_until(lambda l: l.startswith("move "), timeout=60)[-1].split()[1]]
+    expected = ponder_move(client)
+    assert expected, traffic(client)[-3:]
+    client.send("usermove " + expected)
+    played += [expected, client.read_until(lambda l: l.startswith("move "), timeout=60)[-1].split()[1]]
+    expected = ponder_move(client)
+    position = "fen %s moves %s" % (fen, " ".join(played))
+    other = sorted(m for m in legal_moves(position) if m != expected)[0]
+    client.send("usermove " + other)
+    check_legal(position + " " + other, client.read_until(lambda l: l.startswith("move "), timeout=60)[-1].split()[1])
+    pairs = finish(client)
+    assert ("<", "option name Ponder type check default false") in pairs, pairs
+    assert (">", "setoption name Ponder value true") in pairs, pairs
+    assert (">", "ponderhit") in pairs, pairs
+    if expected:
+        assert (">", "stop") in pairs, pairs
+    check_ponder_answers(pairs)
+
+
 if __name__ == "__main__":
     main([test_game_move_on_a_clock, test_analysis_with_a_move_and_an_exit,
-          test_analysis_of_a_mate_in_one_after_its_end])
+          test_analysis_of_a_mate_in_one_after_its_end, test_game_with_pondering])

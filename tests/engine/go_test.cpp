@@ -114,6 +114,30 @@ TEST_F(CommandTest, GoTurnsTheClockOfTheSideToMoveIntoTheBudget) {
   }
 }
 
+// Move Overhead comes off a clock search's budget (never below 1 ms), not off a movetime; the
+// setting is held to its announced range of 0 to 5000 ms.
+TEST_F(CommandTest, MoveOverheadShortensTheClockBudget) {
+  const struct {
+    const char* overhead;
+    const char* go;
+    int budget;
+  } cases[] = {
+      {"0", "go wtime 60000", 1899},
+      {"500", "go wtime 60000", 1399},
+      {"500", "go wtime 60000 winc 1000", 2366},
+      {"500", "go wtime 60000 movetime 700", 700},
+      {"500", "go movetime 300", 300},
+      {"2000", "go wtime 60000", 1},
+      {"99999", "go wtime 600000", 18999 - 5000},
+      {"-40", "go wtime 60000", 1899},
+      {"500", "go btime 60000", 60000},  // no clock for White: the default of a search without one
+  };
+  for (const auto& c : cases) {
+    Send({(std::string("setoption name Move Overhead value ") + c.overhead).c_str(), "position startpos", c.go});
+    EXPECT_EQ(game.timeLimit, c.budget) << c.overhead << ": " << c.go;
+  }
+}
+
 TEST_F(CommandTest, DepthAndMateLimits) {
   fixedDepthSet = 0;
   fixedDepth = 4;
