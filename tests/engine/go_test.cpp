@@ -134,7 +134,7 @@ TEST_F(CommandTest, MoveOverheadShortensTheClockBudget) {
   };
   for (const auto& c : cases) {
     Send({(std::string("setoption name Move Overhead value ") + c.overhead).c_str(), "position startpos", c.go});
-    EXPECT_EQ(game.timeLimit, c.budget) << c.overhead << ": " << c.go;
+    EXPECT_EQ(uci.lastSearch.budgetMs, c.budget) << c.overhead << ": " << c.go;
   }
 }
 
