@@ -1,6 +1,7 @@
 """"go nodes N" on the real binary: the search ends after the expansion during which its probes'
 nodes reached N, read between expansions and never from a clock, so the same go grows the same
-tree twice; with a movetime as well, whichever limit comes first ends it."""
+tree twice, and the same tree at 2 and 4 threads; with a movetime as well, whichever limit comes
+first ends it."""
 import json
 import os
 import tempfile
@@ -43,9 +44,11 @@ def test_same_tree_twice(binary):
 
 
 def test_threads(binary):
-    # Worker threads reach the limit too; the tree then depends on which slot ran which probe.
+    # Worker threads reach the limit too, and every count of them grows the same tree. (One
+    # thread grows another: its probes keep their killers from one probe to the next.)
     best, tree = search_and_dump(binary, 4, "go nodes %d" % NODES, want_json=True)
     assert probe_nodes(tree["root"]) >= NODES
+    assert search_and_dump(binary, 2, "go nodes %d" % NODES, want_json=True) == (best, tree)
 
 
 def test_movetime_first(binary):
