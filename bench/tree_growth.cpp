@@ -1,11 +1,12 @@
 // Expansions per second as the B* tree grows, up to the full node pool. One search run with a
 // clock that stands still, no expansion cap and the smallest probes ("go depth 1" unless the
 // first argument gives another depth), so that the work between expansions shows; the second
-// argument caps the expansions (0: none, until the pool is exhausted). Prints one line per band
-// of tree sizes, and at the end a hash of the tree with its values and probabilities: two builds
-// that make the same choices print the same hash.
+// argument caps the expansions (0: none, until the pool is exhausted); the fourth sizes the pool
+// as "Hash" does, in MB (140, the default, holds 700000 nodes; 5000 nodes a MB). Prints one line
+// per band of tree sizes, and at the end a hash of the tree with its values and probabilities:
+// two builds that make the same choices print the same hash.
 //
-// usage: build/bench/bench/tree_growth [DEPTH] [EXPANSIONS] [FEN]
+// usage: build/bench/bench/tree_growth [DEPTH] [EXPANSIONS] [FEN|-] [HASH_MB]
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -45,7 +46,7 @@ int64_t SamplingClock() {
     std::fflush(stdout);
     bandStartNs = now;
     bandStartExpansions = watched->expansions;
-    while (nextBand <= TreeNodes()) nextBand += nextBand < 100000 ? 10000 : 50000;
+    while (nextBand <= TreeNodes()) nextBand += nextBand < 100000 ? 10000 : nextBand < 1000000 ? 50000 : 250000;
   }
   return 0;
 }
@@ -55,8 +56,14 @@ int64_t SamplingClock() {
 int main(int argc, char** argv) {
   const int depth = argc > 1 ? std::atoi(argv[1]) : 1;
   const int cap = argc > 2 ? std::atoi(argv[2]) : 0;
-  const char* fen = argc > 3 ? argv[3] : "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - ";
-  InitNodePool();
+  const char* fen = argc > 3 && std::strcmp(argv[3], "-") != 0
+                        ? argv[3]
+                        : "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - ";
+  const int hashMb = argc > 4 ? std::atoi(argv[4]) : DEFAULT_HASH_MB;
+  if (!InitNodePool() || (hashMb != DEFAULT_HASH_MB && !ResizeNodePool(HashNodes(hashMb)))) {
+    std::fprintf(stderr, "no memory for a pool of %d MB\n", hashMb);
+    return 1;
+  }
   SetFixedDepth(depth);
   searchClock = SamplingClock;
   BStarSearch search;

@@ -1,8 +1,32 @@
+#include <sys/mman.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <type_traits>
+
 #include "base/io.h"
 #include "search/search.h"
 
+namespace {
+
+// The sorters live as long as the process; without their memory the engine cannot search at all,
+// so it says so and ends before it reads a command.
+CSort (*ReserveSorterPool())[SORTERS_PER_ROW] {
+  static_assert(std::is_trivially_default_constructible_v<CSort> && std::is_trivially_destructible_v<CSort>,
+                "fresh pages are the sorters' zeroed start");
+  const size_t bytes = sizeof(CSort) * SORTER_ROWS * SORTERS_PER_ROW;
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) {
+    std::fprintf(stderr, "quorvane: cannot reserve the %zu MB of move sorters: not enough memory\n", bytes >> 20);
+    std::_Exit(1);
+  }
+  return static_cast<CSort(*)[SORTERS_PER_ROW]>(p);
+}
+
+}  // namespace
+
 CPartida game;
-CSort sorterPool[SORTER_ROWS][SORTERS_PER_ROW];
+CSort (*sorterPool)[SORTERS_PER_ROW] = ReserveSorterPool();
 SorterLevels sorterLevel;
 std::atomic<bool> stopRequested{false};
 ProbeCutoff probeCutoff;

@@ -70,8 +70,9 @@ bool ProbesCut();
 void ResetGame(CPartida& g);
 void SetGameFromFen(CPartida& g, const char* text);
 
-// The sorter pool: one row per thread of search work, used as a stack.
-extern CSort sorterPool[SORTER_ROWS][SORTERS_PER_ROW];
+// The sorter pool: one row per thread of search work, used as a stack. Reserved before the
+// program starts and touched only as rows are used.
+extern CSort (*sorterPool)[SORTERS_PER_ROW];
 // The stack level of each row, each on a cache line of its own: the worker threads change
 // theirs at every node, and levels side by side would make their processors fight over one line.
 struct SorterLevels {

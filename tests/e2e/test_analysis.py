@@ -76,11 +76,13 @@ def test_hash_that_cannot_be_had_keeps_the_pool(binary):
 def test_engine_without_memory_for_its_pool_says_so(binary):
     if sanitized(binary):
         skip("the sanitizers' shadow memory needs more address space than the limit gives")
-    p = subprocess.run([binary], input="uci\nquit\n", capture_output=True, text=True, timeout=30,
-                       preexec_fn=limited(120000))
-    assert p.returncode == 1, (p.returncode, p.stderr)
-    assert p.stdout == "", p.stdout
-    assert "cannot reserve the 140 MB node pool" in p.stderr, p.stderr
+    # Address space for the program and its sorters but not its pool, and for neither.
+    for kb, message in ((120000, "cannot reserve the 140 MB node pool"), (40000, "MB of move sorters")):
+        p = subprocess.run([binary], input="uci\nquit\n", capture_output=True, text=True, timeout=30,
+                           preexec_fn=limited(kb))
+        assert p.returncode == 1, (kb, p.returncode, p.stderr)
+        assert p.stdout == "", p.stdout
+        assert message in p.stderr and "not enough memory" in p.stderr, (kb, p.stderr)
 
 
 def dump_json(binary, commands):
