@@ -113,3 +113,24 @@ test('Analysis of a mate in one: the bestmove comes with the stop, after the sea
     await within(engine.quit(), 10000, 'exit');
   }
 });
+
+test('Analysis with MultiPV 3: node-uci reads a line for each of three root moves, the first the bestmove', async () => {
+  const engine = await start();
+  try {
+    await engine.setoption('MultiPV', '3');
+    await engine.position('startpos', ['e2e4']);
+    const events = analyse(engine);
+    await until(() => events.some((e) => e.multipv === 3 && e.pv), 60000, 'an info line with multipv 3');
+    const { bestmove, info } = await within(engine.stop(), 10000, 'bestmove after stop');
+    // The last report: the last three lines, multipv 1, 2 and 3, each its own root move.
+    const lines = info.filter((i) => i.multipv && i.pv);
+    const last = lines.slice(-3);
+    assert.deepEqual(last.map((i) => i.multipv), [1, 2, 3]);
+    const moves = last.map((i) => i.pv.split(' ')[0]);
+    assert.equal(new Set(moves).size, 3, moves.join(' '));
+    assert.equal(moves[0], bestmove);
+    for (const m of moves) assertLegal(new Chess().fen(), ['e2e4'], m);
+  } finally {
+    await within(engine.quit(), 10000, 'exit');
+  }
+});
