@@ -23,6 +23,14 @@ inline void Push(CSort& s, int& n, u32 w) {
   if (n < MAX_GENERATED_MOVES - 1) s.moves[n++].word = w;
 }
 
+// Counts the moves to every square of a set at once, as Push would count them one by one.
+inline void CountAll(CSort& s, int n, u64 set) {
+  int k = 0;
+  for (; set; set &= set - 1) ++k;  // sets are small; the builtin is a library call without popcnt
+  const int room = MAX_GENERATED_MOVES - 1 - n - s.counted;
+  s.counted += k < room ? k : (room > 0 ? room : 0);
+}
+
 inline int CapturedKind(const CSort& s, int sq) {
   const u64 bit = squareBit[sq];
   for (int k = PAWN; k <= KING; ++k)
@@ -103,6 +111,12 @@ inline void PieceMoves(CSort& s, int& n, u64 targets) {
   for (int i = 0; pieces && i < MAX_PIECES_OF_KIND; ++i) {
     const int from = PopLowestSquare(pieces);
     u64 set = TargetsOf<kind>(from, occ, targets);
+    if constexpr (mode == GEN_COUNTING) {
+      if (s.countFree & squareBit[from]) {
+        CountAll(s, n, set);
+        continue;
+      }
+    }
     while (set) {
       const int to = PopLowestSquare(set);
       Push<mode>(
@@ -227,7 +241,18 @@ void Quiets(CSort& s) {
   PieceMoves<ROOK, false, mode>(s, n, empty);
   PieceMoves<QUEEN, false, mode>(s, n, empty);
   // Pawn steps.
-  const u64 pawns = s.Pieces(PAWN, c);
+  u64 pawns = s.Pieces(PAWN, c);
+  if constexpr (mode == GEN_COUNTING) {
+    // The steps of the pawns that are counted, all at once; the others are written below.
+    const u64 counted = pawns & s.countFree;
+    const u64 rank3 = c == WHITE ? 0xFF0000ull : 0xFF0000000000ull;
+    const u64 single =
+        (c == WHITE ? (counted & 0x0000FFFFFFFFFF00ull) << 8 : (counted & 0x00FFFFFFFFFF0000ull) >> 8) & empty;
+    const u64 twice = (c == WHITE ? (single & rank3) << 8 : (single & rank3) >> 8) & empty;
+    CountAll(s, n, single);
+    CountAll(s, n, twice);
+    pawns &= ~counted;
+  }
   if (c == WHITE) {
     u64 set = pawns & 0x0000FFFFFFFFFF00ull;  // ranks 2 to 6
     while (set) {
