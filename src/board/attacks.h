@@ -240,12 +240,10 @@ inline bool InCheck(const CDiagrama& board) { return SquareAttacked(board, board
 // tested and the move taken back, castling state and en-passant square restored. A move that
 // would capture a king is not made (MakeMove refuses it) and the test sees the unchanged board.
 inline int MoveIsLegal(CDiagrama& board, const CJugada& move) {
-  const int ep = board.epSquare, castle = board.castleFlags, mover = board.side;
+  const int ep = board.epSquare, castle = board.castleFlags, score = board.score, mover = board.side;
   MakeMove(board, move);
   const bool attacked = SquareAttacked(board, board.kingSquare[mover], mover);
-  UnmakeMove(board, move);
-  board.epSquare = ep;
-  board.castleFlags = castle;
+  UnmakeRestoring(board, move, score, castle, ep);
   return attacked ? 0 : 1;
 }
 

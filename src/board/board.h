@@ -53,6 +53,13 @@ void WriteFen(const CDiagrama& board, char* out);
 // lives in a buffer that the next call overwrites.
 const char* FenFault(const char* text);
 
+// Sets `to` to the position on `from` as ReadFen of WriteFen's text of `from` would, without the
+// text: pieces, side, en passant, the castling state of the written rights, the king squares of
+// the colours that have a king (the other keeps its square), the score summed with `to`'s own
+// pieceSquare, an empty move list. `from`'s king squares must be those ReadFen finds (true of
+// any board that ReadFen or make and unmake set up).
+void CopyPosition(CDiagrama& to, const CDiagrama& from);
+
 // What makes the position one that no game reaches: a side without exactly one king, with more
 // than 16 pieces or with more than 10 of one kind, a pawn on the first or last rank, or the side
 // not to move in check. Null for a position that passes;
@@ -145,7 +152,9 @@ inline int MakeMove(CDiagrama& b, const CJugada& move) {
   return 1;
 }
 
-// Takes back the last move made; the caller restores castleFlags and epSquare.
+// Takes back the last move made; the caller restores castleFlags and epSquare. Without
+// updateScore the running score is left as it is, for a caller that kept it (UnmakeRestoring).
+template <bool updateScore = true>
 inline void UnmakeMove(CDiagrama& b, const CJugada& move) {
   const int cap = move.Captured();
   if (cap == KING) return;
@@ -155,7 +164,8 @@ inline void UnmakeMove(CDiagrama& b, const CJugada& move) {
   const u64 fromBit = squareBit[from], toBit = squareBit[to];
 
   // The arriving piece leaves to, the mover returns to from.
-  int score = b.score - b.pieceSquare[arriving][s][to] + b.pieceSquare[kind][s][from];
+  int score = 0;
+  if constexpr (updateScore) score = b.score - b.pieceSquare[arriving][s][to] + b.pieceSquare[kind][s][from];
   b.pieces[arriving][s] &= ~toBit;
   b.pieces[kind][s] |= fromBit;
   b.occupied[s] = (b.occupied[s] & ~toBit) | fromBit;
@@ -167,18 +177,30 @@ inline void UnmakeMove(CDiagrama& b, const CJugada& move) {
     const u64 atBit = squareBit[at];
     b.pieces[taken][o] |= atBit;
     b.occupied[o] |= atBit;
-    score += b.pieceSquare[taken][o][at];
+    if constexpr (updateScore) score += b.pieceSquare[taken][o][at];
   } else if (kind == KING) {
     if (IsCastling(from, to)) {
       const int rf = CastlingRookFrom(from, to), rt = CastlingRookTo(from, to);
       const int rc = from == 4 ? WHITE : BLACK;
       b.pieces[ROOK][rc] = (b.pieces[ROOK][rc] | squareBit[rf]) & squareClear[rt];
       b.occupied[rc] = (b.occupied[rc] | squareBit[rf]) & squareClear[rt];
-      score += b.pieceSquare[ROOK][rc][rf] - b.pieceSquare[ROOK][rc][rt];
+      if constexpr (updateScore) score += b.pieceSquare[ROOK][rc][rf] - b.pieceSquare[ROOK][rc][rt];
     }
   }
-  b.score = score;
   b.side = s;
   if (kind == KING) b.kingSquare[s] = from;
+  if constexpr (updateScore) {
+    b.score = score;
+    QUORVANE_CHECK_BOARD(b);
+  }
+}
+
+// Takes back the last move made and puts back the score, castling state and en-passant square
+// that the board had before it.
+inline void UnmakeRestoring(CDiagrama& b, const CJugada& move, int score, int castleFlags, int epSquare) {
+  UnmakeMove<false>(b, move);
+  b.score = score;
+  b.castleFlags = castleFlags;
+  b.epSquare = epSquare;
   QUORVANE_CHECK_BOARD(b);
 }

@@ -4,12 +4,8 @@
 
 namespace {
 
-// Sets the context's board from the text of the slot's board.
-void CopySlotBoard(WorkerSlot& slot) {
-  char fen[FEN_BUFFER];
-  WriteFen(slot.board, fen);
-  ReadFen(slot.context.board, fen, 0);
-}
+// Sets the context's board to the slot's position, as its FEN text would.
+void CopySlotBoard(WorkerSlot& slot) { CopyPosition(slot.context.board, slot.board); }
 
 // A probe of a batch starts from no killers: what it finds is then the same on every slot.
 void ClearRowKillers(int row) {

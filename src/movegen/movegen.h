@@ -35,6 +35,7 @@ struct CSort {
   int side;
   int castleFlags;  // the board's values at setup, restored by PlyUnmake
   int epSquare;
+  int score;
   int kingSquare[2];
   bool raysReady;          // rookRaysToKing and bishopRaysToKing hold their values
   bool enemyAttacksReady;  // enemyAttacks holds the union
@@ -118,13 +119,11 @@ inline int CaptureModeKey(CJugada m) {
 inline CJugada PLY::NextMove() { return ::NextMove(*sorter); }
 
 // Make and unmake of the probe searches, on the board the ply's sorter was set up from;
-// PlyUnmake restores castleFlags and epSquare from the sorter's copies.
+// PlyUnmake restores the score, castleFlags and epSquare from the sorter's copies.
 inline void PlyMake(PLY& ply, CJugada move) { MakeMove(*ply.sorter->board, move); }
 inline void PlyUnmake(PLY& ply, CJugada move) {
-  CDiagrama& b = *ply.sorter->board;
-  UnmakeMove(b, move);
-  b.castleFlags = ply.sorter->castleFlags;
-  b.epSquare = ply.sorter->epSquare;
+  const CSort& s = *ply.sorter;
+  UnmakeRestoring(*s.board, move, s.score, s.castleFlags, s.epSquare);
 }
 
 // The board's own move list, in picker order, pseudo-legal.

@@ -83,7 +83,7 @@ int64_t CountLegalMoves(CDiagrama& board) {
     sort.count = GenerateBareCaptures(sort);
     GenerateBareQuiets(sort);
   }
-  const int castle = board.castleFlags, ep = board.epSquare;
+  const int castle = board.castleFlags, ep = board.epSquare, score = board.score;
   int64_t leaves = sort.counted;
   for (int i = 0; i < sort.count; ++i) {
     const CJugada m = sort.moves[i];
@@ -94,9 +94,7 @@ int64_t CountLegalMoves(CDiagrama& board) {
     } else {
       MakeMove(board, m);
       leaves += !safety.guard.Illegal(board, m);
-      UnmakeMove(board, m);
-      board.castleFlags = castle;
-      board.epSquare = ep;
+      UnmakeRestoring(board, m, score, castle, ep);
     }
   }
   return leaves;
@@ -110,7 +108,7 @@ int64_t PerftCount(CDiagrama& board, int depth) {
   CSort sort;
   GenerateAll(sort, board);
   const PerftGuard safety(board);
-  const int castle = board.castleFlags, ep = board.epSquare;
+  const int castle = board.castleFlags, ep = board.epSquare, score = board.score;
   int64_t leaves = 0;
   for (int i = 0; i < sort.count; ++i) {
     const CJugada m = sort.moves[i];
@@ -120,9 +118,7 @@ int64_t PerftCount(CDiagrama& board, int depth) {
     }
     MakeMove(board, m);
     if (!safety.guard.Illegal(board, m)) leaves += PerftCount(board, depth - 1);
-    UnmakeMove(board, m);
-    board.castleFlags = castle;
-    board.epSquare = ep;
+    UnmakeRestoring(board, m, score, castle, ep);
   }
   return leaves;
 }

@@ -27,6 +27,7 @@ void CSort::Setup(CDiagrama& b, int captureMode) {
   side = b.side;
   castleFlags = b.castleFlags;
   epSquare = b.epSquare;
+  score = b.score;
   // A colour without a king keeps the board's square (always on the board); with several kings
   // the highest one counts.
   for (int c = 0; c < 2; ++c) {

@@ -40,9 +40,11 @@ void Probe(CPartida& c) {
   game.abortFlag.store(0, std::memory_order_relaxed);
   if (&c == &game) game.ply = 0;
   ResetPly(c);
-  // The first iteration.
+  // The first iteration. The root moves are put in order for an iteration only when it is
+  // about to run: the last one's order would be for nothing.
   c.depth = 1;
-  int r = SearchRoot(c, 1);
+  bool orderPending = false;
+  int r = RootIteration(c, 1, orderPending);
   c.depth = 2;
   // Deepen until a limit holds.
   int mateIterations = 0;
@@ -53,7 +55,8 @@ void Probe(CPartida& c) {
     if ((c.depthLimit != 0 && c.depth > c.depthLimit) || c.depth > MAX_PROBE_DEPTH) break;
     c.seldepth = 0;
     ResetPly(c);
-    r = SearchRoot(c, c.depth);
+    if (orderPending) OrderRootMoves(c);
+    r = RootIteration(c, c.depth, orderPending);
     if (c.Aborted()) break;
     if (r == MATE || r == -MATE) {
       std::strcpy(c.bestText, "resign");
@@ -67,7 +70,15 @@ void Probe(CPartida& c) {
 }
 
 int SearchRoot(CPartida& c, int depth) {
+  bool searched = false;
+  const int r = RootIteration(c, depth, searched);
+  if (searched) OrderRootMoves(c);
+  return r;
+}
+
+int RootIteration(CPartida& c, int depth, bool& searched) {
   CDiagrama& b = c.board;
+  searched = false;
   // The root moves, generated once per probe.
   if (c.rootCount == 0) {
     GenerateRootMoves(c);
@@ -78,7 +89,7 @@ int SearchRoot(CPartida& c, int depth) {
   EnterPly(c);
   int best = -INF, bestIndex = 0, legal = 0;
   bool raised = false;
-  const int castle = b.castleFlags, ep = b.epSquare;
+  const int castle = b.castleFlags, ep = b.epSquare, score0 = b.score;
   // Every legal root move: a window open above the best until a move sets it, then a null
   // window, and a full re-search of a move that beats the best.
   for (int i = 0; i < c.rootCount && !c.Aborted(); ++i) {
@@ -105,9 +116,7 @@ int SearchRoot(CPartida& c, int depth) {
       }
     }
     c.rootNodes[i] = c.nodes - before;
-    UnmakeMove(b, m);
-    b.castleFlags = castle;
-    b.epSquare = ep;
+    UnmakeRestoring(b, m, score0, castle, ep);
     if (score > best) {
       raised = true;
       bestIndex = i;
@@ -126,7 +135,14 @@ int SearchRoot(CPartida& c, int depth) {
   }
   // The best move's text.
   std::strcpy(c.bestText, MoveToText(c.rootMoves[0]));
-  // The others by the size of their subtrees.
+  // Leave the root ply; the others wait for OrderRootMoves.
+  LeavePly(c);
+  searched = true;
+  return best;
+}
+
+void OrderRootMoves(CPartida& c) {
+  // The moves after the best by the size of their subtrees.
   for (int i = 1; i <= c.rootCount - 2; ++i) {
     int j = i;
     for (int k = i + 1; k < c.rootCount; ++k)
@@ -137,9 +153,6 @@ int SearchRoot(CPartida& c, int depth) {
     c.rootNodes[j] = c.rootNodes[i];
     c.rootNodes[i] = 0;
   }
-  // Leave the root ply.
-  LeavePly(c);
-  return best;
 }
 
 int Search(CPartida& c, int depth, int alpha, int beta) {

@@ -115,8 +115,16 @@ inline void ReleaseSorter(PLY& ply) { --sorterLevel[ply.row]; }
 
 // The probe: iterative deepening on the context's board. Afterwards `result` holds the score
 // (side to move's view) and `bestText` the best root move, or "resign".
+// After a probe the best root move is first and the others are as its last iteration left them.
 void Probe(CPartida& c);
+// One root iteration; afterwards the best move is first and the others are ordered by the size
+// of their subtrees, best-first among equals as selection leaves them (OrderRootMoves).
 int SearchRoot(CPartida& c, int depth);
+// The same without the ordering of the moves after the best; `searched` tells whether the moves
+// were searched (no mate was found at once and the list was not empty), so that the order
+// should follow before another iteration.
+int RootIteration(CPartida& c, int depth, bool& searched);
+void OrderRootMoves(CPartida& c);
 int Search(CPartida& c, int depth, int alpha, int beta);
 int Quiesce(CPartida& c, int alpha, int beta);
 // The same, for a caller that has tested the check already: inCheck is 0 or 1, or -1 when unknown.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "board/board.h"
 #include "eval/eval.h"
@@ -185,6 +186,41 @@ TEST(MakeUnmake, CapturingAKingIsRefused) {
   EXPECT_TRUE(SameBoard(b, before));
   UnmakeMove(b, takeKing);
   EXPECT_TRUE(SameBoard(b, before));
+}
+
+// A probe's board is set from a worker's board without FEN text: the copy must leave exactly the
+// board that reading the written text leaves, over a target that held another position.
+TEST(CopyPosition, EqualsReadingTheWrittenText) {
+  std::vector<std::string> fens;
+  for (const auto& pc : test_positions::PerftSuite()) fens.push_back(pc.fen);
+  // Rights without their rook or king, which the text drops; a king missing.
+  fens.push_back("r3k3/8/8/8/8/8/8/4K2R w KQkq -");
+  fens.push_back("4k2r/8/8/8/8/8/8/R3K3 b KQkq -");
+  fens.push_back("8/8/8/8/8/8/8/R3K2R w KQ -");
+  for (const std::string& fen : fens) {
+    CDiagrama from = Board(fen);
+    // Boards reached by make as well as by reading.
+    BuildMoveList(from);
+    std::vector<CJugada> moves(from.moves, from.moves + from.moveCount);
+    moves.insert(moves.begin(), CJugada{0});
+    for (const CJugada m : moves) {
+      const int castle = from.castleFlags, ep = from.epSquare;
+      if (!m.IsEmpty() && !MakeMove(from, m)) continue;
+      CDiagrama viaText = Board("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+      PrepareEval(viaText);
+      CDiagrama direct = viaText;
+      char text[FEN_BUFFER];
+      WriteFen(from, text);
+      ReadFen(viaText, text, 0);
+      CopyPosition(direct, from);
+      EXPECT_TRUE(SameBoard(direct, viaText)) << fen << " " << (m.IsEmpty() ? "" : MoveToText(m));
+      if (!m.IsEmpty()) {
+        UnmakeMove(from, m);
+        from.castleFlags = castle;
+        from.epSquare = ep;
+      }
+    }
+  }
 }
 
 }  // namespace

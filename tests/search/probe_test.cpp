@@ -117,6 +117,7 @@ TEST(Probe, RootMovesAreReorderedBySubtreeSize) {
     for (CPartida* c : {probe.get(), replay.get()}) {
       c->depthLimit = 1;
       Probe(*c);
+      OrderRootMoves(*c);  // as the probe would before a second iteration
     }
     ASSERT_EQ(probe->rootCount, replay->rootCount);
     const int n = probe->rootCount;
