@@ -35,16 +35,19 @@ void KeyMoves(CSort& s, int first, int n) {
 void SelectBest(CSort& s) {
   const int p = s.current;
   if (p >= s.count) return;
-  int bestKey = s.moves[p].Key();
   const int lastKey = p > 0 ? s.moves[p - 1].Key() : -1;
-  if (bestKey == lastKey) return;
+  if (s.moves[p].Key() == lastKey) return;
+  // The key is the top of the move word (the bits above 31 are zero), so a word above
+  // `beat` holds a higher key than the best so far.
   int best = p;
-  for (int i = p + 1; i < s.count; ++i) {
-    const int key = s.moves[i].Key();
-    if (key > bestKey) {
-      bestKey = key;
+  uintptr_t beat = s.moves[p].word | 0x7FFFFF;
+  const CJugada* const moves = s.moves;
+  for (int i = p + 1, n = s.count; i < n; ++i) {
+    const uintptr_t w = moves[i].word;
+    if (w > beat) {
       best = i;
-      if (key == lastKey) break;
+      beat = w | 0x7FFFFF;
+      if (int(w >> 23) == lastKey) break;
     }
   }
   if (best != p) {

@@ -11,25 +11,29 @@ int Quiesce(CPartida& c, int alpha, int beta, int inCheck) {
   if (MATE - c.ply < beta) beta = MATE - c.ply;
   // The ply limit (and an exhausted sorter row) end the line at the static score.
   if (c.ply >= 64 || c.Aborted() || !SorterAvailable(c)) return StaticScore(b);
-  // Count the node and take a sorter for its moves.
+  // Count the node.
   CountNode(c, false);
-  PLY ply;
-  TakeSorter(c, ply);
-  EnterPly(c);
   // Stand pat, except in check. The check test matters only for a static score at or above
-  // beta, and a node that stands pat needs no moves: the capture setup below comes after it,
-  // which changes nothing but the work done.
+  // beta, and a node that stands pat needs no moves and no sorter: it only leaves what
+  // entering and leaving its ply leave (the selective depth, or one ply less once stopped).
   const int eval = StaticScore(b);
   bool checkKnown = inCheck >= 0;
   if (eval >= beta) {
     if (!checkKnown) inCheck = SquareAttacked(b, b.kingSquare[b.side], b.side);
     if (!inCheck) {
-      LeavePly(c);
-      ReleaseSorter(ply);
+      if (!c.Aborted()) {
+        if (c.ply + 1 > c.seldepth) c.seldepth = c.ply + 1;
+      } else {
+        LeavePly(c);
+      }
       return eval;
     }
     checkKnown = true;
   }
+  // Take a sorter for the moves and enter the ply.
+  PLY ply;
+  TakeSorter(c, ply);
+  EnterPly(c);
   // Capture-mode sorter, keys already written.
   CSort& s = *ply.sorter;
   s.Setup(b, 1);
