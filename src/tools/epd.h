@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "board/board.h"
 #include "tools/output.h"
 
 constexpr int EPD_LINE = 768;       // a suite line: at most 767 characters
@@ -51,6 +52,7 @@ class CEpd {
   int32_t lastFoundAt = 0;      // expansion at which the last search's move came on top
   int32_t suiteScore = 0;       // sum of 500 - lastFoundAt over the solved positions
   bool diagramsLogged = false;  // the run appends board diagrams to the diagram log
+  ToolOutput diagramLog;        // the diagram log, once a diagram went there
 
   virtual ~CEpd() = default;
   virtual void Run();
@@ -105,6 +107,9 @@ class CTestSimetria : public CEpd {
  public:
   CTestSimetria() { diagramsLogged = true; }
   bool TestPosition() override;
+
+ private:
+  void LogDiagram(CDiagrama& board);
 };
 
 // The tool runs return the time budget that they leave for "debug bstar": the budget of their

@@ -176,7 +176,7 @@ void CEpd::Run() {
     }
     out.Printf("%s\n", line);
     line[0] = 0;
-    return out.Flush();
+    return out.Flush() && !diagramLog.Failed();
   });
   // Close the files and print the result.
   if (!Close()) return;
@@ -225,7 +225,8 @@ bool CEpd::Close() {
   // Keep the results and close every file; the rate line only when every output was written.
   solvedResult = solved;
   nodesResult = expansionsTotal;
-  bool written = solvedFile.Close();
+  bool written = diagramLog.Close();
+  written = solvedFile.Close() && written;
   written = failedFile.Close() && written;
   written = logFile.Close() && written;
   std::fclose(input);

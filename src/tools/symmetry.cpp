@@ -18,12 +18,19 @@ bool CTestSimetria::TestPosition() {
   const int m = StaticScore(b);
   // An asymmetric position leaves both boards in the diagram log.
   if (a == m) return true;
-  LogBoard(b);
+  LogDiagram(b);
   CDiagrama original{};
   InitBoard(original);
   ReadFen(original, text, 0);
-  LogBoard(original);
+  LogDiagram(original);
   return false;
+}
+
+void CTestSimetria::LogDiagram(CDiagrama& board) {
+  if (!diagramLog.file && !diagramLog.Failed()) diagramLog.Open(DIAGRAM_LOG, "a+");
+  if (!diagramLog.file) return;
+  PrintBoard(board, diagramLog.file);
+  diagramLog.Flush();
 }
 
 int RunSymmetryTest(const char* file) {
