@@ -138,10 +138,12 @@ void* WorkerMain(void* arg) {
   WorkerSlot& s = *static_cast<WorkerSlot*>(arg);
   uint32_t seen = batch.number.load(std::memory_order_acquire);
   s.alive.store(1, std::memory_order_release);
-  for (;;) {
+  // `quit` is raised before the number changes, so a worker that has seen a number also sees a
+  // quit raised before it.
+  while (!s.quit.load(std::memory_order_acquire)) {
     AwaitChange(batch.number, seen);
-    if (s.quit.load(std::memory_order_acquire)) break;
     seen = batch.number.load(std::memory_order_acquire);
+    if (s.quit.load(std::memory_order_acquire)) break;
     RunProbes(s, seen);
   }
   s.alive.store(0, std::memory_order_release);
@@ -247,10 +249,20 @@ void CSlotManager::SetWorkerCount(int n) {
     ++made;
   }
   pthread_attr_destroy(&attr);
+  // The system ran out of threads: the last worker gives its thread back, so that the next
+  // "go" can still start its search thread.
+  const int failed = made + 2;  // the caller is thread 1, slot j's worker thread j + 1
+  if (made + 1 < n && made > 0) {
+    workerSlots[made].quit.store(1, std::memory_order_release);
+    batch.number.fetch_add(1, std::memory_order_acq_rel);
+    batch.number.notify_all();
+    pthread_join(workerThreads.id[made], nullptr);
+    --made;
+  }
   workerThreads.running = made;
   if (made + 1 < n) {
-    Print("info string cannot start thread %d of %d: %s; searching with %d thread%s\n", made + 2, n,
-          std::strerror(error), made + 1, made ? "s" : "");
+    Print("info string cannot start thread %d of %d: %s; searching with %d thread%s\n", failed, n, std::strerror(error),
+          made + 1, made ? "s" : "");
     for (int j = made + 1; j < n; ++j) ResetSlot(workerSlots[j]);
   }
   if (made == 0) {

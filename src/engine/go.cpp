@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -50,7 +51,8 @@ void AwaitStopThreadMain(bool pondering) {
   searchBusy.store(false, std::memory_order_release);
 }
 
-// Starts the search thread on a routine and its arguments.
+// Starts the search thread on a routine and its arguments. When the system gives no thread,
+// the search is answered at once with the reason and no move.
 template <class... Args>
 void StartThread(bool infinite, bool pondering, Args&&... args) {
   WaitForSearch();
@@ -60,7 +62,13 @@ void StartThread(bool infinite, bool pondering, Args&&... args) {
   searchPonders = pondering;
   searchEndsOnStop.store(infinite || pondering, std::memory_order_relaxed);
   searchBusy.store(true, std::memory_order_release);
-  searchThread = std::thread(std::forward<Args>(args)...);
+  try {
+    searchThread = std::thread(std::forward<Args>(args)...);
+  } catch (const std::system_error& e) {
+    searchBusy.store(false, std::memory_order_release);
+    Print("info string cannot start the search thread: %s\n", e.code().message().c_str());
+    Print("bestmove 0000\n");
+  }
 }
 
 int Clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v; }

@@ -13,6 +13,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "base/io.h"
@@ -36,6 +37,9 @@ const std::string OVERLONG_LINE = "\n";
 size_t queuedBytes = 0;
 bool endOfInput = false;
 bool readerStarted = false;
+// The reader thread could not start: the main thread reads the input itself whenever the
+// queue is empty (and nothing is answered while a command waits for a search).
+bool readerOnMainThread = false;
 bool toolRunning = false;      // a debug tool runs on the main thread
 bool toolWritesFiles = false;  // ... and it writes files
 unsigned toolsBegun = 0;       // tools begun so far: tells a tool from the one before it
@@ -93,48 +97,64 @@ void Deliver(std::string&& line, ReadTime read) {
   if (toolRunning && read.toolRunning && toolsBegun == read.toolsBegun && FirstTokenIs(line, "quit"))
     QuitDuringTool(lock);
   const size_t n = line.size();
-  queueRoom.wait(
-      lock, [&] { return lines.empty() || (lines.size() < MAX_QUEUED_LINES && queuedBytes + n <= MAX_QUEUED_BYTES); });
+  // The main thread reading for itself queues one read at most, and must not wait for itself.
+  if (!readerOnMainThread)
+    queueRoom.wait(lock, [&] {
+      return lines.empty() || (lines.size() < MAX_QUEUED_LINES && queuedBytes + n <= MAX_QUEUED_BYTES);
+    });
   queuedBytes += n;
   lines.push_back(std::move(line));
   queueReady.notify_one();
 }
 
-void ReadInput() {
+// The reader's line in the making and what it saw at its last read.
+std::string partialLine;
+bool overlongLine = false;
+ReadTime lastRead;
+
+// One read of the input: queues every line it completes; false at the end of the input.
+bool ReadOnce() {
   static char chunk[1 << 16];
-  std::string line;
-  bool overlong = false;
-  ReadTime seen;
-  for (;;) {
-    const ssize_t got = read(0, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    {
-      std::lock_guard<std::mutex> lock(queueMutex);
-      seen = {toolRunning, toolsBegun};
-    }
-    for (const char* p = chunk; p < chunk + got;) {
-      const char* eol = static_cast<const char*>(std::memchr(p, '\n', size_t(chunk + got - p)));
-      const char* end = eol ? eol : chunk + got;
-      // A line longer than the command loop reads is not kept: it is refused as a whole.
-      if (!overlong && line.size() + size_t(end - p) <= size_t(LINE_BUFFER - 1)) {
-        line.append(p, size_t(end - p));
-      } else {
-        overlong = true;
-        line.clear();
-      }
-      if (!eol) break;
-      Deliver(overlong ? std::string(OVERLONG_LINE) : std::move(line), seen);
-      line.clear();
-      overlong = false;
-      p = eol + 1;
-    }
+  std::string& line = partialLine;
+  bool& overlong = overlongLine;
+  const ssize_t got = read(0, chunk, sizeof chunk);
+  if (got < 0 && errno == EINTR) return true;
+  if (got <= 0) {
+    if (overlong) Deliver(std::string(OVERLONG_LINE), lastRead);
+    else if (!line.empty()) Deliver(std::move(line), lastRead);  // a last line without its line end
+    line.clear();
+    overlong = false;
+    std::lock_guard<std::mutex> lock(queueMutex);
+    endOfInput = true;
+    queueReady.notify_one();
+    return false;
   }
-  if (overlong) Deliver(std::string(OVERLONG_LINE), seen);
-  else if (!line.empty()) Deliver(std::move(line), seen);  // a last line without its line end
-  std::lock_guard<std::mutex> lock(queueMutex);
-  endOfInput = true;
-  queueReady.notify_one();
+  {
+    std::lock_guard<std::mutex> lock(queueMutex);
+    lastRead = {toolRunning, toolsBegun};
+  }
+  for (const char* p = chunk; p < chunk + got;) {
+    const char* eol = static_cast<const char*>(std::memchr(p, '\n', size_t(chunk + got - p)));
+    const char* end = eol ? eol : chunk + got;
+    // A line longer than the command loop reads is not kept: it is refused as a whole.
+    if (!overlong && line.size() + size_t(end - p) <= size_t(LINE_BUFFER - 1)) {
+      line.append(p, size_t(end - p));
+    } else {
+      overlong = true;
+      line.clear();
+    }
+    if (!eol) break;
+    Deliver(overlong ? std::string(OVERLONG_LINE) : std::move(line), lastRead);
+    line.clear();
+    overlong = false;
+    p = eol + 1;
+  }
+  return true;
+}
+
+void ReadInput() {
+  while (ReadOnce()) {
+  }
 }
 
 }  // namespace
@@ -143,9 +163,20 @@ bool NextInputLine(char* buffer, int size) {
   std::unique_lock<std::mutex> lock(queueMutex);
   if (!readerStarted) {
     readerStarted = true;
-    std::thread(ReadInput).detach();
+    try {
+      std::thread(ReadInput).detach();
+    } catch (const std::system_error& e) {
+      readerOnMainThread = true;
+      Print("info string cannot start the input thread: %s; reading input between commands\n",
+            e.code().message().c_str());
+    }
   }
   for (;;) {
+    while (readerOnMainThread && lines.empty() && !endOfInput) {
+      lock.unlock();
+      ReadOnce();
+      lock.lock();
+    }
     queueReady.wait(lock, [] { return !lines.empty() || endOfInput; });
     buffer[0] = 0;
     if (lines.empty()) return false;
