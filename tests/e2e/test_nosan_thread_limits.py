@@ -1,0 +1,59 @@
+"""No thread at all, or no room for a thread's stack (RLIMIT_NPROC of 1 as nobody; RLIMIT_AS
+just above what the started engine holds). Without an input thread the main thread reads
+between commands, without a search thread "go" answers "bestmove 0000" at once with the reason,
+without workers the search uses one thread; each is told in an "info string" line, and the
+engine never aborts. Not under the sanitizers: their own threads and shadow memory do not fit
+these limits."""
+import os
+import re
+import shutil
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from test_thread_limits import as_nobody, finish, go, ready  # noqa: E402
+from uci_engine import Engine, main, skip  # noqa: E402
+
+
+def test_no_thread_at_all(binary):
+    # One task for the whole user: the engine's own. No input thread, no search thread, no worker.
+    argv = as_nobody(binary, 1)
+    if argv is None:
+        skip("needs root, setpriv, prlimit and the user nobody to limit the engine's threads")
+    e = Engine(binary, argv=argv)
+    e.send("uci")
+    lines = e.read_until(lambda l: l == "uciok")
+    assert re.match(r"info string cannot start the input thread: .+; reading input between commands$", lines[0]), lines
+    ready(e)
+    lines = go(e)
+    assert re.match(r"info string cannot start the search thread: .+$", lines[-2]), lines
+    assert lines[-1] == "bestmove 0000", lines
+    e.send("setoption name Threads value 4")
+    lines = ready(e)
+    assert re.match(r"info string cannot start thread 2 of 4: .+; searching with 1 thread$", lines[0]), lines
+    finish(e)
+
+
+def test_no_room_for_a_thread_stack(binary):
+    # Without nobody: an address space just above what the started engine holds, too small for
+    # the stack of another thread.
+    prlimit = shutil.which("prlimit")
+    if not prlimit:
+        skip("needs prlimit")
+    probe = Engine(binary)
+    ready(probe)
+    with open("/proc/%d/status" % probe.proc.pid) as f:
+        vm_kb = next(int(l.split()[1]) for l in f if l.startswith("VmSize:"))
+    finish(probe)
+    e = Engine(binary, argv=[prlimit, "--as=%d" % ((vm_kb + 1024) * 1024), binary])
+    ready(e)
+    lines = go(e)
+    assert re.match(r"info string cannot start the search thread: .+$", lines[-2]), lines
+    assert lines[-1] == "bestmove 0000", lines
+    e.send("setoption name Threads value 8")
+    lines = ready(e)
+    assert re.match(r"info string cannot start thread \d of 8: .+; searching with \d threads?$", lines[0]), lines
+    finish(e)
+
+
+if __name__ == "__main__":
+    main([test_no_thread_at_all, test_no_room_for_a_thread_stack])
