@@ -64,11 +64,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no memory for a pool of %d MB\n", hashMb);
     return 1;
   }
-  SetFixedDepth(depth);
   searchClock = SamplingClock;
   BStarSearch search;
   SearchRequest request;
-  TakeSettings(request, fen);
+  std::snprintf(request.fen, sizeof request.fen, "%s", fen);
+  request.probeDepth = depth;
+  request.fixedProbeDepth = true;
   request.expansionCap = cap > 0 ? cap : 1 << 30;
   request.quiet = true;
   watched = &search;

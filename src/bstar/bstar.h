@@ -191,19 +191,6 @@ void FollowPonderHit(BStarSearch& search);
 // Nodes of every probe the worker slots have run (read between expansions, with every slot idle).
 int64_t SlotProbeNodes();
 
-// The engine's settings that a request takes.
-extern std::atomic<int> creditNps;   // "credit_nps"
-extern std::atomic<int> fixedDepth;  // probe budget after a "go depth"; also the info depth
-extern std::atomic<int> fixedDepthSet;
-extern std::atomic<int> multiPv;      // "MultiPV": info lines for this many root moves
-extern std::atomic<bool> showBounds;  // "ShowBounds": info strings with the leading root moves' values
-
-void SetFixedDepth(int depth);
-// Puts the position, the engine's game history and its settings as they stand into a request.
-void TakeSettings(SearchRequest& request, const char* fen);
-// Back to the probe budget the engine starts with, no fixed depth kept ("ucinewgame").
-void ClearFixedDepth();
-
 inline u32 RootMoveKey(CJugada m) { return m.Word() & 0x7FFF; }
 
 // Expansion and backup.

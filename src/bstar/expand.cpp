@@ -7,31 +7,6 @@
 #include "movegen/movegen.h"
 #include "search/search.h"
 
-std::atomic<int> creditNps{2800000};
-constexpr int START_FIXED_DEPTH = 4;
-std::atomic<int> fixedDepth{START_FIXED_DEPTH};
-std::atomic<int> fixedDepthSet{0};
-
-void SetFixedDepth(int depth) {
-  fixedDepthSet = 1;
-  fixedDepth = depth;
-}
-
-void TakeSettings(SearchRequest& request, const char* fen) {
-  std::strncpy(request.fen, fen, NODE_FEN - 1);
-  request.history.Take();
-  request.creditNps = creditNps.load();
-  request.probeDepth = fixedDepth.load();
-  request.fixedProbeDepth = fixedDepthSet.load() != 0;
-  request.showBounds = showBounds.load();
-  request.multiPv = multiPv.load();
-}
-
-void ClearFixedDepth() {
-  fixedDepthSet = 0;
-  fixedDepth = START_FIXED_DEPTH;
-}
-
 BStarSearch::BStarSearch()
     : CDiagrama{},
       bestFoundAt(0),

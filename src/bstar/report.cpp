@@ -18,9 +18,6 @@ const char* BoundText(int v, bool negate, char* text, size_t size) {
 
 }  // namespace
 
-std::atomic<int> multiPv{1};
-std::atomic<bool> showBounds{false};
-
 int RankRootMoves(const BStarNode** ranked, int k) {
   // Insertion by Real for the side to move at the root; an equal value goes after the ones
   // already placed, so equals keep their list order.

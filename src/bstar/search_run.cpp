@@ -122,8 +122,6 @@ SearchResult SearchRun(BStarSearch& search, SearchRequest request) {
       searchClock == ActiveMs && !r.noWorkCap && !untimed ? search.startMs + search.limitMs + grace : 0);
   probeCutoff.wallDeadline.store(search.wallStartMs != 0 ? search.wallStartMs + search.limitMs + grace : 0);
   probeCutoff.armed.store(true);
-  // Clear an abort left from an earlier probe of the game.
-  game.abortFlag.store(0, std::memory_order_relaxed);
   // Keep the subtree of the old tree that belongs to this position (a root limited to some
   // moves needs a new tree: an old root has children for all of them).
   BStarNode* old = treeRoot;

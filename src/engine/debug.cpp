@@ -88,7 +88,7 @@ void CUci::Debug() {
     PrintSizes();
     Print("info string debug test off\n");
   } else if (TokenIs(w, "kiwipete")) {
-    SetGameFromFen(game, KIWIPETE);
+    SetGameFromFen(session.game, KIWIPETE);
     Print("info string kiwipete position loaded\n");
   } else if (TokenIs(w, "testepd")) {
     const char* n = NextToken();
@@ -98,7 +98,7 @@ void CUci::Debug() {
     }
     const int number = TokenToInt(n);
     const char* f = NextToken();
-    if (Present(f)) toolBudgetMs = RunEpdSuite(number, CopyArgument(f, file));
+    if (Present(f)) session.toolBudgetMs = RunEpdSuite(session, number, CopyArgument(f, file));
     else PrintTestEpdSyntax();
   } else if (TokenIs(w, "perft")) {
     const char* n = NextToken();
@@ -111,45 +111,45 @@ void CUci::Debug() {
       Print("info string perft depth %d clamped to %d\n", depth, MAX_PERFT_DEPTH);
       depth = MAX_PERFT_DEPTH;
     }
-    Perft(game.board, depth);
+    Perft(session.game.board, depth);
   } else if (TokenIs(w, "display")) {
     char text[FEN_BUFFER];
-    ShowBoard(game.board);
-    WriteFen(game.board, text);
+    ShowBoard(session.game.board);
+    WriteFen(session.game.board, text);
     Print("%s\n", text);
   } else if (TokenIs(w, "score")) {
     char text[FEN_BUFFER];
-    PrepareEval(game.board);
-    RecomputeScore(game.board);
-    WriteFen(game.board, text);
-    Print("%s;%d\n", text, StaticScore(game.board));
+    PrepareEval(session.game.board);
+    RecomputeScore(session.game.board);
+    WriteFen(session.game.board, text);
+    Print("%s;%d\n", text, StaticScore(session.game.board));
   } else if (TokenIs(w, "split")) {
     const char* f = NextToken();
-    if (Present(f)) SplitEpd(CopyArgument(f, file));
+    if (Present(f)) SplitEpd(session.game, CopyArgument(f, file));
     else PrintFileSyntax("split", "file.epd");
   } else if (TokenIs(w, "reset")) {
     // nothing
   } else if (TokenIs(w, "suite")) {
-    toolBudgetMs = RunSuiteBatch();
+    session.toolBudgetMs = RunSuiteBatch(session);
   } else if (TokenIs(w, "simetria")) {
     const char* f = NextToken();
-    if (Present(f)) toolBudgetMs = RunSymmetryTest(CopyArgument(f, file));
+    if (Present(f)) session.toolBudgetMs = RunSymmetryTest(session, CopyArgument(f, file));
     else PrintFileSyntax("simetria", "file.epd");
   } else if (TokenIs(w, "pgn2epd")) {
     const char* f = NextToken();
-    if (Present(f)) PgnToEpd(CopyArgument(f, file));
+    if (Present(f)) PgnToEpd(session.game, CopyArgument(f, file));
     else PrintFileSyntax("pgn2epd", "file.pgn");
   } else if (TokenIs(w, "bstar")) {
     BStarSearch search;
     SearchRequest request;
-    TakeSettings(request, BSTAR_TEST);
-    request.budgetMs = toolBudgetMs;
-    toolBudgetMs = SearchRun(search, request).budgetMs;
+    session.FillRequest(request, BSTAR_TEST);
+    request.budgetMs = session.toolBudgetMs;
+    session.toolBudgetMs = SearchRun(search, request).budgetMs;
   } else if (TokenIs(w, "test1")) {
-    toolBudgetMs = RunBoundStats(BOUND_TEST_FILE);
+    session.toolBudgetMs = RunBoundStats(session, BOUND_TEST_FILE);
   } else if (TokenIs(w, "eval")) {
     const char* f = NextToken();
-    if (Present(f)) toolBudgetMs = RunBoundStats(CopyArgument(f, file));
+    if (Present(f)) session.toolBudgetMs = RunBoundStats(session, CopyArgument(f, file));
     else PrintFileSyntax("eval", "file.epd");
   } else if (TokenIs(w, "dumptree")) {
     const bool json = TakeWord("json");

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "board/board.h"
-#include "bstar/bstar.h"
+#include "bstar/session.h"
 
 struct CPartida;
 
@@ -22,15 +22,8 @@ class CUci {
   int readyAnswered = 0;
   int ready = 1;
   char lineBuffer[LINE_BUFFER];
-  // The request of the last "go" and what its search gave back (read that only once
-  // WaitForSearch has returned).
-  SearchRequest lastGo;
-  SearchResult lastSearch;
-  // The time budget of "debug bstar": that of the last "go" or suite run, 500000 ms before any.
-  int toolBudgetMs = 500000;
-  // Options read by "go": Ponder, and Move Overhead in ms.
-  bool ponderOption = false;
-  int moveOverheadMs = 0;
+  // The game, the options and the settings of the session.
+  EngineSession session;
 
   CUci();
   virtual ~CUci();

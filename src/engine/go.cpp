@@ -129,7 +129,6 @@ void PonderHit() {
 
 bool StopOpenSearch() {
   if (!SearchBusy() || !searchEndsOnStop.load(std::memory_order_relaxed)) return false;
-  game.Abort();
   stopRequested = true;
   return true;
 }
@@ -164,7 +163,7 @@ int GoBudget(int timeLeft, int increment, int movestogo, int movetime) {
 
 void CUci::Go() {
   // The request: the limits from the words, then the game's position and the settings.
-  SearchRequest& request = lastGo;
+  SearchRequest& request = session.lastGo;
   request = SearchRequest();
   int wtime = 0, btime = 0, winc = 0, binc = 0, movestogo = 0, depth = 0, mate = 0, movetime = 0, nodes = 0;
   bool wtimeGiven = false, btimeGiven = false, ponder = false;
@@ -173,7 +172,7 @@ void CUci::Go() {
   const char* t = NextToken();
   while (t && *t) {
     if (TokenIs(t, "searchmoves")) {
-      for (t = NextToken(); t && *t && IsMoveText(t); t = NextToken()) AddSearchMove(game.board, t, request);
+      for (t = NextToken(); t && *t && IsMoveText(t); t = NextToken()) AddSearchMove(session.game.board, t, request);
       continue;
     }
     request.infinite |= TokenIs(t, "infinite");
@@ -198,10 +197,10 @@ void CUci::Go() {
     t = NextToken();
   }
   // "go ponder" ponders only with the option on; otherwise it is the timed search it names.
-  request.ponder = ponder && ponderOption;
-  request.ponderMove = ponderOption;
+  request.ponder = ponder && session.ponderOption;
+  request.ponderMove = session.ponderOption;
   // A position that no game reaches is not searched: its probes need not end.
-  if (const char* fault = PositionFault(game.board)) {
+  if (const char* fault = PositionFault(session.game.board)) {
     Print("info string illegal position: %s\n", fault);
     if (request.infinite || request.ponder) {
       StartThread(request.infinite, request.ponder, AwaitStopThreadMain, request.ponder);
@@ -215,12 +214,12 @@ void CUci::Go() {
   if (depth > 0) {
     depth = Clamp(depth, 1, MAX_GO_DEPTH);
     request.depthLimit = depth;
-    SetFixedDepth(depth);
+    session.SetFixedDepth(depth);
   } else if (mate > 0) {
     request.depthLimit = 2 * Clamp(mate, 1, MAX_GO_MATE) - 1;
   }
   // The clock of the side to move; a negative one has no time left.
-  const bool white = game.board.side == WHITE;
+  const bool white = session.game.board.side == WHITE;
   const bool clock = white ? wtimeGiven : btimeGiven;
   request.clockMs = Clamp(white ? wtime : btime, 0, MAX_GO_TIME_MS);
   request.incrementMs = Clamp(white ? winc : binc, 0, MAX_GO_TIME_MS);
@@ -229,7 +228,7 @@ void CUci::Go() {
   // is left of it, the search plans no further than the clock and the shortest limit.
   int budget = GoBudget(request.clockMs, request.incrementMs, movestogo, movetime);
   // Move Overhead: a clock search leaves that much of its share for the way to the clock.
-  if (clock && movetime <= 0) budget -= moveOverheadMs;
+  if (clock && movetime <= 0) budget -= session.moveOverheadMs;
   if (clock && budget < 1) budget = 1;
   request.budgetMs = budget;
   request.wallClockLimit = clock || movetime > 0;
@@ -237,10 +236,10 @@ void CUci::Go() {
   if (nodes > 0) request.nodeLimit = nodes;
   // An infinite search is analysis: it deepens until "stop", past every cap of a timed search.
   request.noWorkCap = request.infinite;
-  toolBudgetMs = budget;
+  session.toolBudgetMs = budget;
   // The position, the game before it and the settings; the search thread starts on them.
   char fen[FEN_BUFFER];
-  WriteFen(game.board, fen);
-  TakeSettings(request, fen);
-  StartSearchThread(request, &lastSearch);
+  WriteFen(session.game.board, fen);
+  session.FillRequest(request, fen);
+  StartSearchThread(request, &session.lastSearch);
 }

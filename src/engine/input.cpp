@@ -45,7 +45,6 @@ bool toolWritesFiles = false;  // ... and it writes files
 unsigned toolsBegun = 0;       // tools begun so far: tells a tool from the one before it
 
 [[noreturn]] void QuitNow() {
-  game.Abort();
   std::fflush(stdout);
   std::_Exit(0);
 }
@@ -76,8 +75,7 @@ bool OnlyToken(const std::string& line, const char* word) {
 // Called with the queue locked.
 [[noreturn]] void QuitDuringTool(std::unique_lock<std::mutex>& lock) {
   quitRequested.store(true, std::memory_order_release);
-  stopRequested = true;  // a search inside the tool ends at once
-  game.Abort();
+  stopRequested = true;  // a search or a probe inside the tool ends at once
   if (!toolWritesFiles) QuitNow();
   lock.unlock();
   std::this_thread::sleep_for(QUIT_GRACE);

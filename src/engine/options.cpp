@@ -80,20 +80,20 @@ void CUci::SetOption() {
   if (!valueGiven) return;
   const char* v = NextToken();
   switch (option) {
-    case CREDIT: creditNps = TokenToInt(v); break;
+    case CREDIT: session.creditNps = TokenToInt(v); break;
     case UFO: ufoEval = TokenIs(v, "true"); break;
-    case CPUS: slotManager.SetWorkerCount(TokenToInt(v)); break;
-    case BOUNDS: showBounds = TokenIs(v, "true"); break;
+    case CPUS: session.slots.SetWorkerCount(TokenToInt(v)); break;
+    case BOUNDS: session.showBounds = TokenIs(v, "true"); break;
     case HASH: SetHash(TokenToInt(v)); break;
     case MULTI_PV: {
       const int k = TokenToInt(v);
-      multiPv = k < 1 ? 1 : k > MAX_MULTI_PV ? MAX_MULTI_PV : k;
+      session.multiPv = k < 1 ? 1 : k > MAX_MULTI_PV ? MAX_MULTI_PV : k;
       break;
     }
-    case PONDER: ponderOption = TokenIs(v, "true"); break;
+    case PONDER: session.ponderOption = TokenIs(v, "true"); break;
     case OVERHEAD: {
       const int ms = TokenToInt(v);
-      moveOverheadMs = ms < 0 ? 0 : ms > MAX_MOVE_OVERHEAD_MS ? MAX_MOVE_OVERHEAD_MS : ms;
+      session.moveOverheadMs = ms < 0 ? 0 : ms > MAX_MOVE_OVERHEAD_MS ? MAX_MOVE_OVERHEAD_MS : ms;
       break;
     }
     default: break;

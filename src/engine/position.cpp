@@ -98,9 +98,10 @@ void CUci::Position() {
     return;
   }
   // A fresh game on that position, with an empty history.
+  CPartida& game = session.game;
   ResetGame(game);
   SetGameFromFen(game, fen);
-  gameHistoryCount = 0;
+  session.history.count = 0;
   // Without "moves" the command ends here.
   if (ended) return;
   if (!movesSeen) {
@@ -118,7 +119,7 @@ void CUci::Position() {
       return;
     }
     WriteFen(game.board, text);
-    AppendHistory(text);
+    session.history.Append(text);
   }
   // A game from the start position keeps one king a side whatever moves it was given.
   if (std::strcmp(fen, START_FEN) == 0) QUORVANE_CHECK_GAME_BOARD(game.board);

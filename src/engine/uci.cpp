@@ -61,8 +61,8 @@ bool CUci::TakeWord(const char* word) {
 
 void CUci::NewGame() {
   ready = 0;
-  ResetGame(game);
-  ClearFixedDepth();  // a "go depth" of one game's analysis does not carry into the next game
+  ResetGame(session.game);
+  session.ClearFixedDepth();  // a "go depth" of one game's analysis does not carry into the next game
   ready = 1;
 }
 
@@ -91,7 +91,6 @@ void CUci::HandleLine(const char* line) {
       Print("option name Probe Credit type spin default 2800000 min 0 max 1000000000\n");
       Print("uciok\n");
     } else if (TokenIs(t, "quit")) {
-      game.Abort();
       std::fflush(stdout);
       std::_Exit(0);
     } else if (TokenIs(t, "debug")) {
@@ -116,7 +115,6 @@ void CUci::HandleLine(const char* line) {
       FinishSearch();
       Go();
     } else if (TokenIs(t, "stop")) {
-      game.Abort();
       if (SearchBusy()) stopRequested = true;
     } else if (TokenIs(t, "bench")) {
       ToolRun running(false);  // a "quit" ends it at once, as for the debug tools
@@ -132,7 +130,7 @@ void CUci::HandleLine(const char* line) {
 
 void CUci::Loop() {
   logEnabled = 0;
-  ResetGame(game);  // a "go" before any "position" searches the start position
+  ResetGame(session.game);  // a "go" before any "position" searches the start position
   while (NextInputLine(lineBuffer, LINE_BUFFER)) {
     LogPrint("%s\n", lineBuffer);
     HandleLine(lineBuffer);

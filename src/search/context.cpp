@@ -25,7 +25,6 @@ CSort (*ReserveSorterPool())[SORTERS_PER_ROW] {
 
 }  // namespace
 
-CPartida game;
 CSort (*sorterPool)[SORTERS_PER_ROW] = ReserveSorterPool();
 SorterLevels sorterLevel;
 std::atomic<bool> stopRequested{false};

@@ -37,8 +37,6 @@ void Probe(CPartida& c) {
   c.rootCount = 0;
   // The evaluation tables of this position; the ply counts start at 0.
   PrepareEval(c.board);
-  game.abortFlag.store(0, std::memory_order_relaxed);
-  if (&c == &game) game.ply = 0;
   ResetPly(c);
   // The first iteration. The root moves are put in order for an iteration only when it is
   // about to run: the last one's order would be for nothing.

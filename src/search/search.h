@@ -13,7 +13,7 @@ constexpr int SORTERS_PER_ROW = 70;
 constexpr int MAX_PROBE_DEPTH = 65;
 
 // The context of one probe search: its own board, limits, counters, root move list and result.
-// `game` is the process-wide one that holds the current game.
+// The engine's session holds the one of the game.
 struct CPartida {
   int depth;     // iteration being searched
   int seldepth;  // largest ply reached in the iteration
@@ -22,7 +22,7 @@ struct CPartida {
   int nodeLimit;  // 0 = none; tested between iterations and at time checks, and
                   // within an iteration against ProbeNodeCap
   int64_t startMs;
-  std::atomic<int> abortFlag;  // "stop"/"quit" raise it on `game` from the command thread
+  std::atomic<int> abortFlag;  // raised by the context's own limit and cut-off checks
   int depthLimit;              // 0 = none
   int timeLeft;
   int increment;
@@ -42,9 +42,8 @@ struct CPartida {
   void Abort() { abortFlag.store(1, std::memory_order_relaxed); }
 };
 
-extern CPartida game;
-
-// "stop" of the running search: raised by the command thread, cleared when a search starts.
+// The stop of the running search: raised by "stop" and by "quit" during a tool, cleared when a
+// search or a tool starts.
 extern std::atomic<bool> stopRequested;
 
 // Probes of a B* run end early in two ways, both looked at every PROBE_POLL_NODES nodes:

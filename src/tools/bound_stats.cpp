@@ -110,9 +110,14 @@ bool CEpdMudo::TestPosition() {
   return MatchesExpected(game.bestText);
 }
 
-int RunBoundStats(const char* file) {
-  CEpdMudo run;
+int RunBoundStats(EngineSession& session, const char* file) {
+  CEpdMudo run(session);
   run.fileName = file;
+  // The run's probes end at once on "quit", as a search's do: the cut-off armed without deadlines.
+  probeCutoff.deadline.store(0);
+  probeCutoff.wallDeadline.store(0);
+  probeCutoff.armed.store(true);
   run.Run();
+  probeCutoff.armed.store(false);
   return 0;
 }

@@ -10,6 +10,9 @@
 #include "board/board.h"
 #include "tools/output.h"
 
+class EngineSession;
+struct CPartida;
+
 constexpr int EPD_LINE = 768;       // a suite line: at most 767 characters
 constexpr int EPD_MOVE_TEXT = 8;    // coordinate text of one expected move ("e7e8q")
 constexpr int EPD_MAX_MOVES = 256;  // expected moves of a line: each operand takes two characters
@@ -26,9 +29,12 @@ struct EpdMoves {
 // Runs an EPD test suite: for every position a full B* search whose move is compared with
 // the "bm" moves (solved when it is one of them) or the "am" moves (solved when it is none of
 // them). Writes "./testepd.txt" (header and summary), "./si.txt" (solved lines) and
-// "./no.txt" (failed lines). The creator sets searchDepth, timeMs and fileName.
+// "./no.txt" (failed lines). The creator sets searchDepth, timeMs and fileName. The positions go
+// on the session's game board; the searches take the session's settings.
 class CEpd {
  public:
+  EngineSession& session;
+  CPartida& game;
   int32_t solvedResult = 0;
   intptr_t nodesResult = 0;
   int32_t searchDepth = 0;  // probe depth when 1..24
@@ -54,6 +60,7 @@ class CEpd {
   bool diagramsLogged = false;  // the run appends board diagrams to the diagram log
   ToolOutput diagramLog;        // the diagram log, once a diagram went there
 
+  explicit CEpd(EngineSession& s);
   virtual ~CEpd() = default;
   virtual void Run();
   // Opens the suite and the outputs; false (said so) when one of them cannot be opened.
@@ -90,6 +97,7 @@ extern intptr_t boundGap;
 // positions and a final percentage.
 class CEpdMudo : public CEpd {
  public:
+  using CEpd::CEpd;
   int32_t tested = 0;
   int32_t rangeStart = 0;
   int32_t rangeCount = 0;
@@ -105,7 +113,7 @@ class CEpdMudo : public CEpd {
 // image score the same; the boards of a failed one go to "c:/test/log.txt".
 class CTestSimetria : public CEpd {
  public:
-  CTestSimetria() { diagramsLogged = true; }
+  explicit CTestSimetria(EngineSession& s) : CEpd(s) { diagramsLogged = true; }
   bool TestPosition() override;
 
  private:
@@ -115,8 +123,8 @@ class CTestSimetria : public CEpd {
 // The tool runs return the time budget that they leave for "debug bstar": the budget of their
 // searches (0 for the default), 0 for those without.
 // A suite run: n of 24 or less is the probe depth, n of 25 or more the time budget in ms.
-int RunEpdSuite(int n, const char* file);
+int RunEpdSuite(EngineSession& session, int n, const char* file);
 // The bound statistics over a file at depth 1 without a time budget.
-int RunBoundStats(const char* file);
+int RunBoundStats(EngineSession& session, const char* file);
 // The symmetry test over a file.
-int RunSymmetryTest(const char* file);
+int RunSymmetryTest(EngineSession& session, const char* file);

@@ -3,6 +3,7 @@
 #include "base/io.h"
 #include "board/diagram.h"
 #include "bstar/bstar.h"
+#include "bstar/session.h"
 #include "movegen/movegen.h"
 #include "movegen/san.h"
 #include "search/search.h"
@@ -101,6 +102,8 @@ const char* TimeText(time_t t, char* buffer) {
 }
 
 }  // namespace
+
+CEpd::CEpd(EngineSession& s) : session(s), game(s.game) {}
 
 bool EpdMoves::Holds(const char* move) const {
   for (int i = 0; i < count; ++i)
@@ -239,11 +242,11 @@ bool CEpd::TestPosition() {
   if (IllegalPosition()) return false;
   // A full search of the position: a probe depth from the arguments is kept for later searches.
   BStarSearch search;
-  if (searchDepth >= 1 && searchDepth <= MAX_DEPTH_ARGUMENT) SetFixedDepth(searchDepth);
+  if (searchDepth >= 1 && searchDepth <= MAX_DEPTH_ARGUMENT) session.SetFixedDepth(searchDepth);
   char text[FEN_BUFFER];
   WriteFen(game.board, text);
   SearchRequest request;
-  TakeSettings(request, text);
+  session.FillRequest(request, text);
   request.budgetMs = timeMs;
   SearchResult result = SearchRun(search, request);
   // When the best move was found, and the expansions.
@@ -255,8 +258,8 @@ bool CEpd::TestPosition() {
   return MatchesExpected(result.bestMove);
 }
 
-int RunEpdSuite(int n, const char* file) {
-  CEpd epd;
+int RunEpdSuite(EngineSession& session, int n, const char* file) {
+  CEpd epd(session);
   epd.fileName = file;
   if (n <= MAX_DEPTH_ARGUMENT) epd.searchDepth = n;
   else epd.timeMs = n;

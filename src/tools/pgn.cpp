@@ -306,8 +306,8 @@ void Pgn2Epd::OnMove() {
   if (!scoreFile.Check()) stop = 1;
 }
 
-void PgnToEpd(const char* name) {
-  Pgn2Epd converter;
+void PgnToEpd(CPartida& game, const char* name) {
+  Pgn2Epd converter(game);
   const char* outputs[] = {SCORE_FILE};
   converter.ReadFile(name, outputs);
 }

@@ -12,6 +12,8 @@
 
 #include "tools/output.h"
 
+struct CPartida;
+
 constexpr int PGN_MAX_MOVES = 400;
 constexpr int PGN_MOVE_TEXT = 7;
 constexpr int PGN_FEN = 100;  // a FEN tag's value; a longer one is cut
@@ -62,11 +64,13 @@ class PgnParse {
 
 class PgnRunner : public PgnParse {
  public:
+  CPartida& game;  // the board the games are played on
   char moveTexts[PGN_MAX_MOVES][2][PGN_MOVE_TEXT] = {};
   int32_t side = 0;    // side to move before the last move played
   int32_t moveNo = 0;  // completed move pairs
   int32_t result = 0;  // 1 for 1-0, -1 for 0-1, 0 otherwise
 
+  explicit PgnRunner(CPartida& g) : game(g) {}
   // A fresh game from the start position or the game's FEN tag; false (said so) for a FEN
   // tag whose position no game reaches.
   bool BeginGame() override;
@@ -77,6 +81,7 @@ class PgnRunner : public PgnParse {
 
 class Pgn2Epd : public PgnRunner {
  public:
+  using PgnRunner::PgnRunner;
   ToolOutput scoreFile;
   int32_t written = 0;
   bool dots = false;  // progress dots are on standard output
@@ -87,5 +92,5 @@ class Pgn2Epd : public PgnRunner {
   void Say(const char* text) override;
 };
 
-// "debug pgn2epd": converts one file.
-void PgnToEpd(const char* name);
+// "debug pgn2epd": converts one file, playing its games on the game's board.
+void PgnToEpd(CPartida& game, const char* name);

@@ -30,7 +30,7 @@ int MaterialPhase(const CDiagrama& board) {
   return d < 0 ? 0 : d > 32 ? 32 : d;
 }
 
-void SplitEpd(const char* name) {
+void SplitEpd(CPartida& game, const char* name) {
   // Every file the splitter writes: the runner's three files, which it empties, and the phase files.
   char phaseNames[PHASES][16];
   const char* outputs[3 + PHASES] = {"testepd.txt", "si.txt", "no.txt"};
@@ -63,17 +63,17 @@ void SplitEpd(const char* name) {
   if (written) Print("Separacion finalizada\n");
 }
 
-int RunSuiteBatch() {
+int RunSuiteBatch(EngineSession& session) {
   for (int n = 0; n < PHASES; ++n) {
     char suite[32], result[64];
     std::snprintf(suite, sizeof suite, "split_%d.epd", n);
     std::snprintf(result, sizeof result, "c:/test/result/split_%d.txt", n);
-    RunEpdSuite(1000, suite);
+    RunEpdSuite(session, 1000, suite);
     std::rename("c:/test/testepd.txt", result);  // a failed rename is ignored
   }
   int budget = 0;
   for (const SuiteRow& row : NAMED_SUITES) {
-    budget = RunEpdSuite(row.number, row.suite);
+    budget = RunEpdSuite(session, row.number, row.suite);
     std::rename("c:/test/testepd.txt", row.result);
   }
   return budget;

@@ -33,8 +33,8 @@ void CTestSimetria::LogDiagram(CDiagrama& board) {
   diagramLog.Flush();
 }
 
-int RunSymmetryTest(const char* file) {
-  CTestSimetria test;
+int RunSymmetryTest(EngineSession& session, const char* file) {
+  CTestSimetria test(session);
   test.fileName = file;
   test.searchDepth = 0;
   test.timeMs = 0;

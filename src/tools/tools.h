@@ -42,8 +42,9 @@ FILE* OpenToolInput(const char* name, std::span<const char* const> outputs);
 
 // Material phase 0 (all pieces, or more) to 32 (kings and pawns) of a position.
 int MaterialPhase(const CDiagrama& board);
-// Sorts the lines of an EPD file into "sp_0.epd" ... "sp_32.epd" by material phase.
-void SplitEpd(const char* name);
+// Sorts the lines of an EPD file into "sp_0.epd" ... "sp_32.epd" by material phase (each line
+// passes through the game's board).
+void SplitEpd(CPartida& game, const char* name);
 // Runs the fixed list of suites, filing each run's log under "c:/test/result/"; returns the
 // time budget of the last (RunEpdSuite).
-int RunSuiteBatch();
+int RunSuiteBatch(EngineSession& session);

@@ -12,6 +12,7 @@
 #include "base/history.h"
 #include "base/io.h"
 #include "bstar/bstar.h"
+#include "bstar/session.h"
 #include "search/search.h"
 
 namespace bstar_test {
@@ -30,15 +31,12 @@ inline int64_t FakeClock() {
 
 class BStarTest : public ::testing::Test {
  protected:
-  int savedNps = 0, savedDepth = 0, savedDepthSet = 0;
+  // The settings and the game history that Run's requests take.
+  EngineSession session;
 
   void SetUp() override {
     InitNodePool();
     treeRoot = nullptr;
-    gameHistoryCount = 0;
-    savedNps = creditNps;
-    savedDepth = fixedDepth;
-    savedDepthSet = fixedDepthSet;
     stopRequested = false;
     fakeNow = 0;
     watched = nullptr;
@@ -47,10 +45,6 @@ class BStarTest : public ::testing::Test {
   void TearDown() override {
     InitNodePool();
     treeRoot = nullptr;
-    gameHistoryCount = 0;
-    creditNps = savedNps;
-    fixedDepth = savedDepth;
-    fixedDepthSet = savedDepthSet;
     stopRequested = false;
     searchClock = ActiveMs;
   }
@@ -62,11 +56,17 @@ class BStarTest : public ::testing::Test {
     return out;
   }
 
-  // One search run of the text with the given time budget and the engine's settings; the
+  // Fixes the probe depth of a search that the test drives itself.
+  static void FixProbeDepth(BStarSearch& search, int depth) {
+    search.request.probeDepth = depth;
+    search.request.fixedProbeDepth = true;
+  }
+
+  // One search run of the text with the given time budget and the session's settings; the
   // output lines. The result is kept in lastResult.
-  static std::vector<std::string> Run(BStarSearch& search, const char* fen, int budget) {
+  std::vector<std::string> Run(BStarSearch& search, const char* fen, int budget) {
     SearchRequest request;
-    TakeSettings(request, fen);
+    session.FillRequest(request, fen);
     request.budgetMs = budget;
     testing::internal::CaptureStdout();
     lastResult = SearchRun(search, request);

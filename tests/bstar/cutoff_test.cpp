@@ -78,8 +78,8 @@ TEST_F(CutoffTest, CutProbeWritesNoBound) {
 // Below the root, a cut expansion is undone: the leaf stays a leaf, its would-be children go
 // back to the pool, and the counts are as before.
 TEST_F(CutoffTest, CutExpansionBelowTheRootIsUndone) {
-  SetFixedDepth(2);
   BStarSearch search;
+  FixProbeDepth(search, 2);
   NewRoot(search, START);
   BStarNode* leaf = treeRoot->FirstChild;
   const int free = freeCount, expansions = search.expansions, phase = search.phaseExpansions;
@@ -104,8 +104,8 @@ TEST_F(CutoffTest, CutExpansionBelowTheRootIsUndone) {
 TEST_F(CutoffTest, CutRootExpansionValuesEveryMove) {
   for (const char* fen : {START, QUEENS}) {
     InitNodePool();
-    SetFixedDepth(1000000);
     BStarSearch search;
+    FixProbeDepth(search, 1000000);
     probeCutoff.armed = true;
     stopRequested = true;
     NewRoot(search, fen);

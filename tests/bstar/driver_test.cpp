@@ -76,7 +76,7 @@ TEST_F(SearchRunTest, LimitsComeFromTheBudget) {
       {60000, 2147483647, 59985, 1 << 28, 60000, STALEMATE, "0000"},
   };
   for (const auto& c : cases) {
-    creditNps = c.nps;
+    session.creditNps = c.nps;
     BStarSearch search;
     const auto lines = Run(search, c.fen, c.budget);
     EXPECT_EQ(search.limitMs, c.limitMs) << c.budget;
@@ -128,7 +128,7 @@ TEST_F(SearchRunTest, RootsWithoutMovesAnswerTheNullMove) {
 // that makes the count 8001, the root's own expansion included.
 TEST_F(SearchRunTest, ExpansionCapEndsTheRun_Slow) {
   searchClock = FakeClock;
-  SetFixedDepth(1);
+  session.SetFixedDepth(1);
   BStarSearch search;
   const auto lines = Run(search, ENDGAME, 0);
   EXPECT_EQ(search.expansions, 8001);
@@ -142,7 +142,7 @@ TEST_F(SearchRunTest, ExpansionCapEndsTheRun_Slow) {
 // so the runs for the three K before that fourth expansion all end there.
 TEST_F(SearchRunTest, TimeLimitLetsTheBestLinePhaseFinish) {
   searchClock = FakeClock;
-  SetFixedDepth(2);
+  session.SetFixedDepth(2);
   constexpr int LAST = 24;
   int final[LAST + 1] = {};
   for (int k = 2; k <= LAST; ++k) {
@@ -175,7 +175,7 @@ TEST_F(SearchRunTest, TimeLimitLetsTheBestLinePhaseFinish) {
 TEST_F(SearchRunTest, StopEndsTheRunAtTheNextCheck) {
   searchClock = FakeClock;
   stopRequested = true;
-  creditNps = 50000;
+  session.creditNps = 50000;
   BStarSearch search;
   const auto lines = Run(search, START, 0);
   EXPECT_LE(search.expansions, 2);
@@ -186,7 +186,7 @@ TEST_F(SearchRunTest, StopEndsTheRunAtTheNextCheck) {
 
 TEST_F(SearchRunTest, ExhaustedPoolEndsTheRunWithoutReusingLiveNodes) {
   searchClock = FakeClock;
-  SetFixedDepth(1);
+  session.SetFixedDepth(1);
   // Leave 300 free nodes: the root's children fit, a few more expansions do not.
   while (freeCount > 300) AllocNode();
   BStarSearch search;
@@ -206,18 +206,18 @@ TEST_F(SearchRunTest, ExhaustedPoolEndsTheRunWithoutReusingLiveNodes) {
 // total ends at the same expansion, one node more needs another.
 TEST_F(SearchRunTest, NodeLimitEndsAfterTheExpansionThatReachesIt) {
   searchClock = FakeClock;
-  creditNps = 50000;
+  session.creditNps = 50000;
   struct Outcome {
     int expansions;
     int64_t nodes;
     SearchEnd end;
   };
-  const auto run = [](int64_t limit) {
+  const auto run = [this](int64_t limit) {
     InitNodePool();
     treeRoot = nullptr;
     for (CSort& sorter : sorterPool[0]) sorter.ClearKillers();  // each run from the same start
     SearchRequest request;
-    TakeSettings(request, ENDGAME);
+    session.FillRequest(request, ENDGAME);
     request.nodeLimit = limit;
     BStarSearch search;
     testing::internal::CaptureStdout();
@@ -244,7 +244,7 @@ TEST_F(SearchRunTest, NodeLimitEndsAfterTheExpansionThatReachesIt) {
 // root expansion is counted.
 TEST_F(SearchRunTest, TreeBelowTheNewPositionIsReused) {
   searchClock = FakeClock;
-  SetFixedDepth(2);
+  session.SetFixedDepth(2);
   BStarSearch first;
   bstar_test::watched = &first;
   bstar_test::jumpAt = 300;
@@ -289,7 +289,7 @@ TEST_F(SearchRunTest, TreeBelowTheNewPositionIsReused) {
 // slot's, and only nodes that were probed have any.
 TEST_F(SearchRunTest, ProbeNodesOfTheTreeAddUpToTheRunsProbes) {
   searchClock = FakeClock;
-  SetFixedDepth(200);
+  session.SetFixedDepth(200);
   BStarSearch search;
   bstar_test::watched = &search;
   bstar_test::jumpAt = 60;
@@ -345,7 +345,6 @@ std::string ReportLine(BStarSearch& search) {
 
 TEST_F(ReportTest, NumbersOfTheInfoLine) {
   searchClock = FakeClock;
-  fixedDepth = 4;
   BStarSearch search;
   search.best = Chain(WHITE, 120, 2, "e2e4");
   search.expansions = 50;
@@ -506,10 +505,10 @@ TEST_F(ReportTest, MultiPvGivesALineForEachLeadingRootMove) {
 // every node (the hash of the tree with its Prb that those walks left after this run).
 TEST_F(SearchRunTest, KeptProbabilitiesMatchWholeTreeWalks) {
   searchClock = [] { return int64_t(0); };
-  SetFixedDepth(1);
+  session.SetFixedDepth(1);
   BStarSearch search;
   SearchRequest request;
-  TakeSettings(request, "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - ");
+  session.FillRequest(request, "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - ");
   request.expansionCap = 1500;
   request.quiet = true;
   SearchRun(search, request);

@@ -151,7 +151,6 @@ TEST_F(ExpandTest, MatedAndStalematedNodes) {
 }
 
 TEST_F(ExpandTest, RootExpansionGivesEveryChildItsBounds) {
-  fixedDepthSet = 0;
   search.creditBudget = 4000;
   BStarNode* root = Root("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ");
   Expand(search, root);
@@ -193,7 +192,6 @@ TEST_F(ExpandTest, RootExpansionGivesEveryChildItsBounds) {
 }
 
 TEST_F(ExpandTest, RepeatedPositionsBecomeDraws) {
-  fixedDepthSet = 0;
   search.creditBudget = 4000;
   // A child that repeats a position of the game is a draw without a probe.
   const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ";

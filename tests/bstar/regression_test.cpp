@@ -15,8 +15,7 @@ TEST_F(BStarRegression, TinyCreditStillEndsTheSearch) {
   for (int credit : {0, 1, 50}) {
     InitNodePool();
     treeRoot = nullptr;
-    creditNps = credit;
-    fixedDepthSet = 0;
+    session.creditNps = credit;
     BStarSearch search;
     const auto lines = Run(search, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - ", 1000);
     ASSERT_FALSE(lines.empty());

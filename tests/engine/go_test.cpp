@@ -14,7 +14,7 @@
 
 namespace {
 
-TEST(OptionDefaultsTest, StartingCreditIsNotTheAnnouncedDefault) { EXPECT_EQ(creditNps, 2800000); }
+TEST(OptionDefaultsTest, StartingCreditIsNotTheAnnouncedDefault) { EXPECT_EQ(EngineSession().creditNps, 2800000); }
 
 TEST(GoBudgetTest, ShareOfTheClock) {
   const struct {
@@ -41,26 +41,18 @@ TEST(GoBudgetTest, ShareOfTheClock) {
 class CommandTest : public ::testing::Test {
  protected:
   CUci uci;
-  int savedNps = 0, savedDepth = 0, savedDepthSet = 0;
   bool savedUfo = true;
 
   void SetUp() override {
     InitNodePool();
     treeRoot = nullptr;
-    savedNps = creditNps;
-    savedDepth = fixedDepth;
-    savedDepthSet = fixedDepthSet;
     savedUfo = ufoEval;
-    creditNps = 50000;  // small probes: the searches here are stopped after the root expansion
+    uci.session.creditNps = 50000;  // small probes: the searches here are stopped after the root expansion
   }
   void TearDown() override {
     WaitForSearch();
     InitNodePool();
     treeRoot = nullptr;
-    gameHistoryCount = 0;
-    creditNps = savedNps;
-    fixedDepth = savedDepth;
-    fixedDepthSet = savedDepthSet;
     ufoEval = savedUfo;
   }
 
@@ -107,7 +99,7 @@ TEST_F(CommandTest, GoTurnsTheClockOfTheSideToMoveIntoTheBudget) {
   };
   for (const auto& c : cases) {
     const auto lines = Send({c.position, c.go});
-    EXPECT_EQ(uci.lastSearch.budgetMs, c.budget) << c.go;
+    EXPECT_EQ(uci.session.lastSearch.budgetMs, c.budget) << c.go;
     EXPECT_EQ(Tokens(lines), c.tokens) << c.go;
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << c.go;
@@ -134,51 +126,49 @@ TEST_F(CommandTest, MoveOverheadShortensTheClockBudget) {
   };
   for (const auto& c : cases) {
     Send({(std::string("setoption name Move Overhead value ") + c.overhead).c_str(), "position startpos", c.go});
-    EXPECT_EQ(uci.lastSearch.budgetMs, c.budget) << c.overhead << ": " << c.go;
+    EXPECT_EQ(uci.session.lastSearch.budgetMs, c.budget) << c.overhead << ": " << c.go;
   }
 }
 
 TEST_F(CommandTest, DepthAndMateLimits) {
-  fixedDepthSet = 0;
-  fixedDepth = 4;
   Send({"position startpos", "go movetime 100 mate 3"});
-  EXPECT_EQ(uci.lastGo.depthLimit, 5);
-  EXPECT_EQ(fixedDepth, 4);
-  EXPECT_EQ(fixedDepthSet, 0);
+  EXPECT_EQ(uci.session.lastGo.depthLimit, 5);
+  EXPECT_EQ(uci.session.probeDepth, 4);
+  EXPECT_FALSE(uci.session.fixedProbeDepth);
   const auto lines = Send({"go movetime 100 depth 6"});
-  EXPECT_EQ(uci.lastGo.depthLimit, 6);
-  EXPECT_EQ(fixedDepth, 6);
-  EXPECT_EQ(fixedDepthSet, 1);
+  EXPECT_EQ(uci.session.lastGo.depthLimit, 6);
+  EXPECT_EQ(uci.session.probeDepth, 6);
+  EXPECT_TRUE(uci.session.fixedProbeDepth);
   EXPECT_EQ(lines.front().rfind("info depth 6 ", 0), 0u) << lines.front();
   // A later go without a depth, or with one below 1, keeps the setting; a new game drops it.
   for (const char* go : {"go movetime 100", "go movetime 100 depth 0", "go depth -3 movetime 100"}) {
     Send({go});
-    EXPECT_EQ(uci.lastGo.depthLimit, 0) << go;
-    EXPECT_EQ(fixedDepth, 6) << go;
-    EXPECT_EQ(fixedDepthSet, 1) << go;
+    EXPECT_EQ(uci.session.lastGo.depthLimit, 0) << go;
+    EXPECT_EQ(uci.session.probeDepth, 6) << go;
+    EXPECT_TRUE(uci.session.fixedProbeDepth) << go;
   }
   Send({"ucinewgame"});
-  EXPECT_EQ(fixedDepth, 4);
-  EXPECT_EQ(fixedDepthSet, 0);
+  EXPECT_EQ(uci.session.probeDepth, 4);
+  EXPECT_FALSE(uci.session.fixedProbeDepth);
 }
 
 TEST_F(CommandTest, SetOption) {
   Send({"setoption name credit_nps value 1000000"});
-  EXPECT_EQ(creditNps, 1000000);
+  EXPECT_EQ(uci.session.creditNps, 1000000);
   Send({"setoption name CREDIT_NPS value -5"});
-  EXPECT_EQ(creditNps, -5);
+  EXPECT_EQ(uci.session.creditNps, -5);
   Send({"setoption credit_nps value 7"});  // without "name": nothing
-  EXPECT_EQ(creditNps, -5);
+  EXPECT_EQ(uci.session.creditNps, -5);
   // "Probe Credit" is the same setting under a GUI's range: either name sets the one value, the
   // last one set counts, and a value past credit_nps's announced maximum is kept as it is.
   Send({"setoption name Probe Credit value 112000000"});
-  EXPECT_EQ(creditNps, 112000000);
+  EXPECT_EQ(uci.session.creditNps, 112000000);
   Send({"setoption name credit_nps value 4000000"});
-  EXPECT_EQ(creditNps, 4000000);
+  EXPECT_EQ(uci.session.creditNps, 4000000);
   Send({"setoption name probe CREDIT value 1000000000"});
-  EXPECT_EQ(creditNps, 1000000000);
+  EXPECT_EQ(uci.session.creditNps, 1000000000);
   Send({"setoption name Probe Credits value 5"});  // not the name: nothing
-  EXPECT_EQ(creditNps, 1000000000);
+  EXPECT_EQ(uci.session.creditNps, 1000000000);
 
   const struct {
     const char* line;
@@ -215,7 +205,7 @@ TEST_F(CommandTest, SetOptionNames) {
   };
   for (const auto& c : cases) EXPECT_EQ(Send({c.line}), c.printed) << c.line;
   Send({"setoption name CREDIT_nps value 1234"});
-  EXPECT_EQ(creditNps, 1234);
+  EXPECT_EQ(uci.session.creditNps, 1234);
 }
 
 }  // namespace

@@ -77,8 +77,8 @@ class PositionCommand : public ::testing::Test {
     Run("position fen 8/8/8/8/8/8/8/K6k b - - moves h1h2 a1a2");  // something else first
   }
   void Run(const std::string& line) { uci->HandleLine(line.c_str()); }
-  std::string Board() const { return Fen(game.board); }
-  std::string History(int i) const { return gameHistory[i]; }
+  std::string Board() const { return Fen(uci->session.game.board); }
+  std::string History(int i) const { return uci->session.history.text[i]; }
 
   std::unique_ptr<CUci> uci;
 };
@@ -86,35 +86,35 @@ class PositionCommand : public ::testing::Test {
 TEST_F(PositionCommand, StartposAlone) {
   Run("position startpos");
   EXPECT_EQ(Board(), START);
-  EXPECT_EQ(game.board.side, WHITE);
-  EXPECT_EQ(gameHistoryCount, 0);
+  EXPECT_EQ(uci->session.game.board.side, WHITE);
+  EXPECT_EQ(uci->session.history.count, 0);
   Run("POSITION StartPos");
   EXPECT_EQ(Board(), START);
 }
 
 TEST_F(PositionCommand, MovesAreRecorded) {
   Run("position startpos moves e2e4 e7e5");
-  ASSERT_EQ(gameHistoryCount, 2);
+  ASSERT_EQ(uci->session.history.count, 2);
   EXPECT_EQ(History(0), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 ");
   EXPECT_EQ(History(1), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 ");
   EXPECT_EQ(Board(), History(1));
   // The board's move list belongs to the reached position.
-  EXPECT_EQ(game.board.moveCount, 29);
+  EXPECT_EQ(uci->session.game.board.moveCount, 29);
 }
 
 TEST_F(PositionCommand, FenWithCountersOrWithoutAndMoves) {
   Run("position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 e8c8");
   EXPECT_EQ(Board(), "2kr3r/8/8/8/8/8/8/R4RK1 w - - ");
-  EXPECT_EQ(gameHistoryCount, 2);
+  EXPECT_EQ(uci->session.history.count, 2);
   // Four fields and the word moves: the moves are still played.
   Run("position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - moves e1g1 e8c8");
   EXPECT_EQ(Board(), "2kr3r/8/8/8/8/8/8/R4RK1 w - - ");
-  EXPECT_EQ(gameHistoryCount, 2);
+  EXPECT_EQ(uci->session.history.count, 2);
   Run("position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - MOVES e1g1");
-  EXPECT_EQ(gameHistoryCount, 1);
+  EXPECT_EQ(uci->session.history.count, 1);
   Run("position fen 4k3/8/8/8/8/8/8/4K3 b");  // two fields
   EXPECT_EQ(Board(), "4k3/8/8/8/8/8/8/4K3 b - - ");
-  EXPECT_EQ(gameHistoryCount, 0);
+  EXPECT_EQ(uci->session.history.count, 0);
 }
 
 TEST_F(PositionCommand, CastlingForms) {
@@ -137,7 +137,7 @@ TEST_F(PositionCommand, CastlingForms) {
   // A lower-case o is read as squares and matches nothing: the list ends before it.
   Run("position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves o-o");
   EXPECT_EQ(Board(), "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - ");
-  EXPECT_EQ(gameHistoryCount, 0);
+  EXPECT_EQ(uci->session.history.count, 0);
 }
 
 // A move that is not legal in the position, or that matches nothing, ends the move list: the
@@ -158,7 +158,7 @@ TEST_F(PositionCommand, AnIllegalMoveEndsTheList) {
   for (const auto& c : cases) {
     Run(c.line);
     EXPECT_EQ(Board(), c.board) << c.line;
-    EXPECT_EQ(gameHistoryCount, c.history) << c.line;
+    EXPECT_EQ(uci->session.history.count, c.history) << c.line;
   }
 }
 
@@ -175,7 +175,7 @@ TEST_F(PositionCommand, PromotionLetters) {
   for (const auto& c : cases) {
     Run(fen + c.move);
     EXPECT_EQ(Board().substr(0, 4), c.placement) << c.move;
-    EXPECT_EQ(game.board.side, BLACK) << c.move;
+    EXPECT_EQ(uci->session.game.board.side, BLACK) << c.move;
   }
   Run("position startpos moves e2e4q");  // a promotion letter on a move that does not promote
   EXPECT_EQ(Board(), START);
@@ -194,7 +194,7 @@ TEST_F(PositionCommand, OtherWordsAndMissingFenLeaveTheStartPosition) {
     Run("position fen 8/8/8/8/8/8/8/K6k b - - moves h1h2");
     Run(c.line);
     EXPECT_EQ(Board(), c.board) << c.line;
-    EXPECT_EQ(gameHistoryCount, c.history) << c.line;
+    EXPECT_EQ(uci->session.history.count, c.history) << c.line;
   }
 }
 
@@ -211,11 +211,11 @@ TEST_F(PositionCommand, RunsOfWhitespaceReadAsOneSpace) {
   for (const auto& [spaced, single] : cases) {
     Run(single);
     const std::string board = Board();
-    const int history = gameHistoryCount;
+    const int history = uci->session.history.count;
     Run("position fen 8/8/8/8/8/8/8/K6k b - - moves h1h2");
     Run(spaced);
     EXPECT_EQ(Board(), board) << spaced;
-    EXPECT_EQ(gameHistoryCount, history) << spaced;
+    EXPECT_EQ(uci->session.history.count, history) << spaced;
   }
 }
 
@@ -225,7 +225,7 @@ TEST_F(PositionCommand, OverlongTextsAndAFullHistory) {
   for (int i = 0; i < 6; ++i) line += " " + std::string(1023, i % 2 ? 'p' : '8');
   line += " moves e2e4";
   Run(line);
-  EXPECT_EQ(gameHistoryCount, 0);  // no pawn on e2 of the cut position
+  EXPECT_EQ(uci->session.history.count, 0);  // no pawn on e2 of the cut position
   Run("position fen " + std::string(3000, '1') + " w - - moves a1a2");
   // 312 moves to 312 different positions: the 300 most recent are kept in order, the newest
   // last, so each entry shows which position it holds.
@@ -234,7 +234,7 @@ TEST_F(PositionCommand, OverlongTextsAndAFullHistory) {
   line = "position startpos moves";
   for (const auto& [text, fen] : moves) line += " " + text;
   Run(line);
-  ASSERT_EQ(gameHistoryCount, HISTORY_SIZE);
+  ASSERT_EQ(uci->session.history.count, HISTORY_SIZE);
   for (int i = 0; i < HISTORY_SIZE; ++i) ASSERT_EQ(History(i), moves[size_t(i) + 12].second) << "entry " << i;
 }
 
@@ -242,7 +242,7 @@ TEST_F(PositionCommand, NewGameResetsTheBoardButNotTheHistory) {
   Run("position startpos moves e2e4 e7e5 g1f3");
   Run("ucinewgame");
   EXPECT_EQ(Board(), START);
-  EXPECT_EQ(gameHistoryCount, 3);
+  EXPECT_EQ(uci->session.history.count, 3);
   EXPECT_EQ(uci->ready, 1);
 }
 

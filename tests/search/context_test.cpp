@@ -105,19 +105,20 @@ TEST(SearchContext, ConstructionAndProbeReset) {
   EXPECT_EQ(c.rootCount, 0);
   EXPECT_EQ(c.bestText[0], 0);
 
-  // A probe clears the counters and the abort flags of its context and of `game`, and leaves
+  // A probe clears the counters and the abort flag of its own context, no other's, and leaves
   // the limits and the row alone.
   auto p = ContextFor("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
   p->nodes = 77;
   p->lastCheckNodes = 70;
   p->Abort();
-  game.Abort();
+  CPartida other;
+  other.Abort();
   p->depthLimit = 1;
   p->nodeLimit = 123;
   std::strcpy(p->bestText, "junk");
   Probe(*p);
   EXPECT_FALSE(p->Aborted());
-  EXPECT_FALSE(game.Aborted());
+  EXPECT_TRUE(other.Aborted());
   EXPECT_EQ(p->depthLimit, 1);
   EXPECT_EQ(p->nodeLimit, 123);
   EXPECT_EQ(p->sorterRow, TEST_ROW);

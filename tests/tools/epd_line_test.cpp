@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "bstar/session.h"
 #include "search/search.h"
 #include "tools/tools.h"
 
@@ -43,8 +45,9 @@ TEST(ReadEpdLine, ReadsThePositionAndEveryExpectedMove) {
       // a line without some position fields still finds its operations
       {"6k1/5ppp/8/8/8/8/8/R5K1 w bm Ra8;", 1, "6k1/5ppp/8/8/8/8/8/R5K1 w ", "a1a8", ""},
   };
+  auto session = std::make_unique<EngineSession>();
   for (const auto& c : cases) {
-    CEpd epd;
+    CEpd epd(*session);
     std::snprintf(epd.line, sizeof epd.line, "%s", c.line.c_str());
     ASSERT_TRUE(epd.ReadEpdLine()) << c.line;
     EXPECT_EQ(epd.bestMode, c.bestMode) << c.line;
@@ -54,13 +57,14 @@ TEST(ReadEpdLine, ReadsThePositionAndEveryExpectedMove) {
     // the line keeps all of its text but its line ending, and the game board holds the position
     EXPECT_EQ(std::string(epd.line), c.line.substr(0, c.line.find_first_of("\r\n"))) << c.line;
     char fen[FEN_BUFFER];
-    WriteFen(game.board, fen);
+    WriteFen(session->game.board, fen);
     EXPECT_EQ(std::string(fen).substr(0, 20), c.fen.substr(0, 20)) << c.line;
   }
 }
 
 TEST(ReadEpdLine, LinesWithoutExpectedMovesAndLongOperandListsAreSafe) {
-  CEpd epd;
+  auto session = std::make_unique<EngineSession>();
+  CEpd epd(*session);
   for (const char* text :
        {"4k3/8/8/8/8/8/4P3/4K3 w - - id \"no moves\";\n", "4k3/8/8/8/8/8/4P3/4K3 w - - c0 \"bm e4\";", "", "\n",
         "4k3/8/8/8/8/8/4P3/4K3 w - - bmx e4;"}) {

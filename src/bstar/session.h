@@ -1,0 +1,44 @@
+// The engine's session: the game, its history, the options and the settings that searches
+// take with them. The command loop owns one; the tools get it from there.
+#pragma once
+
+#include "base/history.h"
+#include "bstar/bstar.h"
+#include "bstar/slots.h"
+#include "search/search.h"
+
+class EngineSession {
+ public:
+  // The game: its board (the tools also probe on this context) and the positions its moves
+  // reached, which the repetition test of every search reads.
+  CPartida game;
+  GameHistory history;
+  // Options.
+  int creditNps = 2800000;    // "credit_nps" and "Probe Credit"
+  bool showBounds = false;    // "ShowBounds"
+  int multiPv = 1;            // "MultiPV": info lines for this many root moves
+  bool ponderOption = false;  // "Ponder"
+  int moveOverheadMs = 0;     // "Move Overhead"
+  // The probe depth: the info lines' depth and, once a "go depth" or a depth suite has fixed
+  // it, the node limit of every probe of later searches.
+  static constexpr int START_PROBE_DEPTH = 4;
+  int probeDepth = START_PROBE_DEPTH;
+  bool fixedProbeDepth = false;
+  // The time budget of "debug bstar": that of the last "go" or suite run, 500000 ms before any.
+  int toolBudgetMs = 500000;
+  // The request of the last "go" and what its search gave back (read that only once
+  // WaitForSearch has returned).
+  SearchRequest lastGo;
+  SearchResult lastSearch;
+  // Storage that stays static and is handed out here: the worker slots, and the node pool with
+  // the tree of the last search (one search at a time uses them).
+  CSlotManager& slots = slotManager;
+  BStarNode*& tree = treeRoot;
+
+  // Fixes the probe depth for this and later searches.
+  void SetFixedDepth(int depth);
+  // Back to the probe budget the engine starts with, no fixed depth kept ("ucinewgame").
+  void ClearFixedDepth();
+  // Puts the position, the game history and the settings as they stand into a request.
+  void FillRequest(SearchRequest& request, const char* fen) const;
+};
