@@ -109,6 +109,7 @@ bool SearchBusy() { return searchBusy.load(std::memory_order_acquire); }
 void WaitForSearch() {
   while (SearchBusy()) {
     ServeQueueHead();
+    EndIfQuitRequested();  // a tool waiting here for the search has written nothing yet
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (searchThread.joinable()) searchThread.join();
