@@ -81,10 +81,7 @@ void ReadUntil(FILE* f, char* out, int size, bool string) {
   out[n] = 0;
 }
 
-void CopyTag(char* field, size_t size, const char* value) {
-  std::strncpy(field, value, size - 1);
-  field[size - 1] = 0;
-}
+void CopyTag(char* field, size_t size, const char* value) { std::snprintf(field, size, "%s", value); }
 
 inline bool IsResult(const char* w) {
   return !std::strcmp(w, "1-0") || !std::strcmp(w, "0-1") || !std::strcmp(w, "1/2-1/2");

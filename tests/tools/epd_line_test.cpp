@@ -13,7 +13,10 @@ namespace {
 
 std::string Joined(const EpdMoves& moves) {
   std::string s;
-  for (int i = 0; i < moves.count; ++i) s += (i ? " " : "") + std::string(moves.text[i]);
+  for (int i = 0; i < moves.count; ++i) {
+    if (i) s += ' ';
+    s += moves.text[i];
+  }
   return s;
 }
 
