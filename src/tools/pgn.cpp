@@ -81,7 +81,12 @@ void ReadUntil(FILE* f, char* out, int size, bool string) {
   out[n] = 0;
 }
 
-void CopyTag(char* field, size_t size, const char* value) { std::snprintf(field, size, "%s", value); }
+// A tag value into its field; what does not fit is cut.
+void CopyTag(char* field, size_t size, const char* value) {
+  const size_t n = strnlen(value, size - 1);
+  std::memcpy(field, value, n);
+  field[n] = 0;
+}
 
 inline bool IsResult(const char* w) {
   return !std::strcmp(w, "1-0") || !std::strcmp(w, "0-1") || !std::strcmp(w, "1/2-1/2");
