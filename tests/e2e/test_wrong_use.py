@@ -124,6 +124,9 @@ def quit_during(binary, cwd, command, started, quit_line="quit"):
     the tool is seen running: started(engine, lines so far) turns true."""
     e = Engine(binary, cwd=cwd)
     e.send("position startpos")
+    e.send("isready")
+    assert e.read_line(60) == "readyok"
+    e.cpu_before = cpu_seconds(e.proc.pid)  # what the start-up took
     e.send(command)
     lines = []
     deadline = time.time() + 60
@@ -166,7 +169,7 @@ def test_quit_during_tools(binary):
 
         # Signs that the tool runs: CPU time spent, a line printed, an output file opened.
         def busy(seconds):
-            return lambda e, lines: cpu_seconds(e.proc.pid) >= seconds
+            return lambda e, lines: cpu_seconds(e.proc.pid) - e.cpu_before >= seconds
 
         def printed(prefix, count=1):
             return lambda e, lines: sum(x.startswith(prefix) for x in lines) >= count
