@@ -164,6 +164,9 @@ def test_a_move_that_cannot_be_played_ends_its_game(binary):
     lines, epd = convert(binary, text=text)
     assert positions(epd) == expected(reference(text=text)), epd
     assert lines == ["..."] and len(epd) == 5 and epd[0].startswith("5k2/5ppp/8/8/8/8/5PPP/R5K1 b - - "), epd
+    # One set up from a position no game reaches is not played; the next game is.
+    lines, epd = convert(binary, text=text.replace("6k1/", "8/") + "\n" + text)
+    assert lines == ["info string game 1: illegal position: black has no king", "..."] and len(epd) == 5, lines
 
 
 if __name__ == "__main__":
