@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# B* expansions per wall-clock second with 1, 2 and 4 worker threads, "go movetime 2000" on the
-# first 20 positions of the WAC suite. The last info line of a search carries
+# B* expansions per wall-clock second with 1, 2, 4 and 8 threads, "go movetime 2000" on the
+# first 20 positions of the WAC suite, with the machine's load average (1 minute) next to each
+# count: the figures mean something only together with the load they were taken at. The last info line of a search carries
 # nodes = expansions x elapsed ms and the elapsed time, so expansions = nodes / time.
 #
 # usage: bench/threads_bench.sh [PATH_TO_QUORVANE] [MOVETIME_MS] [POSITIONS] [THREAD COUNTS...]
-# (defaults: build/release/quorvane, 2000, 20, 1 2 4)
+# (defaults: build/release/quorvane, 2000, 20, 1 2 4 8)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 binary="${1:-$here/../build/release/quorvane}"
@@ -12,11 +13,11 @@ movetime="${2:-2000}"
 positions="${3:-20}"
 shift $(( $# < 3 ? $# : 3 ))
 counts=("$@")
-[ ${#counts[@]} -gt 0 ] || counts=(1 2 4)
+[ ${#counts[@]} -gt 0 ] || counts=(1 2 4 8)
 [ -x "$binary" ] || { echo "no engine at $binary (build it first)" >&2; exit 1; }
 
 python3 - "$binary" "$movetime" "$positions" "$here/../tests/data/wac.epd" "${counts[@]}" <<'EOF'
-import subprocess, sys, time
+import os, subprocess, sys, time
 
 binary, movetime, count, epd = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
 thread_counts = [int(t) for t in sys.argv[5:]]
@@ -58,14 +59,16 @@ base = None
 # "search s" is the time the searches report: process CPU time with one thread, the wall
 # clock with more. On a busy machine one thread gets less CPU time than wall time, and the
 # rate per reported second is the fairer comparison.
-print("threads  expansions  wall s  search s  per wall s  per search s  speed-up (wall, search)")
+print("threads  expansions  wall s  search s  per wall s  per search s  speed-up (wall, search)  load")
 for t in thread_counts:
+    load = os.getloadavg()[0]
     exp, wall, search_s, mates = run(t)
     rate = exp / wall if wall else 0.0
     srate = exp / search_s if search_s else 0.0
     base = base or (rate, srate)
-    print("%7d  %10d  %6.1f  %8.1f  %10.1f  %12.1f  %6.2fx %6.2fx"
-          % (t, exp, wall, search_s, rate, srate, rate / base[0], srate / base[1]))
+    print("%7d  %10d  %6.1f  %8.1f  %10.1f  %12.1f  %6.2fx %6.2fx        %4.1f-%.1f"
+          % (t, exp, wall, search_s, rate, srate, rate / base[0], srate / base[1], load, os.getloadavg()[0]))
+    sys.stdout.flush()
 print("(%d positions, go movetime %d; %d searches ended on a mate score at the last count)"
       % (len(fens), movetime, mates))
 EOF

@@ -26,6 +26,7 @@
 #include <queue>
 #include <vector>
 
+#include "bstar/bstar.h"
 #include "bstar/slots.h"
 #include "tools/bench.h"
 
@@ -92,6 +93,10 @@ double SpeedUp(Rule rule, int threads) {
 
 int main(int argc, char** argv) {
   const int credit = argc > 1 ? std::atoi(argv[1]) : 0;
+  if (!InitNodePool()) {
+    std::fprintf(stderr, "threads_efficiency: cannot reserve the node pool\n");
+    return 1;
+  }
   slotManager.SetWorkerCount(2);
   batchLog = Record;
   const BenchTotals totals = RunBench(credit);
