@@ -45,9 +45,16 @@ def limited(kb):
     return set_limit
 
 
+def largest_hash(binary):
+    """The largest Hash the build announces (65536 MB on x86-64, 2048 on i386)."""
+    out = subprocess.run([binary], input="uci\nquit\n", capture_output=True, text=True, timeout=30).stdout
+    return int(next(l for l in out.splitlines() if l.startswith("option name Hash ")).split()[-1])
+
+
 def test_hash_that_cannot_be_had_keeps_the_pool(binary):
     if sanitized(binary):
         skip("the sanitizers' shadow memory needs more address space than the limit gives")
+    largest = largest_hash(binary)
     text = ("position fen %s\ngo depth 1 movetime 300\n" % ITALIAN +
             "setoption name Hash value 4096\n"
             "setoption name Hash value 99999999\n"
@@ -63,11 +70,10 @@ def test_hash_that_cannot_be_had_keeps_the_pool(binary):
     time.sleep(1.5)
     out, _ = p.communicate("quit\n", timeout=30)
     lines = out.splitlines()
-    assert [l for l in lines if l.startswith("info string")] == [
-        "info string Hash 4096 MB not available, keeping 140 MB",
-        "info string Hash 65536 MB not available, keeping 140 MB",
-    ], lines
-    assert lines.index("readyok") > lines.index("info string Hash 65536 MB not available, keeping 140 MB")
+    # 4096 MB, and the largest in place of a larger number.
+    refused = ["info string Hash %d MB not available, keeping 140 MB" % mb for mb in (min(4096, largest), largest)]
+    assert [l for l in lines if l.startswith("info string")] == refused, lines
+    assert lines.index("readyok") > lines.index(refused[1])
     bestmoves = [l for l in lines if l.startswith("bestmove ")]
     assert len(bestmoves) == 2 and "bestmove 0000" not in bestmoves, lines
     assert p.returncode == 0
