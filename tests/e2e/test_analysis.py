@@ -10,7 +10,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from uci_engine import Engine, main, rss_kb, sanitized, skip  # noqa: E402
+from uci_engine import Engine, main, rss_kb, sanitized  # noqa: E402
 
 ITALIAN = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1"
 # Black to move with five legal moves: Kg8 and the pawns' g6, g5, h6, h5.
@@ -52,8 +52,9 @@ def largest_hash(binary):
 
 
 def test_hash_that_cannot_be_had_keeps_the_pool(binary):
-    if sanitized(binary):
-        skip("the sanitizers' shadow memory needs more address space than the limit gives")
+    if sanitized(binary):  # their shadow memory needs more address space than the limit gives
+        print("     skipped: a sanitizer build")
+        return
     largest = largest_hash(binary)
     text = ("position fen %s\ngo depth 1 movetime 300\n" % ITALIAN +
             "setoption name Hash value 4096\n"
@@ -80,8 +81,9 @@ def test_hash_that_cannot_be_had_keeps_the_pool(binary):
 
 
 def test_engine_without_memory_for_its_pool_says_so(binary):
-    if sanitized(binary):
-        skip("the sanitizers' shadow memory needs more address space than the limit gives")
+    if sanitized(binary):  # their shadow memory needs more address space than the limit gives
+        print("     skipped: a sanitizer build")
+        return
     # Address space for the program and its sorters but not its pool, and for neither.
     for kb, message in ((120000, "cannot reserve the 140 MB node pool"), (40000, "MB of move sorters")):
         p = subprocess.run([binary], input="uci\nquit\n", capture_output=True, text=True, timeout=30,
