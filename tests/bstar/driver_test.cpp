@@ -506,6 +506,7 @@ TEST_F(ReportTest, MultiPvGivesALineForEachLeadingRootMove) {
 TEST_F(SearchRunTest, KeptProbabilitiesMatchWholeTreeWalks) {
   searchClock = [] { return int64_t(0); };
   session.SetFixedDepth(1);
+  for (CSort& s : sorterPool[0]) s.ClearKillers();  // as in a fresh process
   BStarSearch search;
   SearchRequest request;
   session.FillRequest(request, "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - ");
