@@ -12,6 +12,19 @@ void ClearRowKillers(int row) {
   for (CSort& s : sorterPool[row]) s.ClearKillers();
 }
 
+// The probe of the slot's position in the slot's row, White's point of view.
+int ProbeSlotBoard(WorkerSlot& slot, int budget) {
+  CopySlotBoard(slot);
+  CPartida& c = slot.context;
+  c.sorterRow = slot.number;
+  c.nodeLimit = budget;
+  c.depthLimit = 0;
+  c.timeLimit = 0;
+  Probe(c);
+  slot.probeNodes += c.nodes;
+  return c.board.side == WHITE ? c.result : -c.result;
+}
+
 }  // namespace
 
 int MapOptimistic(int v) {
@@ -29,18 +42,7 @@ void ComputeLeafBounds(WorkerSlot& slot, BStarNode* node, bool wantOpt, int budg
   const int64_t nodesBefore = slot.probeNodes;
   // The realistic value, once per node.
   const bool wantReal = node->ProbeReal == INF;
-  int real = node->Real;
-  if (wantReal) {
-    CopySlotBoard(slot);
-    CPartida& c = slot.context;
-    c.sorterRow = slot.number;
-    c.nodeLimit = budget;
-    c.depthLimit = 0;
-    c.timeLimit = 0;
-    Probe(c);
-    slot.probeNodes += c.nodes;
-    real = c.board.side == WHITE ? c.result : -c.result;
-  }
+  const int real = wantReal ? ProbeSlotBoard(slot, budget) : node->Real;
   // The optimistic value, unless the realistic one is a mate.
   int opt = node->Opt;
   if (wantOpt && !ProbesCut()) opt = (real >= -MATE_BOUND && real <= MATE_BOUND) ? OptimisticBound(slot) : real;
@@ -58,15 +60,7 @@ void ComputeLeafBounds(WorkerSlot& slot, BStarNode* node, bool wantOpt, int budg
 int RealisticProbe(WorkerSlot& slot, const BStarNode* node, int budget) {
   ReadFen(slot.board, node->Fen, 0);
   ClearRowKillers(slot.number);
-  CopySlotBoard(slot);
-  CPartida& c = slot.context;
-  c.sorterRow = slot.number;
-  c.nodeLimit = budget;
-  c.depthLimit = 0;
-  c.timeLimit = 0;
-  Probe(c);
-  slot.probeNodes += c.nodes;
-  return c.board.side == WHITE ? c.result : -c.result;
+  return ProbeSlotBoard(slot, budget);
 }
 
 int OptimisticProbe(WorkerSlot& slot, const BStarNode* node, int budget) {

@@ -10,23 +10,18 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from test_thread_limits import as_nobody, finish, go, ready  # noqa: E402
+from test_thread_limits import as_nobody, finish, no_search_thread, ready  # noqa: E402
 from uci_engine import Engine, main, skip  # noqa: E402
 
 
 def test_no_thread_at_all(binary):
     # One task for the whole user: the engine's own. No input thread, no search thread, no worker.
-    argv = as_nobody(binary, 1)
-    if argv is None:
-        skip("needs root, setpriv, prlimit and the user nobody to limit the engine's threads")
-    e = Engine(binary, argv=argv)
+    e = as_nobody(binary, 1)
     e.send("uci")
     lines = e.read_until(lambda l: l == "uciok")
     assert re.match(r"info string cannot start the input thread: .+; reading input between commands$", lines[0]), lines
     ready(e)
-    lines = go(e)
-    assert re.match(r"info string cannot start the search thread: .+$", lines[-2]), lines
-    assert lines[-1] == "bestmove 0000", lines
+    no_search_thread(e)
     e.send("setoption name Threads value 4")
     lines = ready(e)
     assert re.match(r"info string cannot start thread 2 of 4: .+; searching with 1 thread$", lines[0]), lines
@@ -46,9 +41,7 @@ def test_no_room_for_a_thread_stack(binary):
     finish(probe)
     e = Engine(binary, argv=[prlimit, "--as=%d" % ((vm_kb + 1024) * 1024), binary])
     ready(e)
-    lines = go(e)
-    assert re.match(r"info string cannot start the search thread: .+$", lines[-2]), lines
-    assert lines[-1] == "bestmove 0000", lines
+    no_search_thread(e)
     e.send("setoption name Threads value 8")
     lines = ready(e)
     assert re.match(r"info string cannot start thread \d of 8: .+; searching with \d threads?$", lines[0]), lines

@@ -16,16 +16,17 @@ MOVE = re.compile(r"bestmove [a-h][1-8][a-h][1-8][qrbn]?$")
 
 
 def as_nobody(binary, nproc):
-    """argv that runs the engine as nobody with at most nproc tasks, or None."""
+    """The engine run as nobody with at most nproc tasks; skips when that cannot be done."""
     setpriv, prlimit = shutil.which("setpriv"), shutil.which("prlimit")
-    if os.geteuid() != 0 or not setpriv or not prlimit:
-        return None
     try:
         pwd.getpwnam("nobody")
+        known = True
     except KeyError:
-        return None
-    return [setpriv, "--reuid", "nobody", "--regid", "nogroup", "--clear-groups", prlimit,
-            "--nproc=%d" % nproc, binary]
+        known = False
+    if os.geteuid() != 0 or not setpriv or not prlimit or not known:
+        skip("needs root, setpriv, prlimit and the user nobody to limit the engine's threads")
+    return Engine(binary, argv=[setpriv, "--reuid", "nobody", "--regid", "nogroup", "--clear-groups", prlimit,
+                                "--nproc=%d" % nproc, binary])
 
 
 def ready(e):
@@ -39,6 +40,13 @@ def go(e, command="go depth 2"):
     return e.read_until(lambda l: l.startswith("bestmove"), timeout=120)
 
 
+def no_search_thread(e):
+    """A "go" that cannot start its search thread: the reason, then no move."""
+    lines = go(e)
+    assert re.match(r"info string cannot start the search thread: .+$", lines[-2]), lines
+    assert lines[-1] == "bestmove 0000", lines
+
+
 def finish(e):
     e.send("quit")
     status = e.close(timeout=30)
@@ -47,10 +55,7 @@ def finish(e):
 
 def test_fewer_workers_than_asked(binary):
     # Room for a few threads: the workers take what there is but one, which the search thread gets.
-    argv = as_nobody(binary, 8)
-    if argv is None:
-        skip("needs root, setpriv, prlimit and the user nobody to limit the engine's threads")
-    e = Engine(binary, argv=argv)
+    e = as_nobody(binary, 8)
     e.send("setoption name Threads value 64")
     lines = ready(e)
     m = re.match(r"info string cannot start thread (\d+) of 64: .+; searching with (\d+) threads?$", lines[0])
