@@ -16,9 +16,12 @@ void GenerateRootMoves(CPartida& c) {
   PLY ply;
   TakeSorter(c, ply);
   ply.Setup(b, 0);
+  // The king guard answers for the moves that cannot uncover the king; the others are made
+  // and tested.
+  const KingGuard guard(b, KingAttacked(b, b.side));
   for (CJugada m = ply.NextMove(); !m.IsEmpty(); m = ply.NextMove()) {
     // A king capture, which only an illegal root offers, counts when the mover is not in check.
-    if (MoveIsLegal(b, m) && c.rootCount < MAX_MOVES) {
+    if ((!guard.NeedsTest(m) || MoveIsLegal(b, m)) && c.rootCount < MAX_MOVES) {
       c.rootMoves[c.rootCount] = m;
       c.rootNodes[c.rootCount++] = 0;
     }
