@@ -197,8 +197,9 @@ void CUci::Go() {
     }
     t = NextToken();
   }
-  // "go ponder" ponders only with the option on; otherwise it is the timed search it names.
-  request.ponder = ponder && session.ponderOption;
+  // "go ponder" ponders only with the option on; otherwise it is the timed search it names (an
+  // infinite one waits for "stop" anyway).
+  request.ponder = ponder && session.ponderOption && !request.infinite;
   request.ponderMove = session.ponderOption;
   // A position that no game reaches is not searched: its probes need not end.
   if (const char* fault = PositionFault(session.game.board)) {
