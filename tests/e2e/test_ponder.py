@@ -53,8 +53,6 @@ def test_ponderhit_after_a_wait(binary):
         times = [int(m.group(8)) for m in infos]
         assert times == sorted(times), times
         check_reply(position, lines)
-        if wait == 0.5:
-            assert len(lines[-1].split()) == 4, lines[-2:]  # half a second grows more than one ply
         assert no_bestmove_until_ready(e) == ["readyok"]
     finish(e)
 
@@ -122,6 +120,25 @@ def test_option_off_keeps_the_timed_search(binary):
     finish(e)
 
 
+def test_the_reply_is_named_with_the_option_only(binary):
+    # A fixed amount of work grows the same tree with the option on and off (its line is several
+    # moves deep): the same lines up to the clock's fields, and the bestmove names the reply only
+    # with the option on.
+    answers = []
+    for setup in ("setoption name Ponder value true", "setoption name Ponder value false"):
+        e = start(binary)
+        for line in (setup, "setoption name credit_nps value 30000", "position fen " + BUSY, "go nodes 1000000"):
+            e.send(line)
+        answers.append(answer(e, timeout=120))
+        finish(e)
+    on, off = answers
+    untimed = lambda lines: [l.split(" nodes ")[0] for l in lines[:-1]]  # nodes, nps and time use the clock
+    assert untimed(on) == untimed(off), (on, off)
+    check_reply("fen " + BUSY, on)
+    assert len(on[-1].split()) == 4 and off[-1] == " ".join(on[-1].split()[:2]), (on[-1], off[-1])
+
+
 if __name__ == "__main__":
     main([test_ponderhit_after_a_wait, test_stop_and_quit_while_pondering,
-          test_work_that_ends_at_once_waits_for_the_ponderhit, test_option_off_keeps_the_timed_search])
+          test_work_that_ends_at_once_waits_for_the_ponderhit, test_option_off_keeps_the_timed_search,
+          test_the_reply_is_named_with_the_option_only])
