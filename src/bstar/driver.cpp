@@ -347,6 +347,56 @@ void RefillPending(BStarSearch& search) {
 
 }  // namespace
 
+namespace {
+
+// Expansions a best-line phase may still make once the time limit has passed.
+constexpr int BEST_LINE_PAST_LIMIT = 3;
+
+// What one expansion of a phase led to.
+enum class Expanded {
+  EndsRun,  // the run has ended: the expansion was undone, or a rule that ends the run holds
+  Drawn,    // the best line's end was a repetition that scores a draw: back to exploration
+  Done,
+};
+
+// The step both phases share: the leaf is expanded and its values backed up to the root. An
+// expansion undone by "stop" or the deadline ends the run at once, and so do the expansion cap,
+// a stop request, an exhausted pool and the node limit. On the best line only an expansion
+// that found moves is backed up.
+Expanded ExpandAndCheck(BStarSearch& search, BStarNode* leaf, bool bestLine) {
+  Expand(search, leaf);
+  if (search.interrupted) {
+    EndRun(search, stopRequested.load() ? SearchEnd::Stop : SearchEnd::TimeLimit);
+    return Expanded::EndsRun;
+  }
+  NoteExpanded(leaf);
+  if (!bestLine || leaf->Children >= 1) BackUpPath(leaf->Parent);
+  else if (leaf->Children == -1 && leaf->Real == 0 && leaf->Opt == 0) return Expanded::Drawn;
+  if (EndsAfterExpansion(search)) {
+    EndRun(search, EndReason(search));
+    return Expanded::EndsRun;
+  }
+  return Expanded::Done;
+}
+
+// At the time limit the run ends: true once it has.
+bool EndsAtLimit(BStarSearch& search) {
+  if (!LimitReached(search)) return false;
+  EndRun(search, EndReason(search));
+  return true;
+}
+
+// After an expansion, whether the phase goes on: up to its cap, and past the time limit up to
+// `pastLimit` expansions. A phase that is over starts the next from 0.
+bool PhaseGoesOn(BStarSearch& search, int cap, int pastLimit) {
+  const bool limit = LimitReached(search);
+  if (search.phaseExpansions <= (limit ? pastLimit : cap)) return true;
+  search.phaseExpansions = 0;
+  return false;
+}
+
+}  // namespace
+
 void RunBStar(BStarSearch& search) {
   BStarNode* prevBest = nullptr;
   int stationaryExpansions = -1;
@@ -362,12 +412,9 @@ void RunBStar(BStarSearch& search) {
       // node limit that the last expansion (the root's, or one that led back here) reached.
       NoteBest(search, prevBest);
       BStarNode* b = search.best;
-      if (treeRoot->Real > MATE_BOUND || treeRoot->Real < -MATE_BOUND) {
-        EndRun(search, SearchEnd::RootMate);
-        return;
-      }
-      if (NodeLimitReached(search)) {
-        EndRun(search, SearchEnd::NodeLimit);
+      const bool rootMate = treeRoot->Real > MATE_BOUND || treeRoot->Real < -MATE_BOUND;
+      if (rootMate || NodeLimitReached(search)) {
+        EndRun(search, rootMate ? SearchEnd::RootMate : SearchEnd::NodeLimit);
         return;
       }
       // The target between the best Real and the runner-up's Opt.
@@ -380,45 +427,25 @@ void RunBStar(BStarSearch& search) {
       const SlotPrb prb = Now();
       CombineChildren(search, treeRoot, prb);
       BStarNode* r = HeaviestChild(treeRoot, 0.0, prb);
-      if (!r) {
-        phase = BEST_LINE_ENTRY;
-        continue;
-      }
-      BStarNode* e = DescendBy(r, true, prb);
-      // Give up when no other root move is likely enough to overtake.
+      BStarNode* e = r ? DescendBy(r, true, prb) : nullptr;
+      // Give up when no other root move is likely enough to overtake, or nothing is left to
+      // expand there.
       double p = 0.0;
       for (BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next)
         if (ch != b && prb(ch) > p) p = prb(ch);
-      if (search.threshold > p || e->Children != 0) {  // nothing to expand there
+      if (!e || search.threshold > p || e->Children != 0) {
         phase = BEST_LINE_ENTRY;
         continue;
       }
-      // Expand the leaf and back its values up to the root.
-      Expand(search, e);
-      if (search.interrupted) {
-        EndRun(search, stopRequested.load() ? SearchEnd::Stop : SearchEnd::TimeLimit);
-        return;
-      }
-      NoteExpanded(e);
-      BackUpPath(e->Parent);
-      // The expansion cap, a stop request, an exhausted pool or the node limit ends the run.
-      if (EndsAfterExpansion(search)) {
-        EndRun(search, EndReason(search));
-        return;
-      }
-      // Hand over to the best-line phase with the reserve left.
+      if (ExpandAndCheck(search, e, false) == Expanded::EndsRun) return;
+      // Hand over to the best-line phase with the reserve left; go on exploring until the
+      // phase cap, then the run ends at the time limit, else the best line gets its turn.
       if (ElapsedMs(search) >= search.limitMs - Reserve(search)) {
         phase = BEST_LINE_ENTRY;
         continue;
       }
-      // Go on exploring until the phase cap; at the time limit the run ends, else the best
-      // line gets its turn.
-      if (!LimitReached(search) && search.phaseExpansions <= search.explorePhaseCap) continue;
-      search.phaseExpansions = 0;
-      if (LimitReached(search)) {
-        EndRun(search, EndReason(search));
-        return;
-      }
+      if (PhaseGoesOn(search, search.explorePhaseCap, 0)) continue;
+      if (EndsAtLimit(search)) return;
       phase = BEST_LINE_ENTRY;
       continue;
     }
@@ -428,15 +455,9 @@ void RunBStar(BStarSearch& search) {
       // the root side, and the Opt values that exploration left unset filled in, unless the
       // time is up.
       search.target = BestLineTarget(search);
-      if (LimitReached(search)) {
-        EndRun(search, EndReason(search));
-        return;
-      }
+      if (EndsAtLimit(search)) return;
       RefillPending(search);
-      if (LimitReached(search)) {
-        EndRun(search, EndReason(search));
-        return;
-      }
+      if (EndsAtLimit(search)) return;
       search.phaseExpansions = 0;
       phase = BEST_LINE;
       continue;
@@ -473,35 +494,16 @@ void RunBStar(BStarSearch& search) {
       continue;
     }
     // Expand the end of the best line; a repetition there that scores a draw sends the run
-    // back to exploration.
-    Expand(search, g);
-    if (search.interrupted) {
-      EndRun(search, stopRequested.load() ? SearchEnd::Stop : SearchEnd::TimeLimit);
-      return;
-    }
-    NoteExpanded(g);
-    if (g->Children >= 1) {
-      BackUpPath(g->Parent);
-    } else if (g->Children == -1 && g->Real == 0 && g->Opt == 0) {
+    // back to exploration. The phase goes on until its cap (after the time limit, a few more
+    // expansions at most); then the run ends at the time limit, else exploration resumes.
+    const Expanded step = ExpandAndCheck(search, g, true);
+    if (step == Expanded::EndsRun) return;
+    if (step == Expanded::Drawn) {
       phase = EXPLORE;
       continue;
     }
-    // The expansion cap, a stop request, an exhausted pool or the node limit ends the run.
-    if (EndsAfterExpansion(search)) {
-      EndRun(search, EndReason(search));
-      return;
-    }
-    // Go on along the best line until the phase cap (after the time limit, three more
-    // expansions at most).
-    const bool limit = LimitReached(search);
-    if ((!limit && search.phaseExpansions <= search.bestLinePhaseCap) || (limit && search.phaseExpansions <= 3))
-      continue;
-    // The phase is over: the run ends at the time limit, else exploration resumes.
-    search.phaseExpansions = 0;
-    if (LimitReached(search)) {
-      EndRun(search, EndReason(search));
-      return;
-    }
+    if (PhaseGoesOn(search, search.bestLinePhaseCap, BEST_LINE_PAST_LIMIT)) continue;
+    if (EndsAtLimit(search)) return;
     phase = EXPLORE;
   }
 }

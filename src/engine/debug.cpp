@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "base/io.h"
 #include "board/diagram.h"
@@ -58,6 +60,145 @@ void PrintSizes() {
   Print("PLY %d\n", int(sizeof(PLY)));
 }
 
+// The handlers of the debug words. Those that take a file name print their syntax without one.
+const char* FileArgument(CUci& uci, char* file, const char* word, const char* syntax) {
+  const char* f = uci.NextToken();
+  if (Present(f)) return CopyArgument(f, file);
+  PrintFileSyntax(word, syntax);
+  return nullptr;
+}
+
+void DebugOn(CUci&) { Print("info string debug mode on\n"); }
+void DebugOff(CUci&) { Print("info string debug mode off\n"); }
+void DebugReset(CUci&) {}
+
+void DebugSizes(CUci&) {
+  Print("info string debug test on\n");
+  PrintSizes();
+  Print("info string debug test off\n");
+}
+
+void DebugKiwipete(CUci& uci) {
+  SetGameFromFen(uci.session.game, KIWIPETE);
+  Print("info string kiwipete position loaded\n");
+}
+
+void DebugTestEpd(CUci& uci) {
+  const char* n = uci.NextToken();
+  if (!Present(n)) {
+    PrintTestEpdSyntax();
+    return;
+  }
+  const int number = TokenToInt(n);
+  const char* f = uci.NextToken();
+  char file[TOKEN_BUFFER];
+  if (Present(f)) uci.session.toolBudgetMs = RunEpdSuite(uci.session, number, CopyArgument(f, file));
+  else PrintTestEpdSyntax();
+}
+
+void DebugPerft(CUci& uci) {
+  const char* n = uci.NextToken();
+  if (!Present(n)) {
+    PrintPerftSyntax();
+    return;
+  }
+  int depth = TokenToInt(n);
+  if (depth > MAX_PERFT_DEPTH) {
+    Print("info string perft depth %d clamped to %d\n", depth, MAX_PERFT_DEPTH);
+    depth = MAX_PERFT_DEPTH;
+  }
+  Perft(uci.session.game.board, depth);
+}
+
+void DebugDisplay(CUci& uci) {
+  CDiagrama& board = uci.session.game.board;
+  char text[FEN_BUFFER];
+  ShowBoard(board);
+  WriteFen(board, text);
+  Print("%s\n", text);
+}
+
+void DebugScore(CUci& uci) {
+  CDiagrama& board = uci.session.game.board;
+  char text[FEN_BUFFER];
+  PrepareEval(board);
+  RecomputeScore(board);
+  WriteFen(board, text);
+  Print("%s;%d\n", text, StaticScore(board));
+}
+
+void DebugSplit(CUci& uci) {
+  char file[TOKEN_BUFFER];
+  if (const char* f = FileArgument(uci, file, "split", "file.epd")) SplitEpd(uci.session.game, f);
+}
+
+void DebugSuite(CUci& uci) { uci.session.toolBudgetMs = RunSuiteBatch(uci.session); }
+
+void DebugSymmetry(CUci& uci) {
+  char file[TOKEN_BUFFER];
+  if (const char* f = FileArgument(uci, file, "simetria", "file.epd"))
+    uci.session.toolBudgetMs = RunSymmetryTest(uci.session, f);
+}
+
+void DebugPgnToEpd(CUci& uci) {
+  char file[TOKEN_BUFFER];
+  if (const char* f = FileArgument(uci, file, "pgn2epd", "file.pgn")) PgnToEpd(uci.session.game, f);
+}
+
+// A search of the fixed test position with the budget of the last search.
+void DebugBStar(CUci& uci) {
+  EngineSession& session = uci.session;
+  BStarSearch search;
+  SearchRequest request;
+  session.FillRequest(request, BSTAR_TEST);
+  request.budgetMs = session.toolBudgetMs;
+  session.toolBudgetMs = SearchRun(search, request).budgetMs;
+}
+
+void DebugBoundTest(CUci& uci) { uci.session.toolBudgetMs = RunBoundStats(uci.session, BOUND_TEST_FILE); }
+
+void DebugBoundStats(CUci& uci) {
+  char file[TOKEN_BUFFER];
+  if (const char* f = FileArgument(uci, file, "eval", "file.epd"))
+    uci.session.toolBudgetMs = RunBoundStats(uci.session, f);
+}
+
+void DebugDumpTree(CUci& uci) {
+  const bool json = uci.TakeWord("json");
+  TreeDump dump;
+  OpenDump(dump);
+  DumpTree(dump);
+  CloseDump(dump);
+  if (json) DumpTreeJson();
+}
+
+// The words of "debug". The switches only answer; every other word runs as a tool: after the
+// search, with a "quit" ending it at once (a tool that writes files first finishes its line).
+enum class DebugKind { Switch, Tool, WritingTool };
+constexpr struct {
+  const char* word;
+  void (*run)(CUci& uci);
+  DebugKind kind;
+} DEBUG_WORDS[] = {
+    {"on", DebugOn, DebugKind::Switch},
+    {"off", DebugOff, DebugKind::Switch},
+    {"test", DebugSizes, DebugKind::Tool},
+    {"kiwipete", DebugKiwipete, DebugKind::Tool},
+    {"testepd", DebugTestEpd, DebugKind::WritingTool},
+    {"perft", DebugPerft, DebugKind::Tool},
+    {"display", DebugDisplay, DebugKind::Tool},
+    {"score", DebugScore, DebugKind::Tool},
+    {"split", DebugSplit, DebugKind::WritingTool},
+    {"reset", DebugReset, DebugKind::Tool},
+    {"suite", DebugSuite, DebugKind::WritingTool},
+    {"simetria", DebugSymmetry, DebugKind::WritingTool},
+    {"pgn2epd", DebugPgnToEpd, DebugKind::WritingTool},
+    {"bstar", DebugBStar, DebugKind::Tool},
+    {"test1", DebugBoundTest, DebugKind::Tool},
+    {"eval", DebugBoundStats, DebugKind::Tool},
+    {"dumptree", DebugDumpTree, DebugKind::WritingTool},
+};
+
 }  // namespace
 
 void CUci::Debug() {
@@ -66,99 +207,20 @@ void CUci::Debug() {
     PrintDebugSyntax();
     return;
   }
-  if (TokenIs(w, "on")) {
-    Print("info string debug mode on\n");
-    return;
-  }
-  if (TokenIs(w, "off")) {
-    Print("info string debug mode off\n");
+  const auto* entry =
+      std::find_if(std::begin(DEBUG_WORDS), std::end(DEBUG_WORDS), [&](const auto& d) { return TokenIs(w, d.word); });
+  const bool known = entry != std::end(DEBUG_WORDS);
+  if (known && entry->kind == DebugKind::Switch) {
+    entry->run(*this);
     return;
   }
   // From here on a "quit" ends the process at once, whatever the tool is doing; a tool that
-  // writes files first finishes the line it is writing.
-  const bool writesFiles = TokenIs(w, "testepd") || TokenIs(w, "suite") || TokenIs(w, "simetria") ||
-                           TokenIs(w, "split") || TokenIs(w, "pgn2epd") || TokenIs(w, "dumptree");
-  ToolRun running(writesFiles);
-  // Every other tool works on the game or the tree: no search may run.
+  // writes files first finishes the line it is writing. An unknown word prints the syntax as
+  // a tool.
+  ToolRun running(known && entry->kind == DebugKind::WritingTool);
+  // Every tool works on the game or the tree: no search may run.
   FinishSearch();
   stopRequested = false;  // a stop left from an earlier search must not cut a tool's search short
-  char file[TOKEN_BUFFER];
-  if (TokenIs(w, "test")) {
-    Print("info string debug test on\n");
-    PrintSizes();
-    Print("info string debug test off\n");
-  } else if (TokenIs(w, "kiwipete")) {
-    SetGameFromFen(session.game, KIWIPETE);
-    Print("info string kiwipete position loaded\n");
-  } else if (TokenIs(w, "testepd")) {
-    const char* n = NextToken();
-    if (!Present(n)) {
-      PrintTestEpdSyntax();
-      return;
-    }
-    const int number = TokenToInt(n);
-    const char* f = NextToken();
-    if (Present(f)) session.toolBudgetMs = RunEpdSuite(session, number, CopyArgument(f, file));
-    else PrintTestEpdSyntax();
-  } else if (TokenIs(w, "perft")) {
-    const char* n = NextToken();
-    if (!Present(n)) {
-      PrintPerftSyntax();
-      return;
-    }
-    int depth = TokenToInt(n);
-    if (depth > MAX_PERFT_DEPTH) {
-      Print("info string perft depth %d clamped to %d\n", depth, MAX_PERFT_DEPTH);
-      depth = MAX_PERFT_DEPTH;
-    }
-    Perft(session.game.board, depth);
-  } else if (TokenIs(w, "display")) {
-    char text[FEN_BUFFER];
-    ShowBoard(session.game.board);
-    WriteFen(session.game.board, text);
-    Print("%s\n", text);
-  } else if (TokenIs(w, "score")) {
-    char text[FEN_BUFFER];
-    PrepareEval(session.game.board);
-    RecomputeScore(session.game.board);
-    WriteFen(session.game.board, text);
-    Print("%s;%d\n", text, StaticScore(session.game.board));
-  } else if (TokenIs(w, "split")) {
-    const char* f = NextToken();
-    if (Present(f)) SplitEpd(session.game, CopyArgument(f, file));
-    else PrintFileSyntax("split", "file.epd");
-  } else if (TokenIs(w, "reset")) {
-    // nothing
-  } else if (TokenIs(w, "suite")) {
-    session.toolBudgetMs = RunSuiteBatch(session);
-  } else if (TokenIs(w, "simetria")) {
-    const char* f = NextToken();
-    if (Present(f)) session.toolBudgetMs = RunSymmetryTest(session, CopyArgument(f, file));
-    else PrintFileSyntax("simetria", "file.epd");
-  } else if (TokenIs(w, "pgn2epd")) {
-    const char* f = NextToken();
-    if (Present(f)) PgnToEpd(session.game, CopyArgument(f, file));
-    else PrintFileSyntax("pgn2epd", "file.pgn");
-  } else if (TokenIs(w, "bstar")) {
-    BStarSearch search;
-    SearchRequest request;
-    session.FillRequest(request, BSTAR_TEST);
-    request.budgetMs = session.toolBudgetMs;
-    session.toolBudgetMs = SearchRun(search, request).budgetMs;
-  } else if (TokenIs(w, "test1")) {
-    session.toolBudgetMs = RunBoundStats(session, BOUND_TEST_FILE);
-  } else if (TokenIs(w, "eval")) {
-    const char* f = NextToken();
-    if (Present(f)) session.toolBudgetMs = RunBoundStats(session, CopyArgument(f, file));
-    else PrintFileSyntax("eval", "file.epd");
-  } else if (TokenIs(w, "dumptree")) {
-    const bool json = TakeWord("json");
-    TreeDump dump;
-    OpenDump(dump);
-    DumpTree(dump);
-    CloseDump(dump);
-    if (json) DumpTreeJson();
-  } else {
-    PrintDebugSyntax();
-  }
+  if (known) entry->run(*this);
+  else PrintDebugSyntax();
 }
