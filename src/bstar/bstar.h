@@ -15,6 +15,9 @@ constexpr int NODE_POOL_SIZE = 700000;
 // Target values whose probabilities the driver keeps at once, one array of Prb each.
 constexpr int PRB_SLOTS = 4;
 constexpr int MAX_EXPANSIONS = 8000;
+// Expansions of one exploration phase and of one best-line phase before the other gets its turn.
+constexpr int EXPLORE_PHASE_CAP = 72;
+constexpr int BEST_LINE_PHASE_CAP = 40;
 // An info line: the principal variation's buffer and the line's fixed words.
 constexpr int REPORT_BUFFER = 1280;
 constexpr int PV_BUFFER = 1032;

@@ -20,8 +20,8 @@ BStarSearch::BStarSearch()
       limitMs(0),
       rootSide(0),
       phaseExpansions(0),
-      explorePhaseCap(72),
-      bestLinePhaseCap(40),
+      explorePhaseCap(EXPLORE_PHASE_CAP),
+      bestLinePhaseCap(BEST_LINE_PHASE_CAP),
       outOfNodes(false) {
   InitBoard(*this);
 }
@@ -49,6 +49,13 @@ BStarNode* BestBy(const BStarNode* n, int32_t BStarNode::*field, bool skipUnset,
 }
 
 inline bool InRange(int v) { return v >= -MATE && v <= MATE; }
+
+// After a backup every value is a score, or for a bound the unset mark 999999 or its negative.
+// (The bounds keep no fixed order against Real: the optimistic value is a probe of its own.)
+[[maybe_unused]] bool ValuesAfterBackup(const BStarNode* n) {
+  const auto bound = [](int v) { return InRange(v) || v == INF || v == -INF; };
+  return InRange(n->Real) && bound(n->Opt) && bound(n->Pess);
+}
 
 void MakeRepetition(BStarNode* n) {
   n->Real = n->Opt = n->Pess = 0;
@@ -104,6 +111,7 @@ void BackUp(BStarNode* a) {
   if (BStarNode* b = BestByReal(a)) a->Real = MateStep(b->Real);
   if (BStarNode* b = BestByOpt(a); b && InRange(b->Opt)) a->Pess = MateStep(b->Opt);
   if (BStarNode* b = BestByPess(a); b && InRange(b->Pess)) a->Opt = MateStep(b->Pess);
+  QUORVANE_ASSERT(ValuesAfterBackup(a));
 }
 
 void BackUpPath(BStarNode* n) {

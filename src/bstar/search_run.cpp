@@ -88,8 +88,8 @@ SearchResult SearchRun(BStarSearch& search, SearchRequest request) {
   search.wallStartMs = r.wallClockLimit ? WallMs() : 0;
   const int budget = r.budgetMs != 0 ? r.budgetMs : DEFAULT_BUDGET_MS;
   result.budgetMs = budget;
-  search.explorePhaseCap = 72;
-  search.bestLinePhaseCap = 40;
+  search.explorePhaseCap = EXPLORE_PHASE_CAP;
+  search.bestLinePhaseCap = BEST_LINE_PHASE_CAP;
   search.target = -INF;
   search.best = nullptr;
   search.rootSide = search.phaseExpansions = search.expansions = 0;

@@ -102,18 +102,26 @@ void KeyMoves(CSort& s, int first, int n);
 void SelectBest(CSort& s);
 void StoreKiller(CSort& s, CJugada move);
 // Keys of the two orderings (staged, and capture mode for quiescence). In the staged key a
-// bishop counts as a knight.
+// bishop counts as a knight. The bands, best first: captures and promotions that gain or keep
+// material from KEY_GOOD_CAPTURES up (quiescence searches only these), losing ones from
+// KEY_CAPTURES up (the picker hands out every capture above KEY_CAPTURES before the quiet moves),
+// the killers, the quiet moves, the quiet checks.
+constexpr int KEY_GOOD_CAPTURES = 320;
+constexpr int KEY_CAPTURES = 256;
+constexpr int KEY_KILLER = 240;
+constexpr int KEY_QUIET = 64;
+constexpr int KEY_QUIET_CHECK = 16;
 inline constexpr int kStagedValue[8] = {0, 1, 2, 2, 4, 5, 6, 0};
 inline int StagedKey(const CSort& s, CJugada m) {
   const u32 low = m.Low23();
-  if (low == s.killers[0] || low == s.killers[1]) return 240;
-  if (m.IsQuiet()) return m.GivesCheck() ? 16 : 64;
+  if (low == s.killers[0] || low == s.killers[1]) return KEY_KILLER;
+  if (m.IsQuiet()) return m.GivesCheck() ? KEY_QUIET_CHECK : KEY_QUIET;
   const int v = kStagedValue[m.Captured()] - kStagedValue[m.Kind()] + m.Promo();
-  return v >= 0 ? 320 + v : 256 + v;
+  return v >= 0 ? KEY_GOOD_CAPTURES + v : KEY_CAPTURES + v;
 }
 inline int CaptureModeKey(CJugada m) {
   const int v = m.Captured() - m.Kind() + m.Promo();
-  return 256 + v + (v >= 0 ? 64 : 0);
+  return v >= 0 ? KEY_GOOD_CAPTURES + v : KEY_CAPTURES + v;
 }
 
 inline CJugada PLY::NextMove() { return ::NextMove(*sorter); }

@@ -66,11 +66,11 @@ CJugada NextMove(CSort& s) {
       s.moves[s.count].word = 0;
       SelectBest(s);
       s.stage = STAGE_GOOD_CAPTURES;
-      if (s.current < s.count && s.moves[s.current].Key() > 256) return HandOut(s);
+      if (s.current < s.count && s.moves[s.current].Key() > KEY_CAPTURES) return HandOut(s);
       return QuietStep(s);
     case STAGE_GOOD_CAPTURES:
       SelectBest(s);
-      if (s.current < s.count && s.moves[s.current].Key() > 256) return HandOut(s);
+      if (s.current < s.count && s.moves[s.current].Key() > KEY_CAPTURES) return HandOut(s);
       return QuietStep(s);
     case STAGE_REST:
       if (s.current < s.count) {

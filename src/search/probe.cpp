@@ -157,6 +157,7 @@ void OrderRootMoves(CPartida& c) {
 }
 
 int Search(CPartida& c, int depth, int alpha, int beta) {
+  QUORVANE_ASSERT(ProperEntry(c, alpha, beta));
   CDiagrama& b = c.board;
   // Mate-distance bounds.
   if (c.ply - MATE > alpha) alpha = c.ply - MATE;

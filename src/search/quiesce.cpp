@@ -5,12 +5,13 @@
 int Quiesce(CPartida& c, int alpha, int beta) { return Quiesce(c, alpha, beta, -1); }
 
 int Quiesce(CPartida& c, int alpha, int beta, int inCheck) {
+  QUORVANE_ASSERT(ProperEntry(c, alpha, beta));
   CDiagrama& b = c.board;
   // Mate-distance bounds.
   if (c.ply - MATE > alpha) alpha = c.ply - MATE;
   if (MATE - c.ply < beta) beta = MATE - c.ply;
   // The ply limit (and an exhausted sorter row) end the line at the static score.
-  if (c.ply >= 64 || c.Aborted() || !SorterAvailable(c)) return StaticScore(b);
+  if (c.ply >= MAX_PLY || c.Aborted() || !SorterAvailable(c)) return StaticScore(b);
   // Count the node.
   CountNode(c, false);
   // Stand pat, except in check. The check test matters only for a static score at or above
@@ -46,7 +47,7 @@ int Quiesce(CPartida& c, int alpha, int beta, int inCheck) {
   while (s.current < s.count) {
     SelectBest(s);
     const CJugada m = s.moves[s.current++];
-    if (m.Key() < 320) break;  // selection is best first: every later key is below 320 too
+    if (m.Key() < KEY_GOOD_CAPTURES) break;  // selection is best first: every later key is below too
     if (!checkKnown && !guard.NeedsTest(m)) {
       guard.inCheck = SquareAttacked(b, b.kingSquare[b.side], b.side);
       checkKnown = true;

@@ -10,7 +10,10 @@
 
 constexpr int SORTER_ROWS = 256;
 constexpr int SORTERS_PER_ROW = 70;
-constexpr int MAX_PROBE_DEPTH = 65;
+// The deepest a probe line goes: quiescence scores statically from ply MAX_PLY on, and the search
+// hands a node over to quiescence past ply MAX_PROBE_DEPTH, which also bounds the iterations.
+constexpr int MAX_PLY = 64;
+constexpr int MAX_PROBE_DEPTH = MAX_PLY + 1;
 
 // The context of one probe search: its own board, limits, counters, root move list and result.
 // The engine's session holds the one of the game.
@@ -106,6 +109,7 @@ inline void CountNode(CPartida& c, bool testBudget) {
 }
 inline bool SorterAvailable(const CPartida& c) { return sorterLevel[c.sorterRow] < SORTERS_PER_ROW; }
 inline void TakeSorter(CPartida& c, PLY& ply) {
+  QUORVANE_ASSERT(c.sorterRow >= 0 && c.sorterRow < SORTER_ROWS && SorterAvailable(c));
   ply.level = sorterLevel[c.sorterRow]++;
   ply.row = c.sorterRow;
   ply.sorter = &sorterPool[c.sorterRow][ply.level];
@@ -128,6 +132,11 @@ int Search(CPartida& c, int depth, int alpha, int beta);
 int Quiesce(CPartida& c, int alpha, int beta);
 // The same, for a caller that has tested the check already: inCheck is 0 or 1, or -1 when unknown.
 int Quiesce(CPartida& c, int alpha, int beta, int inCheck);
+// What the search and quiescence expect on entry: a window of scores (mate-distance bounds may
+// leave it empty) and a ply that the sorter row can hold.
+inline bool ProperEntry(const CPartida& c, int alpha, int beta) {
+  return alpha >= -INF && alpha <= INF && beta >= -INF && beta <= INF && c.ply >= 0 && c.ply <= SORTERS_PER_ROW + 1;
+}
 
 // Leaf bounds: a mate score of the optimistic probe (White's view) mapped to a large but finite
 // advantage; other scores pass unchanged. White's mapped value grows as the mate gets farther,
