@@ -15,8 +15,6 @@ void (*batchLog)(const BatchRecord& batch) = nullptr;
 
 namespace {
 
-// A worker needs little stack: the probe keeps its move lists in the sorter pool.
-constexpr size_t WORKER_STACK_BYTES = size_t(2) << 20;
 // A thread out of work watches its flag this long before it blocks: the next batch of a search
 // usually comes sooner than a blocked thread wakes, and the watch is short enough that an idle
 // engine, or one waiting at the end of a batch on a busy machine, costs next to nothing.
@@ -239,9 +237,10 @@ void CSlotManager::SetWorkerCount(int n) {
     workerSlots[j].number = j + 1;
     workerSlots[j].index = j;
   }
+  // The workers' stacks have the size of every other thread's (only the part a thread uses is
+  // ever touched): a stack that a worker gives back is then one the search thread can reuse.
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, WORKER_STACK_BYTES);
   int made = 0, error = 0;
   while (made + 1 < n) {
     error = pthread_create(&workerThreads.id[made + 1], &attr, WorkerMain, &workerSlots[made + 1]);

@@ -52,7 +52,8 @@ void AwaitStopThreadMain(bool pondering) {
 }
 
 // Starts the search thread on a routine and its arguments. When the system gives no thread,
-// the search is answered at once with the reason and no move.
+// fewer workers make room for it; without one even at a single thread, the search is answered
+// at once with the reason and no move.
 template <class... Args>
 void StartThread(bool infinite, bool pondering, Args&&... args) {
   WaitForSearch();
@@ -62,12 +63,24 @@ void StartThread(bool infinite, bool pondering, Args&&... args) {
   searchPonders = pondering;
   searchEndsOnStop.store(infinite || pondering, std::memory_order_relaxed);
   searchBusy.store(true, std::memory_order_release);
-  try {
-    searchThread = std::thread(std::forward<Args>(args)...);
-  } catch (const std::system_error& e) {
-    searchBusy.store(false, std::memory_order_release);
-    Print("info string cannot start the search thread: %s\n", e.code().message().c_str());
-    Print("bestmove 0000\n");
+  for (;;) {
+    try {
+      searchThread = std::thread(args...);
+      return;
+    } catch (const std::system_error& e) {
+      // The workers make room: half of them end, as often as needed.
+      const int threads = slotManager.count.load();
+      if (threads > 1) {
+        slotManager.SetWorkerCount(threads / 2);
+        Print("info string cannot start the search thread beside %d threads: %s; searching with %d\n", threads,
+              e.code().message().c_str(), slotManager.count.load());
+        continue;
+      }
+      searchBusy.store(false, std::memory_order_release);
+      Print("info string cannot start the search thread: %s\n", e.code().message().c_str());
+      Print("bestmove 0000\n");
+      return;
+    }
   }
 }
 

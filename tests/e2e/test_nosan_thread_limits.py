@@ -7,10 +7,11 @@ these limits."""
 import os
 import re
 import shutil
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from test_thread_limits import as_nobody, finish, no_search_thread, ready  # noqa: E402
+from test_thread_limits import MOVE, as_nobody, finish, go, no_search_thread, ready  # noqa: E402
 from uci_engine import Engine, main, skip  # noqa: E402
 
 
@@ -29,8 +30,9 @@ def test_no_thread_at_all(binary):
 
 
 def test_no_room_for_a_thread_stack(binary):
-    # Without nobody: an address space just above what the started engine holds, too small for
-    # the stack of another thread.
+    # Without nobody: an address space just above what the started engine holds. With no room
+    # for another stack there is no search thread; with room for two, the workers take one and
+    # give the other back to the search thread.
     prlimit = shutil.which("prlimit")
     if not prlimit:
         skip("needs prlimit")
@@ -39,12 +41,22 @@ def test_no_room_for_a_thread_stack(binary):
     with open("/proc/%d/status" % probe.proc.pid) as f:
         vm_kb = next(int(l.split()[1]) for l in f if l.startswith("VmSize:"))
     finish(probe)
-    e = Engine(binary, argv=[prlimit, "--as=%d" % ((vm_kb + 1024) * 1024), binary])
+    stack_kb = int(subprocess.run(["sh", "-c", "ulimit -s"], capture_output=True, text=True).stdout)
+
+    e = Engine(binary, argv=[prlimit, "--as=%d" % ((vm_kb + stack_kb // 8) * 1024), binary])
     ready(e)
     no_search_thread(e)
     e.send("setoption name Threads value 8")
     lines = ready(e)
-    assert re.match(r"info string cannot start thread \d of 8: .+; searching with \d threads?$", lines[0]), lines
+    assert re.match(r"info string cannot start thread 2 of 8: .+; searching with 1 thread$", lines[0]), lines
+    finish(e)
+
+    e = Engine(binary, argv=[prlimit, "--as=%d" % ((vm_kb + 2 * stack_kb + stack_kb // 2) * 1024), binary])
+    e.send("setoption name Threads value 8")
+    lines = ready(e)
+    assert re.match(r"info string cannot start thread [34] of 8: .+; searching with [23] threads$", lines[0]), lines
+    lines = go(e)
+    assert MOVE.match(lines[-1]), lines[-3:]
     finish(e)
 
 

@@ -1,7 +1,8 @@
 """Threads the system will not give: with a limit on the threads of the engine's user (run as
 nobody with RLIMIT_NPROC, which binds only a user other than root), the workers that cannot
 start are told in an "info string" line and the engine searches with the threads it has, one of
-them given back so that "go" can still start its search thread. test_nosan_thread_limits.py has
+them given back so that "go" can still start its search thread (and when even that is not
+enough, "go" ends half of the workers, as often as it must). test_nosan_thread_limits.py has
 the cases that the sanitizers' own threads and shadow memory rule out."""
 import os
 import pwd
@@ -66,5 +67,28 @@ def test_fewer_workers_than_asked(binary):
     finish(e)
 
 
+def test_workers_make_room_for_the_search_thread(binary):
+    # The workers take every task the limit leaves; "go" then ends half of them for its thread.
+    limit = 8
+    e = as_nobody(binary, limit)
+    ready(e)
+    with open("/proc/%d/status" % e.proc.pid) as f:
+        running = next(int(l.split()[1]) for l in f if l.startswith("Threads:"))
+    threads = limit - running + 1
+    e.send("setoption name Threads value %d" % threads)
+    assert ready(e) == ["readyok"]
+    lines = go(e)
+    # A worker's task may outlive its join for a moment: then it takes another halving.
+    said = [l for l in lines if l.startswith("info string")]
+    asked = threads
+    for line in said:
+        m = re.match(r"info string cannot start the search thread beside (\d+) threads: .+; searching with (\d+)$", line)
+        assert m and int(m.group(1)) == asked and int(m.group(2)) == asked // 2, said
+        asked //= 2
+    assert said, lines
+    assert MOVE.match(lines[-1]), lines[-3:]
+    finish(e)
+
+
 if __name__ == "__main__":
-    main([test_fewer_workers_than_asked])
+    main([test_fewer_workers_than_asked, test_workers_make_room_for_the_search_thread])
