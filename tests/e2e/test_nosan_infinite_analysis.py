@@ -1,7 +1,9 @@
 """"go infinite" as analysis on the real binary: the search goes on past the expansion cap of
-every other search until "stop", and its info lines keep coming when the best move stays."""
+every other search until "stop", into a pool larger than the default, and its info lines keep
+coming when the best move stays."""
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from uci_engine import Engine, main  # noqa: E402
@@ -15,10 +17,33 @@ def expansions(line):
     return int(words[words.index("nodes") + 1]) // int(words[words.index("time") + 1])
 
 
+def cpu_ticks(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def idle(pid, timeout=300):
+    """Returns once the process has used no CPU time for three seconds: its search has ended."""
+    deadline = time.time() + timeout
+    last = cpu_ticks(pid)
+    quiet = 0
+    while time.time() < deadline:
+        time.sleep(1)
+        now = cpu_ticks(pid)
+        quiet = quiet + 1 if now - last <= 2 else 0
+        if quiet == 3:
+            return
+        last = now
+    raise AssertionError("the search kept working for %d s" % timeout)
+
+
 def test_infinite_goes_past_the_expansion_cap(binary):
     e = Engine(binary)
-    # The smallest probes, so that the 8000 expansions of a timed search come in seconds.
+    # The smallest probes, so that the 8000 expansions of a timed search come in seconds; a pool
+    # of 800000 nodes, where this search fills the default 700000 after 25692 expansions.
     e.send("setoption name credit_nps value 1")
+    e.send("setoption name Hash value 160")
     e.send("position fen " + ITALIAN)
     e.send("go infinite")
     lines = e.read_until(lambda l: l.startswith("info depth") and expansions(l) > 8001, timeout=300)
@@ -26,9 +51,11 @@ def test_infinite_goes_past_the_expansion_cap(binary):
     # Lines with the same best move as the one before: the search says it is alive.
     infos = [l for l in lines if l.startswith("info depth")]
     assert any(a.split()[5] == b.split()[5] for a, b in zip(infos, infos[1:])), infos
+    # Once the larger pool is full the search waits for "stop", its last line kept for it.
+    idle(e.proc.pid)
     e.send("stop")
     end = e.read_until(lambda l: l.startswith("bestmove "), timeout=30)
-    assert expansions(end[-2]) >= expansions(lines[-1]), end
+    assert expansions(end[-2]) > 25692, end[-2]
     assert end[-1] != "bestmove 0000", end
     # A timed search keeps its cap.
     e.send("position fen " + ITALIAN + " moves f3g5")
