@@ -147,8 +147,9 @@ struct SearchResult {
   SearchEnd end = SearchEnd::NoMoves;
 };
 
-// The state of one search run; its board part is the expansion's working board.
-struct BStarSearch : CDiagrama {
+// The state of one search run.
+struct BStarSearch {
+  CDiagrama board;  // the expansion's working board
   SearchRequest request;
   int32_t bestFoundAt;
   int32_t expansions;

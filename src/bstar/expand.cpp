@@ -8,7 +8,7 @@
 #include "search/search.h"
 
 BStarSearch::BStarSearch()
-    : CDiagrama{},
+    : board{},
       bestFoundAt(0),
       expansions(0),
       startMs(0),
@@ -23,7 +23,7 @@ BStarSearch::BStarSearch()
       explorePhaseCap(EXPLORE_PHASE_CAP),
       bestLinePhaseCap(BEST_LINE_PHASE_CAP),
       outOfNodes(false) {
-  InitBoard(*this);
+  InitBoard(board);
 }
 
 namespace {
@@ -161,41 +161,42 @@ void Expand(BStarSearch& search, BStarNode* n) {
     return;
   }
   // The node's position on the working board; the root gets the widest Opt and Pess.
-  ReadFen(search, n->Fen, 0);
+  CDiagrama& b = search.board;
+  ReadFen(b, n->Fen, 0);
   if (n == treeRoot) {
-    n->Side = search.side;
-    n->Opt = search.side == WHITE ? INF : -INF;
-    n->Pess = search.side == WHITE ? -INF : INF;
+    n->Side = b.side;
+    n->Opt = b.side == WHITE ? INF : -INF;
+    n->Pess = b.side == WHITE ? -INF : INF;
   }
   const int oldSize = n->SubtreeSize;
   n->SubtreeSize = 1;
-  n->Side = search.side;
+  n->Side = b.side;
   // The staged picker of the position, and the castling and en-passant state to restore.
-  ply.Setup(search, 0);
-  const int castle = search.castleFlags, ep = search.epSquare;
+  ply.Setup(b, 0);
+  const int castle = b.castleFlags, ep = b.epSquare;
   const bool ourNode = n->Side == treeRoot->Side;
   // One child per legal move, in picker order.
   BStarNode* tail = nullptr;
   int children = 0;
   for (CJugada m = ply.NextMove(); !m.IsEmpty(); m = ply.NextMove()) {
     if (n == treeRoot && !RootMoveAllowed(search, m)) continue;
-    const int mover = search.side;
-    MakeMove(search, m);
-    if (!SquareAttacked(search, search.kingSquare[mover], mover)) {
+    const int mover = b.side;
+    MakeMove(b, m);
+    if (!SquareAttacked(b, b.kingSquare[mover], mover)) {
       BStarNode* ch = AllocNode();
-      ch->Side = search.side;
+      ch->Side = b.side;
       ch->Move = m;
       std::strcpy(ch->MoveText, MoveToText(m));
-      WriteFen(search, ch->Fen);
+      WriteFen(b, ch->Fen);
       ch->Parent = n;
       if (tail) tail->Next = ch;
       else n->FirstChild = ch;
       tail = ch;
       ++children;
     }
-    UnmakeMove(search, m);
-    search.castleFlags = castle;
-    search.epSquare = ep;
+    UnmakeMove(b, m);
+    b.castleFlags = castle;
+    b.epSquare = ep;
   }
   n->Children = children;
   // Leaf bounds of every child.

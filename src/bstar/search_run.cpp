@@ -41,8 +41,8 @@ int64_t DeadlineGrace(int32_t limitMs) {
 
 // A root without legal moves: the mate or the stalemate, and the protocol's null move.
 void ReportNoMoves(BStarSearch& search) {
-  ReadFen(search, treeRoot->Fen, 0);
-  const bool mated = InCheck(search);
+  ReadFen(search.board, treeRoot->Fen, 0);
+  const bool mated = InCheck(search.board);
   AwaitStop(search);
   Print(mated ? "info depth 0 score mate 0\n" : "info depth 0 score cp 0\n");
   Print("bestmove 0000\n");

@@ -133,9 +133,9 @@ BenchTotals RunBench(int credit) {
     request.creditNps = credit != 0 ? credit : BENCH_CREDIT_NPS;
     request.probeDepth = 4;           // the start-up value, shown as the info lines' depth
     request.fixedProbeDepth = false;  // probe budgets from the credit, as in a game
-    ReadFen(search, position.fen, 0);
-    PlayLine(search, position.moves, request.history);
-    WriteFen(search, request.fen);
+    ReadFen(search.board, position.fen, 0);
+    PlayLine(search.board, position.moves, request.history);
+    WriteFen(search.board, request.fen);
     const SearchResult result = SearchRun(search, request);
     const BStarNode* best = treeRoot->Children > 0 ? BestByReal(treeRoot) : nullptr;
     Print("position %2d bestmove %-5s expansions %4d nodes %9" PRId64 "\n", ++number,
