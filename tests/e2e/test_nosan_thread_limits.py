@@ -1,4 +1,4 @@
-"""No thread at all, or no room for a thread's stack (RLIMIT_NPROC of 1 as nobody; RLIMIT_AS
+"""No thread at all, or no room for a thread's stack (RLIMIT_NPROC of 1 for a user id of its own; RLIMIT_AS
 just above what the started engine holds). Without an input thread the main thread reads
 between commands, without a search thread "go" answers "bestmove 0000" at once with the reason,
 without workers the search uses one thread; each is told in an "info string" line, and the
@@ -11,13 +11,13 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from test_thread_limits import MOVE, as_nobody, finish, go, no_search_thread, ready  # noqa: E402
+from test_thread_limits import MOVE, as_stranger, finish, go, no_search_thread, ready  # noqa: E402
 from uci_engine import Engine, main, skip  # noqa: E402
 
 
 def test_no_thread_at_all(binary):
     # One task for the whole user: the engine's own. No input thread, no search thread, no worker.
-    e = as_nobody(binary, 1)
+    e = as_stranger(binary, 1)
     e.send("uci")
     lines = e.read_until(lambda l: l == "uciok")
     assert re.match(r"info string cannot start the input thread: .+; reading input between commands$", lines[0]), lines
@@ -30,7 +30,7 @@ def test_no_thread_at_all(binary):
 
 
 def test_no_room_for_a_thread_stack(binary):
-    # Without nobody: an address space just above what the started engine holds. With no room
+    # Without a user limit: an address space just above what the started engine holds. With no room
     # for another stack there is no search thread; with room for two, the workers take one and
     # give the other back to the search thread.
     prlimit = shutil.which("prlimit")

@@ -1,11 +1,12 @@
 """Threads the system will not give: with a limit on the threads of the engine's user (run as
-nobody with RLIMIT_NPROC, which binds only a user other than root), the workers that cannot
+a user id of its own with RLIMIT_NPROC, which binds only a user other than root; a fresh id for
+every engine, so that no other process counts against the limit), the workers that cannot
 start are told in an "info string" line and the engine searches with the threads it has, one of
 them given back so that "go" can still start its search thread (and when even that is not
 enough, "go" ends half of the workers, as often as it must). test_nosan_thread_limits.py has
 the cases that the sanitizers' own threads and shadow memory rule out."""
 import os
-import pwd
+import random
 import re
 import shutil
 import sys
@@ -16,17 +17,13 @@ from uci_engine import Engine, main, skip  # noqa: E402
 MOVE = re.compile(r"bestmove [a-h][1-8][a-h][1-8][qrbn]?$")
 
 
-def as_nobody(binary, nproc):
-    """The engine run as nobody with at most nproc tasks; skips when that cannot be done."""
+def as_stranger(binary, nproc):
+    """The engine run as an unused user id with at most nproc tasks; skips when that cannot be done."""
     setpriv, prlimit = shutil.which("setpriv"), shutil.which("prlimit")
-    try:
-        pwd.getpwnam("nobody")
-        known = True
-    except KeyError:
-        known = False
-    if os.geteuid() != 0 or not setpriv or not prlimit or not known:
-        skip("needs root, setpriv, prlimit and the user nobody to limit the engine's threads")
-    return Engine(binary, argv=[setpriv, "--reuid", "nobody", "--regid", "nogroup", "--clear-groups", prlimit,
+    if os.geteuid() != 0 or not setpriv or not prlimit:
+        skip("needs root, setpriv and prlimit to limit the engine's threads")
+    uid = random.randrange(3000000, 4000000)
+    return Engine(binary, argv=[setpriv, "--reuid", str(uid), "--regid", str(uid), "--clear-groups", prlimit,
                                 "--nproc=%d" % nproc, binary])
 
 
@@ -56,7 +53,7 @@ def finish(e):
 
 def test_fewer_workers_than_asked(binary):
     # Room for a few threads: the workers take what there is but one, which the search thread gets.
-    e = as_nobody(binary, 8)
+    e = as_stranger(binary, 8)
     e.send("setoption name Threads value 64")
     lines = ready(e)
     m = re.match(r"info string cannot start thread (\d+) of 64: .+; searching with (\d+) threads?$", lines[0])
@@ -70,7 +67,7 @@ def test_fewer_workers_than_asked(binary):
 def test_workers_make_room_for_the_search_thread(binary):
     # The workers take every task the limit leaves; "go" then ends half of them for its thread.
     limit = 8
-    e = as_nobody(binary, limit)
+    e = as_stranger(binary, limit)
     ready(e)
     with open("/proc/%d/status" % e.proc.pid) as f:
         running = next(int(l.split()[1]) for l in f if l.startswith("Threads:"))
