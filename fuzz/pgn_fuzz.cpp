@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!f) return 0;
   std::fwrite(data, 1, size, f);
   std::fclose(f);
-  PgnRunner runner;
+  static CPartida* game = new CPartida();
+  PgnRunner runner(*game);
   runner.ReadFile(path.c_str());
   return 0;
 }

@@ -24,6 +24,7 @@
 #include "base/history.h"
 #include "base/io.h"
 #include "bstar/bstar.h"
+#include "bstar/session.h"
 #include "engine/engine.h"
 #include "search/search.h"
 
@@ -81,17 +82,17 @@ std::string Rewrite(const std::string& line) {
 
 void ResetEngine() {
   WaitForSearch();
-  creditNps = 50;
-  fixedDepthSet = 0;
-  fixedDepth = 4;
+  EngineSession& session = uci->session;
+  session.creditNps = 50;
+  session.ClearFixedDepth();
+  session.toolBudgetMs = EngineSession().toolBudgetMs;
   stopRequested = false;
-  game.timeLimit = 0;
   if (treeRoot) {
     FreeSubtree(treeRoot);
     treeRoot = nullptr;
   }
   uci->HandleLine("ucinewgame");
-  gameHistoryCount = 0;
+  session.history.count = 0;
 }
 
 }  // namespace
