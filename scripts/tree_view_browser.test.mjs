@@ -293,6 +293,7 @@ test('the fixture tree: marks of unset values, the words for nodes without moves
   assert.equal(await corner(), 'a8');
   await page.keyboard.press('f');
   assert.equal(await corner(), 'h1');
+  assert.equal(await page.$$eval('#board .coord', (c) => c.map((x) => x.textContent).join('')), '12345678hgfedcba');
   // Keys typed into the search box stay there.
   await page.click('#search');
   await page.keyboard.press('f');

@@ -290,14 +290,15 @@ function clientMain() {
     while (placement.length < 8) placement.push(['', '', '', '', '', '', '', '']);
     const mv = D.move[id];
     const marked = new Set(mv ? [mv.slice(0, 2), mv.slice(2, 4)] : []);
+    // Rows from the top (index 0 is the eighth rank) and files from the left.
     const order = flipped ? [7, 6, 5, 4, 3, 2, 1, 0] : [0, 1, 2, 3, 4, 5, 6, 7];
     let h = '';
     for (const r of order) {
       h += '<div class="coord">' + (8 - r) + '</div>';
-      for (const f of order.slice().reverse().map((x) => 7 - x)) h += square(r, f, placement[r][f]);
+      for (const f of order) h += square(r, f, placement[r][f]);
     }
     h += '<div></div>';
-    for (const f of order) h += '<div class="coord">' + 'abcdefgh'[flipped ? 7 - f : f] + '</div>';
+    for (const f of order) h += '<div class="coord">' + 'abcdefgh'[f] + '</div>';
     const board = document.getElementById('board');
     board.innerHTML = h;
     board.dataset.flipped = flipped ? '1' : '0';
