@@ -1,6 +1,6 @@
 # The probe-credit sweep's plot, drawn by credit_table.mjs, which sets:
-#   elo    data: credit, Elo, low, high; one block per series (two blank lines between), each
-#          starting with the starting credit at 0
+#   elo    data: credit, Elo, low, high; one block per series (two blank lines between), in
+#          order of credit, the starting credit at 0 among them
 #   width  data: credit, expansions a move, probe nodes a probed child
 #   out, nseries, titles (the series' names, "|" between), haswidth, stats_text
 set encoding utf8
@@ -15,8 +15,8 @@ set key top left opaque box
 
 set title "Elo difference against 2.8 M (95%)"
 set ylabel "Elo"
-set xrange [2e6:4e8]
-set arrow 1 from 2e6, first 0 to 4e8, first 0 nohead dashtype 2 linecolor rgb '#808080'
+set xrange [5e5:4e8]
+set arrow 1 from 5e5, first 0 to 4e8, first 0 nohead dashtype 2 linecolor rgb '#808080'
 plot for [i=0:nseries-1] elo index i using ($1 * (1 + 0.04 * i)):2:3:4 with yerrorlines pointtype 7 + 2 * i pointsize 1.3 \
        linewidth 2 title system("echo '".titles."' | cut -d'|' -f".(i + 1))
 unset arrow 1

@@ -45,14 +45,18 @@ export function readSweep(dir) {
 
 const millions = (n) => `${(n / 1e6).toFixed(n % 1e6 ? 1 : 0)} M`;
 
+// The time control of the depth figures' searches ("wtime 10000 ... winc 100" is 10+0.1).
+const statsTc = (stats) => stats?.go.replace(/^wtime (\d+) btime \d+ winc (\d+).*$/, (_, t, inc) => `${t / 1000}+${inc / 1000}`);
+
 export function tableText(points, stats) {
   const byCredit = new Map((stats?.rows ?? []).map((r) => [r.credit, r]));
+  const tc = statsTc(stats);
   const out = ['| credit_nps | time control | Threads | games | +  =  − | score | Elo against 2.8 M (95%) | load average | expansions a move | probe nodes a probed child |',
     '|---:|---|---:|---:|---|---:|---|---|---:|---:|'];
   const base = byCredit.get(START);
   if (base) out.push(`| ${millions(START)} (start) | | | | | | 0 | | ${base.expansionsPerMove.toFixed(0)} | ${base.probeNodesPerChild.toFixed(0)} |`);
   for (const p of points) {
-    const s = p.threads === 1 ? byCredit.get(p.credit) : null;
+    const s = p.threads === 1 && p.tc === tc ? byCredit.get(p.credit) : null;
     out.push(`| ${millions(p.credit)} | ${p.tc} | ${p.threads} | ${p.games} | +${p.w} =${p.d} −${p.l} | ${(100 * p.score).toFixed(1)}% |`
       + ` ${estimateText({ diff: p.elo, lo: p.lo, hi: p.hi })} | ${p.loadMin.toFixed(0)}–${p.loadMax.toFixed(0)} |`
       + ` ${s ? s.expansionsPerMove.toFixed(0) : ''} | ${s ? s.probeNodesPerChild.toFixed(0) : ''} |`);
@@ -69,8 +73,9 @@ export function plot(record, png) {
     const elo = join(tmp, 'elo.dat');
     const lines = [];
     series.forEach((key, i) => {
-      lines.push(`# ${key}`, `${START} 0 0 0`);
-      for (const p of record.points.filter((q) => `${q.tc} ${q.threads}` === key))
+      const rows = [{ credit: START, elo: 0, lo: 0, hi: 0 }, ...record.points.filter((q) => `${q.tc} ${q.threads}` === key)];
+      lines.push(`# ${key}`);
+      for (const p of rows.sort((a, b) => a.credit - b.credit))
         lines.push(`${p.credit} ${p.elo.toFixed(1)} ${p.lo.toFixed(1)} ${p.hi.toFixed(1)}`);
       if (i < series.length - 1) lines.push('', '');
     });
@@ -82,7 +87,7 @@ export function plot(record, png) {
       return `${tc}, Threads ${threads}`;
     });
     const vars = [`out='${png}'`, `elo='${elo}'`, `width='${width}'`, `nseries=${series.length}`,
-      `titles='${titles.join('|')}'`, `haswidth=${record.stats ? 1 : 0}`, `stats_text='${record.stats ? `first move of a ${record.stats.go.replace(/wtime (\d+) btime \d+ winc (\d+).*/, (_, t, inc) => `${t / 1000}+${inc / 1000}`)} game, mean of ${record.stats.positions} openings` : ''}'`];
+      `titles='${titles.join('|')}'`, `haswidth=${record.stats ? 1 : 0}`, `stats_text='${record.stats ? `first move of a ${statsTc(record.stats)} game, mean of ${record.stats.positions} openings` : ''}'`];
     execFileSync('gnuplot', ['-e', vars.join('; '), join(HERE, 'credit.gp')], { stdio: ['ignore', 'inherit', 'inherit'] });
   } finally {
     rmSync(tmp, { recursive: true, force: true });
