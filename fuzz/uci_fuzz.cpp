@@ -40,7 +40,7 @@ void Watchdog() {
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const int64_t t = lineStart.load();
-    if (t && WallMs() - t > SEARCH_MS) stopRequested = true;
+    if (t && WallMs() - t > SEARCH_MS) uci->session.signals.stop.Raise();
   }
 }
 
@@ -81,12 +81,12 @@ std::string Rewrite(const std::string& line) {
 }
 
 void ResetEngine() {
-  WaitForSearch();
+  uci->searchThread.Wait();
   EngineSession& session = uci->session;
   session.creditNps = 50;
   session.ClearFixedDepth();
   session.toolBudgetMs = EngineSession().toolBudgetMs;
-  stopRequested = false;
+  session.signals.stop.Clear();
   if (treeRoot) {
     FreeSubtree(treeRoot);
     treeRoot = nullptr;
@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (line.empty()) continue;
     lineStart = WallMs();
     uci->HandleLine(line.c_str());
-    WaitForSearch();
+    uci->searchThread.Wait();
     lineStart = 0;
   }
   return 0;

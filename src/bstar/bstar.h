@@ -9,6 +9,7 @@
 
 #include "base/history.h"
 #include "board/board.h"
+#include "search/search.h"
 
 // The node pool's size when "Hash" is left at its default (DEFAULT_HASH_MB).
 constexpr int NODE_POOL_SIZE = 700000;
@@ -147,8 +148,26 @@ struct SearchResult {
   SearchEnd end = SearchEnd::NoMoves;
 };
 
+// A ponderhit for the running search: raised by the command thread with the clock readings of
+// its arrival, taken over by the search thread between expansions.
+struct PonderHitSignal {
+  std::atomic<bool> hit{false};
+  std::atomic<int64_t> atMs{0};      // on the search clock
+  std::atomic<int64_t> atWallMs{0};  // on WallMs
+};
+
+// What the command thread tells a running search: "stop" (also "quit" during a tool) and
+// "ponderhit". The engine's session holds the signals of its searches.
+struct SearchSignals {
+  SearchStop stop;
+  PonderHitSignal ponderHit;
+};
+
 // The state of one search run.
 struct BStarSearch {
+  // The signals the run obeys: those it is given (the session's, for the searches of "go" and of
+  // the tools), else its own, which nothing but the run's owner raises.
+  SearchSignals* signals = &ownSignals;
   CDiagrama board;  // the expansion's working board
   SearchRequest request;
   int32_t bestFoundAt;
@@ -179,16 +198,16 @@ struct BStarSearch {
   int64_t nodesAtStart = 0;  // the slots' probe nodes when the run began
 
   BStarSearch();
+  explicit BStarSearch(SearchSignals& given);
+  BStarSearch(const BStarSearch&) = delete;
+  BStarSearch& operator=(const BStarSearch&) = delete;
+
+  bool Stopped() const { return signals->stop.Raised(); }
+
+ private:
+  SearchSignals ownSignals;
 };
 
-// A ponderhit for the running search: raised by the command thread with the clock readings of
-// its arrival, taken over by the search thread between expansions.
-struct PonderHitSignal {
-  std::atomic<bool> hit{false};
-  std::atomic<int64_t> atMs{0};      // on the search clock
-  std::atomic<int64_t> atWallMs{0};  // on WallMs
-};
-extern PonderHitSignal ponderHit;
 // Once a ponderhit has come, a pondering run takes the limits of its timed search, counted from
 // the ponderhit; otherwise nothing changes.
 void FollowPonderHit(BStarSearch& search);

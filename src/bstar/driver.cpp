@@ -130,14 +130,14 @@ bool NodeLimitReached(const BStarSearch& search) {
 // ends the run at once, without the best-line phase's extra expansions), an exhausted pool and
 // the node limit.
 bool EndsAfterExpansion(const BStarSearch& search) {
-  return search.expansions > search.request.expansionCap || stopRequested.load(std::memory_order_relaxed) ||
-         search.outOfNodes || NodeLimitReached(search);
+  return search.expansions > search.request.expansionCap || search.Stopped() || search.outOfNodes ||
+         NodeLimitReached(search);
 }
 
 // Which of the rules of EndsAfterExpansion or LimitReached holds, the first first.
 SearchEnd EndReason(const BStarSearch& search) {
   if (search.expansions > search.request.expansionCap) return SearchEnd::Expansions;
-  if (stopRequested.load(std::memory_order_relaxed)) return SearchEnd::Stop;
+  if (search.Stopped()) return SearchEnd::Stop;
   if (search.outOfNodes) return SearchEnd::OutOfNodes;
   if (NodeLimitReached(search)) return SearchEnd::NodeLimit;
   return SearchEnd::TimeLimit;
@@ -283,8 +283,7 @@ int64_t ElapsedMs(const BStarSearch& search) { return searchClock() - search.sta
 bool LimitReached(const BStarSearch& search) {
   const bool wallOver =
       search.wallStartMs != 0 && searchClock == ActiveMs && WallMs() - search.wallStartMs >= search.limitMs;
-  return ElapsedMs(search) >= search.limitMs || wallOver || search.outOfNodes ||
-         stopRequested.load(std::memory_order_relaxed);
+  return ElapsedMs(search) >= search.limitMs || wallOver || search.outOfNodes || search.Stopped();
 }
 
 void TreeProbability(const BStarSearch& search, BStarNode* n) { WalkTree(search, n, FieldPrb{}); }
@@ -366,7 +365,7 @@ enum class Expanded {
 Expanded ExpandAndCheck(BStarSearch& search, BStarNode* leaf, bool bestLine) {
   Expand(search, leaf);
   if (search.interrupted) {
-    EndRun(search, stopRequested.load() ? SearchEnd::Stop : SearchEnd::TimeLimit);
+    EndRun(search, search.Stopped() ? SearchEnd::Stop : SearchEnd::TimeLimit);
     return Expanded::EndsRun;
   }
   NoteExpanded(leaf);

@@ -26,6 +26,8 @@ BStarSearch::BStarSearch()
   InitBoard(board);
 }
 
+BStarSearch::BStarSearch(SearchSignals& given) : BStarSearch() { signals = &given; }
+
 namespace {
 
 constexpr int SHORT_PROBE_NODES = 1000;

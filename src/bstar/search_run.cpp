@@ -25,9 +25,9 @@ constexpr int32_t MAX_CREDIT_BUDGET = 1 << 28;
 // the input as during any search.
 void AwaitStop(const BStarSearch& search) {
   const auto answerable = [&search] {
-    if (stopRequested.load(std::memory_order_relaxed)) return true;
+    if (search.Stopped()) return true;
     if (search.request.infinite) return false;
-    return !search.pondering || ponderHit.hit.load(std::memory_order_acquire);
+    return !search.pondering || search.signals->ponderHit.hit.load(std::memory_order_acquire);
   };
   while (!answerable()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -56,9 +56,8 @@ int64_t SlotProbeNodes() {
   return total;
 }
 
-PonderHitSignal ponderHit;
-
 void FollowPonderHit(BStarSearch& search) {
+  const PonderHitSignal& ponderHit = search.signals->ponderHit;
   if (!search.pondering || !ponderHit.hit.load(std::memory_order_acquire)) return;
   search.pondering = false;
   // The limit and the cap run from the ponderhit on, as if a timed search had started then on
@@ -121,6 +120,7 @@ SearchResult SearchRun(BStarSearch& search, SearchRequest request) {
   probeCutoff.deadline.store(
       searchClock == ActiveMs && !r.noWorkCap && !untimed ? search.startMs + search.limitMs + grace : 0);
   probeCutoff.wallDeadline.store(search.wallStartMs != 0 ? search.wallStartMs + search.limitMs + grace : 0);
+  probeCutoff.stop.store(&search.signals->stop);
   probeCutoff.armed.store(true);
   // Keep the subtree of the old tree that belongs to this position (a root limited to some
   // moves needs a new tree: an old root has children for all of them).
@@ -158,6 +158,7 @@ SearchResult SearchRun(BStarSearch& search, SearchRequest request) {
     }
   }
   probeCutoff.armed.store(false);
+  probeCutoff.stop.store(nullptr);
   result.real = best->Real;
   result.opt = best->Opt;
   result.pess = best->Pess;

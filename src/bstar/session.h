@@ -19,6 +19,7 @@ class EngineSession {
   int multiPv = 1;            // "MultiPV": info lines for this many root moves
   bool ponderOption = false;  // "Ponder"
   int moveOverheadMs = 0;     // "Move Overhead"
+  bool ufoEval = true;        // "ufo_eval": one of two table sets that hold the same values
   // The probe depth: the info lines' depth and, once a "go depth" or a depth suite has fixed
   // it, the node limit of every probe of later searches.
   static constexpr int START_PROBE_DEPTH = 4;
@@ -26,6 +27,9 @@ class EngineSession {
   bool fixedProbeDepth = false;
   // The time budget of "debug bstar": that of the last "go" or suite run, 500000 ms before any.
   int toolBudgetMs = 500000;
+  // What the commands tell the running search ("stop", "quit" during a tool, "ponderhit"): the
+  // searches of "go" and of the tools obey these.
+  SearchSignals signals;
   // The request of the last "go" and what its search gave back (read that only once
   // WaitForSearch has returned).
   SearchRequest lastGo;

@@ -148,7 +148,7 @@ void DebugPgnToEpd(CUci& uci) {
 // A search of the fixed test position with the budget of the last search.
 void DebugBStar(CUci& uci) {
   EngineSession& session = uci.session;
-  BStarSearch search;
+  BStarSearch search(session.signals);
   SearchRequest request;
   session.FillRequest(request, BSTAR_TEST);
   request.budgetMs = session.toolBudgetMs;
@@ -217,10 +217,10 @@ void CUci::Debug() {
   // From here on a "quit" ends the process at once, whatever the tool is doing; a tool that
   // writes files first finishes the line it is writing. An unknown word prints the syntax as
   // a tool.
-  ToolRun running(known && entry->kind == DebugKind::WritingTool);
+  ToolRun running(known && entry->kind == DebugKind::WritingTool, session.signals.stop);
   // Every tool works on the game or the tree: no search may run.
-  FinishSearch();
-  stopRequested = false;  // a stop left from an earlier search must not cut a tool's search short
+  searchThread.Finish();
+  session.signals.stop.Clear();  // a stop left from an earlier search must not cut a tool's search short
   if (known) entry->run(*this);
   else PrintDebugSyntax();
 }

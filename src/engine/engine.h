@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include "board/board.h"
 #include "bstar/session.h"
@@ -15,6 +16,52 @@ struct CPartida;
 constexpr int LINE_BUFFER = 1 << 20;
 constexpr int TOKEN_BUFFER = 1024;
 
+// The search thread of "go". One search runs at a time; commands that would change what it
+// reads wait for it with Wait, which joins it. An infinite search answers only once "stop"
+// arrives. The searches obey the signals it is given (the session's): it raises them for
+// "stop" and "ponderhit" and clears them when a search starts. Main thread only.
+class SearchThread {
+ public:
+  explicit SearchThread(SearchSignals& signals);
+  ~SearchThread();  // joins a thread that is left
+  SearchThread(const SearchThread&) = delete;
+  SearchThread& operator=(const SearchThread&) = delete;
+
+  // A search run of the request; the result is written to *result when the search ends.
+  void Start(const SearchRequest& request, SearchResult* result);
+  // No search, only the answer of one that ends on "stop" (or "ponderhit"): "bestmove 0000".
+  void StartAwaitingStop(bool infinite, bool pondering);
+  bool Busy() const;
+  void Wait();
+  // "ponderhit": a pondering search becomes the timed search of its "go", from now on.
+  void PonderHit();
+  // "stop": the running search, if any, ends at once.
+  void Stop();
+  // Ends a running search that only "stop" ends (an infinite or pondering one) as "stop" would:
+  // it prints its bestmove. A search with limits is left to run. True if it stopped one.
+  bool StopOpen();
+  // Before a command that needs the search over (position, ucinewgame, setoption, go, bench, a
+  // debug tool): StopOpen, then Wait. A client that skips "stop" before such a command gets the
+  // bestmove and then the command, instead of a command loop that waits forever.
+  void Finish();
+  // At the end of the input: a search still running ends with the process, without its answer,
+  // as on "quit"; a finished one is joined.
+  void EndWith();
+
+ private:
+  template <class... Args>
+  void Launch(bool infinite, bool pondering, Args&&... args);
+
+  SearchSignals& signals;
+  std::thread thread;
+  std::atomic<bool> busy{false};
+  // The running search ends only on "stop" (go infinite; a pondering search too, until its
+  // ponderhit).
+  std::atomic<bool> endsOnStop{false};
+  // The running search is infinite, or ponders (set by "go", read by "ponderhit").
+  bool runInfinite = false, runPonders = false;
+};
+
 class CUci {
  public:
   int restartTokens = 0;
@@ -24,6 +71,8 @@ class CUci {
   char lineBuffer[LINE_BUFFER];
   // The game, the options and the settings of the session.
   EngineSession session;
+  // The thread of "go", obeying the session's signals.
+  SearchThread searchThread{session.signals};
 
   CUci();
   virtual ~CUci();
@@ -49,24 +98,6 @@ class CUci {
 int FindAndPlay(CDiagrama& board, const char* text);
 int PlayTextMove(CPartida& g, const char* text);
 
-// The search thread of "go". One search runs at a time; commands that would change what it
-// reads wait for it with WaitForSearch, which joins it. An infinite search answers only once
-// "stop" arrives. The result is written to *result when the search ends.
-void StartSearchThread(const SearchRequest& request, SearchResult* result);
-bool SearchBusy();
-void WaitForSearch();
-// "ponderhit": a pondering search becomes the timed search of its "go", from now on.
-void PonderHit();
-// Ends a running search that only "stop" ends (an infinite or pondering one) as "stop" would:
-// it prints its bestmove. A search with limits is left to run. True if it stopped one.
-bool StopOpenSearch();
-// Before a command that needs the search over (position, ucinewgame, setoption, go, bench, a
-// debug tool): StopOpenSearch, then WaitForSearch. A client that skips "stop" before such a
-// command gets the bestmove and then the command, instead of a command loop that waits forever.
-void FinishSearch();
-// At the end of the input: a search still running ends with the process, without its answer,
-// as on "quit"; a finished one is joined.
-void EndWithSearch();
 // The time budget in ms of a "go": movetime when given, else a share of the clock (ms left,
 // increment, moves to go; 30 when not between 1 and 30); 0 without a clock.
 int GoBudget(int timeLeft, int increment, int movestogo, int movetime);

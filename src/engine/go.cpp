@@ -22,66 +22,22 @@ constexpr int MAX_GO_TIME_MS = 1 << 30;
 constexpr int MAX_GO_DEPTH = 100000;
 constexpr int MAX_GO_MATE = 1000;
 
-// The search thread: started by "go", joined by WaitForSearch (main thread only).
-std::thread searchThread;
-std::atomic<bool> searchBusy{false};
-// The running search ends only on "stop" (go infinite; a pondering search too, until its
-// ponderhit).
-std::atomic<bool> searchEndsOnStop{false};
-// The running search is infinite, or ponders (main thread only: set by "go", read by
-// "ponderhit").
-bool searchInfinite = false, searchPonders = false;
-
 // Start routine of the search thread: one search run of the request, then the thread ends.
-void SearchThreadMain(SearchRequest request, SearchResult* result) {
+void SearchThreadMain(SearchRequest request, SearchSignals* signals, SearchResult* result, std::atomic<bool>* busy) {
   {
-    BStarSearch search;
+    BStarSearch search(*signals);
     *result = SearchRun(search, request);
   }
-  searchBusy.store(false, std::memory_order_release);
+  busy->store(false, std::memory_order_release);
 }
 
 // Thread of a "go infinite" or a pondering "go" on a position that is not searched: the
 // protocol's answer waits for "stop" (or the "ponderhit") as after any such search.
-void AwaitStopThreadMain(bool pondering) {
-  while (!stopRequested.load(std::memory_order_relaxed) &&
-         !(pondering && ponderHit.hit.load(std::memory_order_acquire)))
+void AwaitStopThreadMain(bool pondering, SearchSignals* signals, std::atomic<bool>* busy) {
+  while (!signals->stop.Raised() && !(pondering && signals->ponderHit.hit.load(std::memory_order_acquire)))
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   Print("bestmove 0000\n");
-  searchBusy.store(false, std::memory_order_release);
-}
-
-// Starts the search thread on a routine and its arguments. When the system gives no thread,
-// fewer workers make room for it; without one even at a single thread, the search is answered
-// at once with the reason and no move.
-template <class... Args>
-void StartThread(bool infinite, bool pondering, Args&&... args) {
-  WaitForSearch();
-  stopRequested = false;
-  ponderHit.hit.store(false, std::memory_order_relaxed);
-  searchInfinite = infinite;
-  searchPonders = pondering;
-  searchEndsOnStop.store(infinite || pondering, std::memory_order_relaxed);
-  searchBusy.store(true, std::memory_order_release);
-  for (;;) {
-    try {
-      searchThread = std::thread(args...);
-      return;
-    } catch (const std::system_error& e) {
-      // The workers make room: half of them end, as often as needed.
-      const int threads = slotManager.count.load();
-      if (threads > 1) {
-        slotManager.SetWorkerCount(threads / 2);
-        Print("info string cannot start the search thread beside %d threads: %s; searching with %d\n", threads,
-              e.code().message().c_str(), slotManager.count.load());
-        continue;
-      }
-      searchBusy.store(false, std::memory_order_release);
-      Print("info string cannot start the search thread: %s\n", e.code().message().c_str());
-      Print("bestmove 0000\n");
-      return;
-    }
-  }
+  busy->store(false, std::memory_order_release);
 }
 
 int Clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
@@ -114,53 +70,102 @@ void AddSearchMove(const CDiagrama& position, const char* t, SearchRequest& requ
 }
 
 }  // namespace
-bool SearchBusy() { return searchBusy.load(std::memory_order_acquire); }
+
+SearchThread::SearchThread(SearchSignals& signals) : signals(signals) {}
+
+SearchThread::~SearchThread() {
+  if (thread.joinable()) thread.join();
+}
+
+// Starts the search thread on a routine and its arguments. When the system gives no thread,
+// fewer workers make room for it; without one even at a single thread, the search is answered
+// at once with the reason and no move.
+template <class... Args>
+void SearchThread::Launch(bool infinite, bool pondering, Args&&... args) {
+  Wait();
+  signals.stop.Clear();
+  signals.ponderHit.hit.store(false, std::memory_order_relaxed);
+  runInfinite = infinite;
+  runPonders = pondering;
+  endsOnStop.store(infinite || pondering, std::memory_order_relaxed);
+  busy.store(true, std::memory_order_release);
+  for (;;) {
+    try {
+      thread = std::thread(args...);
+      return;
+    } catch (const std::system_error& e) {
+      // The workers make room: half of them end, as often as needed.
+      const int threads = slotManager.count.load();
+      if (threads > 1) {
+        slotManager.SetWorkerCount(threads / 2);
+        Print("info string cannot start the search thread beside %d threads: %s; searching with %d\n", threads,
+              e.code().message().c_str(), slotManager.count.load());
+        continue;
+      }
+      busy.store(false, std::memory_order_release);
+      Print("info string cannot start the search thread: %s\n", e.code().message().c_str());
+      Print("bestmove 0000\n");
+      return;
+    }
+  }
+}
+
+bool SearchThread::Busy() const { return busy.load(std::memory_order_acquire); }
 
 // Sleeps between looks while the search runs (a spinning wait would count as process CPU time,
 // the search's clock); meanwhile a lone "isready" or "quit" at the head of the input is
 // answered. Then the thread is joined.
-void WaitForSearch() {
-  while (SearchBusy()) {
+void SearchThread::Wait() {
+  while (Busy()) {
     ServeQueueHead();
     EndIfQuitRequested();  // a tool waiting here for the search has written nothing yet
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  if (searchThread.joinable()) searchThread.join();
+  if (thread.joinable()) thread.join();
 }
 
-void StartSearchThread(const SearchRequest& request, SearchResult* result) {
-  StartThread(request.infinite, request.ponder, SearchThreadMain, request, result);
+void SearchThread::Start(const SearchRequest& request, SearchResult* result) {
+  Launch(request.infinite, request.ponder, SearchThreadMain, request, &signals, result, &busy);
 }
 
-void PonderHit() {
-  if (!searchPonders || !SearchBusy()) return;
-  searchPonders = false;
-  searchEndsOnStop.store(searchInfinite, std::memory_order_relaxed);  // a timed search from now on
+void SearchThread::StartAwaitingStop(bool infinite, bool pondering) {
+  Launch(infinite, pondering, AwaitStopThreadMain, pondering, &signals, &busy);
+}
+
+void SearchThread::PonderHit() {
+  if (!runPonders || !Busy()) return;
+  runPonders = false;
+  endsOnStop.store(runInfinite, std::memory_order_relaxed);  // a timed search from now on
+  PonderHitSignal& ponderHit = signals.ponderHit;
   ponderHit.atMs.store(searchClock(), std::memory_order_relaxed);
   ponderHit.atWallMs.store(WallMs(), std::memory_order_relaxed);
   ponderHit.hit.store(true, std::memory_order_release);
 }
 
-bool StopOpenSearch() {
-  if (!SearchBusy() || !searchEndsOnStop.load(std::memory_order_relaxed)) return false;
-  stopRequested = true;
+void SearchThread::Stop() {
+  if (Busy()) signals.stop.Raise();
+}
+
+bool SearchThread::StopOpen() {
+  if (!Busy() || !endsOnStop.load(std::memory_order_relaxed)) return false;
+  signals.stop.Raise();
   return true;
 }
 
-void FinishSearch() {
+void SearchThread::Finish() {
   // A stopped search answers at once; its bestmove comes before anything queued after the
   // command that stopped it.
-  if (StopOpenSearch())
-    while (SearchBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  WaitForSearch();
+  if (StopOpen())
+    while (Busy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Wait();
 }
 
-void EndWithSearch() {
-  if (SearchBusy()) {
+void SearchThread::EndWith() {
+  if (Busy()) {
     std::fflush(stdout);
     std::_Exit(0);
   }
-  WaitForSearch();
+  Wait();
 }
 
 int GoBudget(int timeLeft, int increment, int movestogo, int movetime) {
@@ -218,7 +223,7 @@ void CUci::Go() {
   if (const char* fault = PositionFault(session.game.board)) {
     Print("info string illegal position: %s\n", fault);
     if (request.infinite || request.ponder) {
-      StartThread(request.infinite, request.ponder, AwaitStopThreadMain, request.ponder);
+      searchThread.StartAwaitingStop(request.infinite, request.ponder);
       return;
     }
     Print("bestmove 0000\n");
@@ -256,5 +261,5 @@ void CUci::Go() {
   char fen[FEN_BUFFER];
   WriteFen(session.game.board, fen);
   session.FillRequest(request, fen);
-  StartSearchThread(request, &session.lastSearch);
+  searchThread.Start(request, &session.lastSearch);
 }

@@ -40,9 +40,8 @@ bool readerStarted = false;
 // The reader thread could not start: the main thread reads the input itself whenever the
 // queue is empty (and nothing is answered while a command waits for a search).
 bool readerOnMainThread = false;
-bool toolRunning = false;      // a debug tool runs on the main thread
-bool toolWritesFiles = false;  // ... and it writes files
-unsigned toolsBegun = 0;       // tools begun so far: tells a tool from the one before it
+const ToolRun* runningTool = nullptr;  // the debug tool that runs on the main thread, if any
+unsigned toolsBegun = 0;               // tools begun so far: tells a tool from the one before it
 
 [[noreturn]] void QuitNow() {
   std::fflush(stdout);
@@ -75,8 +74,8 @@ bool OnlyToken(const std::string& line, const char* word) {
 // Called with the queue locked.
 [[noreturn]] void QuitDuringTool(std::unique_lock<std::mutex>& lock) {
   quitRequested.store(true, std::memory_order_release);
-  stopRequested = true;  // a search or a probe inside the tool ends at once
-  if (!toolWritesFiles) QuitNow();
+  runningTool->stop.Raise();  // a search or a probe inside the tool ends at once
+  if (!runningTool->writesFiles) QuitNow();
   lock.unlock();
   std::this_thread::sleep_for(QUIT_GRACE);
   QuitNow();
@@ -92,7 +91,7 @@ struct ReadTime {
 // Queues one line of a read of the input.
 void Deliver(std::string&& line, ReadTime read) {
   std::unique_lock<std::mutex> lock(queueMutex);
-  if (toolRunning && read.toolRunning && toolsBegun == read.toolsBegun && FirstTokenIs(line, "quit"))
+  if (runningTool && read.toolRunning && toolsBegun == read.toolsBegun && FirstTokenIs(line, "quit"))
     QuitDuringTool(lock);
   const size_t n = line.size();
   // The main thread reading for itself queues one read at most, and must not wait for itself.
@@ -129,7 +128,7 @@ bool ReadOnce() {
   }
   {
     std::lock_guard<std::mutex> lock(queueMutex);
-    lastRead = {toolRunning, toolsBegun};
+    lastRead = {runningTool != nullptr, toolsBegun};
   }
   for (const char* p = chunk; p < chunk + got;) {
     const char* eol = static_cast<const char*>(std::memchr(p, '\n', size_t(chunk + got - p)));
@@ -194,7 +193,7 @@ bool NextInputLine(char* buffer, int size) {
 
 void ServeQueueHead() {
   std::lock_guard<std::mutex> lock(queueMutex);
-  if (toolRunning) return;
+  if (runningTool) return;
   while (!lines.empty()) {
     if (OnlyToken(lines.front(), "quit")) QuitNow();
     if (!OnlyToken(lines.front(), "isready")) return;
@@ -205,17 +204,16 @@ void ServeQueueHead() {
   }
 }
 
-ToolRun::ToolRun(bool writesFiles) {
+ToolRun::ToolRun(bool writesFiles, SearchStop& stop) : writesFiles(writesFiles), stop(stop) {
   std::lock_guard<std::mutex> lock(queueMutex);
-  toolRunning = true;
-  toolWritesFiles = writesFiles;
+  runningTool = this;
   ++toolsBegun;
 }
 
 ToolRun::~ToolRun() {
   {
     std::lock_guard<std::mutex> lock(queueMutex);
-    toolRunning = false;
+    runningTool = nullptr;
   }
   EndIfQuitRequested();  // the tool ended before its next line
 }

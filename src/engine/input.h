@@ -9,6 +9,8 @@
 // holds at most a few thousand lines: beyond that the reader waits for the main thread.
 #pragma once
 
+class SearchStop;
+
 // Copies the next input line (without its line end, up to a NUL byte in it, at most size - 1
 // characters) into buffer; false at the end of input once every line has been handed out. A
 // line longer than the line buffer holds is refused with an info string and not handed out.
@@ -21,11 +23,15 @@ void ServeQueueHead();
 
 // Marks a debug tool's run on the main thread: a "quit" read while one lives ends the process
 // at once. A tool that writes files is ended at its next input line, after it wrote its output
-// lines in full (or after a short bound when it does not get there).
+// lines in full (or after a short bound when it does not get there); the quit raises the given
+// stop first, so that a search or a probe inside the tool ends at once.
 class ToolRun {
  public:
-  explicit ToolRun(bool writesFiles);
+  ToolRun(bool writesFiles, SearchStop& stop);
   ~ToolRun();
   ToolRun(const ToolRun&) = delete;
   ToolRun& operator=(const ToolRun&) = delete;
+
+  const bool writesFiles;
+  SearchStop& stop;
 };

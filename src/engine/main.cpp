@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   }
   CUci* uci = new CUci();
   uci->Loop();
-  EndWithSearch();
+  uci->searchThread.EndWith();
   delete uci;
   ShutdownWorkers();
   return 0;

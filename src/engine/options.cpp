@@ -81,7 +81,7 @@ void CUci::SetOption() {
   const char* v = NextToken();
   switch (option) {
     case CREDIT: session.creditNps = TokenToInt(v); break;
-    case UFO: ufoEval = TokenIs(v, "true"); break;
+    case UFO: session.ufoEval = TokenIs(v, "true"); break;
     case CPUS: session.slots.SetWorkerCount(TokenToInt(v)); break;
     case BOUNDS: session.showBounds = TokenIs(v, "true"); break;
     case HASH: SetHash(TokenToInt(v)); break;

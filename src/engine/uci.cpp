@@ -103,25 +103,25 @@ void CUci::HandleLine(const char* line) {
         Print("readyok\n");
       }
     } else if (TokenIs(t, "setoption")) {
-      FinishSearch();
+      searchThread.Finish();
       SetOption();
     } else if (TokenIs(t, "ucinewgame")) {
-      FinishSearch();
+      searchThread.Finish();
       NewGame();
     } else if (TokenIs(t, "position")) {
-      FinishSearch();
+      searchThread.Finish();
       Position();
     } else if (TokenIs(t, "go")) {
-      FinishSearch();
+      searchThread.Finish();
       Go();
     } else if (TokenIs(t, "stop")) {
-      if (SearchBusy()) stopRequested = true;
+      searchThread.Stop();
     } else if (TokenIs(t, "bench")) {
-      ToolRun running(false);  // a "quit" ends it at once, as for the debug tools
-      FinishSearch();
+      ToolRun running(false, session.signals.stop);  // a "quit" ends it at once, as for the debug tools
+      searchThread.Finish();
       RunBench();
     } else if (TokenIs(t, "ponderhit")) {
-      PonderHit();
+      searchThread.PonderHit();
     } else {
       Print("info string token <%s>\n", t);
     }

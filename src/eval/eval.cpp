@@ -5,8 +5,6 @@
 #include "board/attacks.h"
 #include "eval/tables.h"
 
-std::atomic<bool> ufoEval{true};
-
 namespace {
 
 using PieceSquare = int[7][2][64];
@@ -47,7 +45,6 @@ bool AllowsEndgame(const CDiagrama& b, int c) {
 
 void PrepareEval(CDiagrama& board) {
   const int phase = AllowsEndgame(board, WHITE) && AllowsEndgame(board, BLACK) ? 1 : 0;
-  (void)ufoEval.load(std::memory_order_relaxed);  // both table sets are the same
   std::memcpy(board.pieceSquare, Tables().table[phase], sizeof(PieceSquare));
   RecomputeScore(board);
 }

@@ -2,12 +2,7 @@
 // chosen once per search by the phase rule, and the running score that make/unmake keep.
 #pragma once
 
-#include <atomic>
-
 #include "board/board.h"
-
-// The "ufo_eval" option: selects between two table sets that hold the same values.
-extern std::atomic<bool> ufoEval;
 
 // Decides the phase (middlegame or endgame king table), fills the board's pieceSquare and
 // recomputes its score.

@@ -27,7 +27,6 @@ CSort (*ReserveSorterPool())[SORTERS_PER_ROW] {
 
 CSort (*sorterPool)[SORTERS_PER_ROW] = ReserveSorterPool();
 SorterLevels sorterLevel;
-std::atomic<bool> stopRequested{false};
 ProbeCutoff probeCutoff;
 
 namespace {
@@ -45,7 +44,8 @@ int ProbeNodeCap(int nodeLimit) {
 
 bool ProbesCut() {
   if (!probeCutoff.armed.load(std::memory_order_relaxed)) return false;
-  if (stopRequested.load(std::memory_order_relaxed)) return true;
+  const SearchStop* stop = probeCutoff.stop.load(std::memory_order_relaxed);
+  if (stop && stop->Raised()) return true;
   const int64_t d = probeCutoff.deadline.load(std::memory_order_relaxed);
   if (d != 0 && ActiveMs() >= d) return true;
   const int64_t w = probeCutoff.wallDeadline.load(std::memory_order_relaxed);

@@ -45,25 +45,35 @@ struct CPartida {
   void Abort() { abortFlag.store(1, std::memory_order_relaxed); }
 };
 
-// The stop of the running search: raised by "stop" and by "quit" during a tool, cleared when a
-// search or a tool starts.
-extern std::atomic<bool> stopRequested;
+// The stop of a search: raised by "stop", and by "quit" during a tool; cleared when a search or
+// a tool starts. The engine's session holds the one that the commands raise; the run, its driver
+// and, through the armed cut-off, its probes look at it.
+class SearchStop {
+ public:
+  void Raise() { raised.store(true, std::memory_order_relaxed); }
+  void Clear() { raised.store(false, std::memory_order_relaxed); }
+  bool Raised() const { return raised.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<bool> raised{false};
+};
 
 // Probes of a B* run end early in two ways, both looked at every PROBE_POLL_NODES nodes:
 // - a probe with a node limit ends once its count passes ProbeNodeCap of the limit, far above
 //   anything a normal probe reaches (an iteration seldom costs 60 times the limit), so that no
 //   position can make one iteration run unbounded;
-// - while the run has armed the cut-off, every probe ends at once when "stop" has arrived or a
-//   deadline of the run has passed. The caller then finds ProbesCut() true and drops the
+// - while the run has armed the cut-off, every probe ends at once when the run's stop has been
+//   raised or a deadline of the run has passed. The caller then finds ProbesCut() true and drops the
 //   probe's result.
 // While shortCap is set, it replaces the cap of every probe (the run's last short probes).
 constexpr int PROBE_POLL_NODES = 1024;
 int ProbeNodeCap(int nodeLimit);
 struct ProbeCutoff {
   std::atomic<bool> armed{false};
-  std::atomic<int64_t> deadline{0};      // on ActiveMs; 0 = none
-  std::atomic<int64_t> wallDeadline{0};  // on WallMs; 0 = none
-  std::atomic<int> shortCap{0};          // 0 = none
+  std::atomic<const SearchStop*> stop{nullptr};  // the stop of the run that armed it; null = none
+  std::atomic<int64_t> deadline{0};              // on ActiveMs; 0 = none
+  std::atomic<int64_t> wallDeadline{0};          // on WallMs; 0 = none
+  std::atomic<int> shortCap{0};                  // 0 = none
 };
 extern ProbeCutoff probeCutoff;
 bool ProbesCut();

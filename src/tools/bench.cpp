@@ -70,13 +70,9 @@ int64_t FrozenClock() { return 0; }
 
 // The settings a bench run fixes, saved from the engine and put back afterwards.
 struct SavedSettings {
-  bool ufo = ufoEval.load();
   int64_t (*clock)() = searchClock;
 
-  void Restore() const {
-    ufoEval = ufo;
-    searchClock = clock;
-  }
+  void Restore() const { searchClock = clock; }
 };
 
 // Forgets the previous search: its tree and the killers of the slot's sorter row. The next run
@@ -116,9 +112,7 @@ void HashTree(uint64_t& h, const BStarNode* n, bool withProbability) {
 BenchTotals RunBench(int credit) {
   const SavedSettings saved;
   const int64_t startMs = WallMs();
-  ufoEval = true;
   searchClock = FrozenClock;
-  stopRequested = false;
 
   BenchTotals totals;
   totals.hash = 0xCBF29CE484222325ull;

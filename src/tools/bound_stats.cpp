@@ -2,6 +2,7 @@
 
 #include "base/io.h"
 #include "board/attacks.h"
+#include "bstar/session.h"
 #include "eval/eval.h"
 #include "search/search.h"
 #include "tools/tools.h"
@@ -116,8 +117,10 @@ int RunBoundStats(EngineSession& session, const char* file) {
   // The run's probes end at once on "quit", as a search's do: the cut-off armed without deadlines.
   probeCutoff.deadline.store(0);
   probeCutoff.wallDeadline.store(0);
+  probeCutoff.stop.store(&session.signals.stop);
   probeCutoff.armed.store(true);
   run.Run();
   probeCutoff.armed.store(false);
+  probeCutoff.stop.store(nullptr);
   return 0;
 }

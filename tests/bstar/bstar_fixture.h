@@ -37,7 +37,6 @@ class BStarTest : public ::testing::Test {
   void SetUp() override {
     InitNodePool();
     treeRoot = nullptr;
-    stopRequested = false;
     fakeNow = 0;
     watched = nullptr;
     jumpAt = -1;
@@ -45,7 +44,6 @@ class BStarTest : public ::testing::Test {
   void TearDown() override {
     InitNodePool();
     treeRoot = nullptr;
-    stopRequested = false;
     searchClock = ActiveMs;
   }
 

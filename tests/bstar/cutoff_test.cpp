@@ -17,8 +17,17 @@ constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQk
 
 class CutoffTest : public BStarTest {
  protected:
+  // The stop that the armed cut-off looks at, raised.
+  SearchStop stop;
+
+  void SetUp() override {
+    BStarTest::SetUp();
+    stop.Raise();
+    probeCutoff.stop = &stop;
+  }
   void TearDown() override {
     probeCutoff.armed = false;
+    probeCutoff.stop = nullptr;
     probeCutoff.deadline = 0;
     probeCutoff.wallDeadline = 0;
     BStarTest::TearDown();
@@ -51,7 +60,6 @@ TEST_F(CutoffTest, NodeCapEndsAnIterationThatWouldNotEnd) {
 }
 
 TEST_F(CutoffTest, StopCutsProbesOnlyWhileARunArmsIt) {
-  stopRequested = true;
   for (bool armed : {false, true}) {
     probeCutoff.armed = armed;
     auto c = ContextFor(START);
@@ -68,7 +76,6 @@ TEST_F(CutoffTest, CutProbeWritesNoBound) {
   node.ProbeReal = INF;
   node.Real = node.Opt = node.Pess = 12345;
   probeCutoff.armed = true;
-  stopRequested = true;
   ComputeLeafBounds(workerSlots[0], &node, true, 1000000);
   EXPECT_EQ(node.ProbeReal, INF);
   EXPECT_EQ(node.Real, 12345);
@@ -85,7 +92,6 @@ TEST_F(CutoffTest, CutExpansionBelowTheRootIsUndone) {
   const int free = freeCount, expansions = search.expansions, phase = search.phaseExpansions;
   const int rootSize = treeRoot->SubtreeSize, real = leaf->Real, opt = leaf->Opt;
   probeCutoff.armed = true;
-  stopRequested = true;
   Expand(search, leaf);
   EXPECT_TRUE(search.interrupted);
   EXPECT_EQ(leaf->FirstChild, nullptr);
@@ -107,7 +113,6 @@ TEST_F(CutoffTest, CutRootExpansionValuesEveryMove) {
     BStarSearch search;
     FixProbeDepth(search, 1000000);
     probeCutoff.armed = true;
-    stopRequested = true;
     NewRoot(search, fen);
     EXPECT_FALSE(search.interrupted);
     EXPECT_GT(treeRoot->Children, 0);

@@ -174,9 +174,9 @@ TEST_F(SearchRunTest, TimeLimitLetsTheBestLinePhaseFinish) {
 
 TEST_F(SearchRunTest, StopEndsTheRunAtTheNextCheck) {
   searchClock = FakeClock;
-  stopRequested = true;
   session.creditNps = 50000;
   BStarSearch search;
+  search.signals->stop.Raise();
   const auto lines = Run(search, START, 0);
   EXPECT_LE(search.expansions, 2);
   EXPECT_EQ(bstar_test::lastResult.end, SearchEnd::Stop);
@@ -264,7 +264,7 @@ TEST_F(SearchRunTest, TreeBelowTheNewPositionIsReused) {
   BStarSearch second;
   bstar_test::watched = &second;
   bstar_test::jumpAt = 1;
-  stopRequested = true;
+  second.signals->stop.Raise();
   const auto lines = Run(second, fen, 60000);
   EXPECT_EQ(treeRoot, reply);
   EXPECT_EQ(treeRoot->Parent, nullptr);

@@ -41,19 +41,16 @@ TEST(GoBudgetTest, ShareOfTheClock) {
 class CommandTest : public ::testing::Test {
  protected:
   CUci uci;
-  bool savedUfo = true;
 
   void SetUp() override {
     InitNodePool();
     treeRoot = nullptr;
-    savedUfo = ufoEval;
     uci.session.creditNps = 50000;  // small probes: the searches here are stopped after the root expansion
   }
   void TearDown() override {
-    WaitForSearch();
+    uci.searchThread.Wait();
     InitNodePool();
     treeRoot = nullptr;
-    ufoEval = savedUfo;
   }
 
   // Runs the lines; a go is stopped straight away. Returns every line printed.
@@ -61,9 +58,9 @@ class CommandTest : public ::testing::Test {
     testing::internal::CaptureStdout();
     for (const char* l : lines) {
       uci.HandleLine(l);
-      if (SearchBusy()) uci.HandleLine("stop");
+      if (uci.searchThread.Busy()) uci.HandleLine("stop");
     }
-    WaitForSearch();
+    uci.searchThread.Wait();
     std::vector<std::string> out;
     std::istringstream in(testing::internal::GetCapturedStdout());
     for (std::string l; std::getline(in, l);) out.push_back(l);
@@ -180,7 +177,7 @@ TEST_F(CommandTest, SetOption) {
   };
   for (const auto& c : ufo) {
     Send({c.line});
-    EXPECT_EQ(ufoEval, c.value) << c.line;
+    EXPECT_EQ(uci.session.ufoEval, c.value) << c.line;
   }
 }
 

@@ -75,14 +75,9 @@ TEST(Eval, TablesFollowTheMirrorRule) {
   EXPECT_EQ(Entry(b, KING, WHITE, 0), -50);
 }
 
-TEST(Eval, OptionAndSideToMove) {
+TEST(Eval, SideToMoveAndFenReading) {
   for (const std::string& line : test_positions::ReadLines("wac.epd")) {
-    ufoEval = true;
     CDiagrama on = Board(line);
-    ufoEval = false;
-    CDiagrama off = Board(line);
-    ufoEval = true;
-    EXPECT_EQ(on.score, off.score) << line;
     const int s = StaticScore(on);
     on.side ^= 1;
     EXPECT_EQ(StaticScore(on), -s) << line;
