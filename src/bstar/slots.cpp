@@ -82,10 +82,28 @@ int TakeProbe(uint32_t number, int& total) {
   }
 }
 
-// Runs one probe of the batch on the slot. A probe that "stop" or the deadline cuts short, or
-// that would start after them, counts as cut: its node keeps the values it had.
-void RunProbe(WorkerSlot& slot, const BatchProbe& p) {
-  Request& r = batch.requests[p.request];
+// Sets up a request for the node's probes. A node whose probe value is a mate takes it as its
+// optimistic value too, without a probe.
+void FillRequest(Request& r, BStarNode* node, bool wantOpt, int budget) {
+  r.node = node;
+  r.budget = budget;
+  r.wantReal = node->ProbeReal == INF;
+  const bool mate = !r.wantReal && (node->Real < -MATE_BOUND || node->Real > MATE_BOUND);
+  r.wantOpt = wantOpt;
+  r.real = r.opt = 0;
+  r.realNodes = r.optNodes = 0;
+  r.realCut = false;
+  r.optCut = false;
+  if (wantOpt && mate) {
+    r.wantOpt = false;
+    if (!ProbesCut()) node->Opt = node->Real;
+  }
+}
+
+// Runs the realistic or the optimistic probe of a request on the slot. A probe that "stop" or
+// the deadline cuts short, or that would start after them, counts as cut: its node keeps the
+// values it had.
+void RunProbe(WorkerSlot& slot, Request& r, bool optimistic) {
   slot.node = r.node;
   slot.wantOpt.store(r.wantOpt, std::memory_order_relaxed);
   slot.budget.store(r.budget, std::memory_order_relaxed);
@@ -93,10 +111,10 @@ void RunProbe(WorkerSlot& slot, const BatchProbe& p) {
   bool cut = ProbesCut();
   int v = 0;
   if (!cut) {
-    v = p.optimistic ? OptimisticProbe(slot, r.node, r.budget) : RealisticProbe(slot, r.node, r.budget);
+    v = optimistic ? OptimisticProbe(slot, r.node, r.budget) : RealisticProbe(slot, r.node, r.budget);
     cut = ProbesCut();
   }
-  if (p.optimistic) {
+  if (optimistic) {
     r.opt = v;
     r.optNodes = slot.probeNodes - before;
     r.optCut = cut;
@@ -105,6 +123,19 @@ void RunProbe(WorkerSlot& slot, const BatchProbe& p) {
     r.realNodes = slot.probeNodes - before;
     r.realCut = cut;
   }
+}
+
+void RunProbe(WorkerSlot& slot, const BatchProbe& p) { RunProbe(slot, batch.requests[p.request], p.optimistic); }
+
+// Writes what a request's probes found into its node: the work is the node's whatever came of
+// it, and the values are written only when every probe of the request was whole.
+void WriteResult(const Request& r) {
+  BStarNode* n = r.node;
+  n->ProbeNodes += r.realNodes + r.optNodes;
+  if (r.realCut || r.optCut) return;
+  const int real = r.wantReal ? r.real : n->Real;
+  if (r.wantReal) n->Real = n->ProbeReal = real;
+  if (r.wantOpt) n->Opt = (real >= -MATE_BOUND && real <= MATE_BOUND) ? r.opt : real;
 }
 
 // Takes and runs the probes of batch `number` until none is left (a worker told to quit takes
@@ -161,7 +192,7 @@ void WorkerThreads::StopAll() {
 // Start-up state of a slot: what a count of 1 leaves behind.
 void ResetSlot(WorkerSlot& s) {
   s.node = nullptr;
-  s.number = 0;
+  s.number = 1;
   s.index = 0;
   s.alive.store(0, std::memory_order_relaxed);
   s.quit.store(0, std::memory_order_relaxed);
@@ -197,23 +228,9 @@ void LogBatch(bool shared) {
   batchLog(record);
 }
 
-// Writes what the batch's probes found into the nodes: a request whose probes were all whole
-// gets its values, as one slot would have written them.
-void WriteResults() {
-  for (int i = 0; i < batch.queued; ++i) {
-    const Request& r = batch.requests[i];
-    BStarNode* n = r.node;
-    n->ProbeNodes += r.realNodes + r.optNodes;
-    if (r.realCut || r.optCut) continue;
-    const int real = r.wantReal ? r.real : n->Real;
-    if (r.wantReal) n->Real = n->ProbeReal = real;
-    if (r.wantOpt) n->Opt = (real >= -MATE_BOUND && real <= MATE_BOUND) ? r.opt : real;
-  }
-}
-
 }  // namespace
 
-WorkerSlot::WorkerSlot() : node(nullptr), wantOpt(0), budget(0), number(0), board{}, alive(0), index(0), quit(0) {
+WorkerSlot::WorkerSlot() : node(nullptr), wantOpt(0), budget(0), number(1), board{}, alive(0), index(0), quit(0) {
   InitBoard(board);
 }
 
@@ -228,7 +245,7 @@ void CSlotManager::SetWorkerCount(int n) {
   for (int j = 0; j < old; ++j) ResetSlot(workerSlots[j]);
   started.store(0, std::memory_order_release);
   if (n == 1) {
-    // One slot: no worker, slot 0 in the caller's thread with sorter row 0, process CPU time.
+    // One slot: no worker, slot 0 in the caller's thread, process CPU time.
     SingleSlot(*this);
     return;
   }
@@ -299,29 +316,11 @@ void CSlotManager::QuitAll() {
 }
 
 void CSlotManager::LeafBounds(BStarNode* node, bool wantOpt, int budget) {
-  const int n = count.load();
-  if (n == 1) {
-    ComputeLeafBounds(workerSlots[0], node, wantOpt, budget);
-    return;
-  }
   // Workers not started yet (the count was set before): start them now.
-  if (!started.load(std::memory_order_acquire)) SetWorkerCount(n);
+  const int n = count.load();
+  if (n > 1 && !started.load(std::memory_order_acquire)) SetWorkerCount(n);
   if (batch.queued == MAX_MOVES) WaitAllIdle();
-  Request& r = batch.requests[batch.queued++];
-  r.node = node;
-  r.budget = budget;
-  r.wantReal = node->ProbeReal == INF;
-  // A node whose probe value is a mate takes it as its optimistic value too: no probe.
-  const bool mate = !r.wantReal && (node->Real < -MATE_BOUND || node->Real > MATE_BOUND);
-  r.wantOpt = wantOpt;
-  r.real = r.opt = 0;
-  r.realNodes = r.optNodes = 0;
-  r.realCut = false;
-  r.optCut = false;
-  if (wantOpt && mate) {
-    r.wantOpt = false;
-    if (!ProbesCut()) node->Opt = node->Real;
-  }
+  FillRequest(batch.requests[batch.queued++], node, wantOpt, budget);
 }
 
 void CSlotManager::WaitAllIdle() {
@@ -336,8 +335,8 @@ void CSlotManager::WaitAllIdle() {
   // for the probes still running elsewhere.
   batch.cursor.store(Cursor(number, total, total > 0 ? 1 : 0), std::memory_order_release);
   batch.number.store(number, std::memory_order_release);
-  // A lone probe is the caller's: no worker needs to wake for it.
-  const bool shared = total > 1;
+  // A lone probe is the caller's: no worker needs to wake for it (and with one slot none runs).
+  const bool shared = total > 1 && count.load(std::memory_order_relaxed) > 1;
   if (shared) batch.number.notify_all();
   if (total > 0) {
     RunProbe(own, batch.probes[0]);
@@ -347,6 +346,14 @@ void CSlotManager::WaitAllIdle() {
   for (int d = batch.done.load(std::memory_order_acquire); d != total; d = batch.done.load(std::memory_order_acquire))
     AwaitChange(batch.done, d);
   if (batchLog) LogBatch(shared);
-  WriteResults();
+  for (int i = 0; i < batch.queued; ++i) WriteResult(batch.requests[i]);
   batch.queued = 0;
+}
+
+void ComputeLeafBounds(WorkerSlot& slot, BStarNode* node, bool wantOpt, int budget) {
+  Request r;
+  FillRequest(r, node, wantOpt, budget);
+  if (r.wantReal) RunProbe(slot, r, false);
+  if (r.wantOpt) RunProbe(slot, r, true);
+  WriteResult(r);
 }

@@ -75,7 +75,7 @@ struct SavedSettings {
   void Restore() const { searchClock = clock; }
 };
 
-// Forgets the previous search: its tree and the killers of the slot's sorter row. The next run
+// Forgets the previous search: its tree and the killers of the tree's sorter row. The next run
 // starts from a fresh root, as the first search of the process does.
 void ForgetSearch() {
   if (treeRoot) FreeSubtree(treeRoot);

@@ -516,8 +516,8 @@ TEST_F(SearchRunTest, KeptProbabilitiesMatchWholeTreeWalks) {
   uint64_t h = 0xCBF29CE484222325ull;
   HashTree(h, treeRoot, true);
   EXPECT_EQ(search.expansions, 1501);
-  EXPECT_EQ(nodePoolSize - freeCount, 43795);
-  EXPECT_EQ(h, 0xd0bdef225fe98c66ull);
+  EXPECT_EQ(nodePoolSize - freeCount, 43800);
+  EXPECT_EQ(h, 0x7e3034ab86f3c1efull);
 }
 
 }  // namespace

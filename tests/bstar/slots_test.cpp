@@ -114,12 +114,13 @@ TEST_F(SlotsTest, SetWorkerCountStartsNumberedWorkersAndSwitchingCountsLeavesNoS
   EXPECT_EQ(ThreadCountSettled(baseThreads + 1), baseThreads + 1);
   EXPECT_EQ(workerSlots[1].number, 2);
   EXPECT_EQ(workerSlots[2].alive.load(), 0);  // the dropped slot is back to its start-up state
-  EXPECT_EQ(workerSlots[2].number, 0);
+  EXPECT_EQ(workerSlots[2].number, 1);
 
-  // One slot: no worker, slot 0 with sorter row 0, and the process CPU clock again.
+  // One slot: no worker, slot 0 still probing in sorter row 1 (row 0 is the tree's), and the
+  // process CPU clock again.
   slotManager.SetWorkerCount(1);
   EXPECT_EQ(ThreadCountSettled(baseThreads), baseThreads);
-  EXPECT_EQ(workerSlots[0].number, 0);
+  EXPECT_EQ(workerSlots[0].number, 1);
   EXPECT_EQ(workerSlots[1].alive.load(), 0);
   EXPECT_EQ(slotManager.started.load(), 0);
   EXPECT_FALSE(wallClockSearch.load());
@@ -160,14 +161,21 @@ std::vector<BStarNode> BatchNodes() {
 
 TEST_F(SlotsTest, ABatchGivesTheSameBoundsAtEverySlotCount) {
   // Each probe of a batch starts from cleared killers, so what it finds does not depend on the
-  // slot that runs it, on the slot count, or on the order in which the probes are taken.
+  // slot that runs it, on the slot count (one included: no killer is carried from probe to
+  // probe), or on the order in which the probes are taken.
   const int budget = 3000;
   std::vector<BStarNode> want = BatchNodes();
+  auto mate = [](int v) { return v > MATE_BOUND || v < -MATE_BOUND; };
   for (BStarNode& n : want) {
+    // The optimistic probe runs unless the node was a mate already when it was queued.
+    const int64_t before = workerSlots[0].probeNodes;
+    const bool optimistic = n.ProbeReal == INF || !mate(n.Real);
     if (n.ProbeReal == INF) n.Real = n.ProbeReal = RealisticProbe(workerSlots[0], &n, budget);
-    n.Opt = (n.Real > MATE_BOUND || n.Real < -MATE_BOUND) ? n.Real : OptimisticProbe(workerSlots[0], &n, budget);
+    const int opt = optimistic ? OptimisticProbe(workerSlots[0], &n, budget) : 0;
+    n.Opt = mate(n.Real) ? n.Real : opt;
+    n.ProbeNodes = workerSlots[0].probeNodes - before;
   }
-  for (int slots : {2, 3, 7}) {
+  for (int slots : {1, 2, 3, 7}) {
     slotManager.SetWorkerCount(slots);
     const int64_t callerNodes = workerSlots[0].probeNodes;
     std::vector<BStarNode> got = BatchNodes();
@@ -181,6 +189,7 @@ TEST_F(SlotsTest, ABatchGivesTheSameBoundsAtEverySlotCount) {
       EXPECT_EQ(got[i].Real, want[i].Real) << slots << " slots, node " << i;
       EXPECT_EQ(got[i].ProbeReal, want[i].ProbeReal) << slots << " slots, node " << i;
       EXPECT_EQ(got[i].Opt, want[i].Opt) << slots << " slots, node " << i;
+      EXPECT_EQ(got[i].ProbeNodes, want[i].ProbeNodes) << slots << " slots, node " << i;
       EXPECT_EQ(got[i].ProbeNodes > 0, i + 1 < got.size()) << slots << " slots, node " << i;
     }
   }
