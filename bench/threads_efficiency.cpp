@@ -93,13 +93,14 @@ double SpeedUp(Rule rule, int threads) {
 
 int main(int argc, char** argv) {
   const int credit = argc > 1 ? std::atoi(argv[1]) : 0;
-  if (!InitNodePool()) {
+  SearchTree tree;
+  if (!tree.Init()) {
     std::fprintf(stderr, "threads_efficiency: cannot reserve the node pool\n");
     return 1;
   }
   slotManager.SetWorkerCount(2);
   batchLog = Record;
-  const BenchTotals totals = RunBench(credit);
+  const BenchTotals totals = RunBench(tree, credit);
   batchLog = nullptr;
   slotManager.SetWorkerCount(1);
 

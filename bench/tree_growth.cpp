@@ -32,7 +32,10 @@ int64_t NowNs() {
       .count();
 }
 
-int TreeNodes() { return nodePoolSize - freeCount; }
+// The node pool of the run.
+SearchTree tree;
+
+int TreeNodes() { return tree.size - tree.freeCount; }
 
 // The run's clock: always 0, and a look at the tree whenever the run reads it.
 int64_t SamplingClock() {
@@ -60,12 +63,12 @@ int main(int argc, char** argv) {
                         ? argv[3]
                         : "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - ";
   const int hashMb = argc > 4 ? std::atoi(argv[4]) : DEFAULT_HASH_MB;
-  if (!InitNodePool() || (hashMb != DEFAULT_HASH_MB && !ResizeNodePool(HashNodes(hashMb)))) {
+  if (!tree.Init() || (hashMb != DEFAULT_HASH_MB && !tree.Resize(HashNodes(hashMb)))) {
     std::fprintf(stderr, "no memory for a pool of %d MB\n", hashMb);
     return 1;
   }
   searchClock = SamplingClock;
-  BStarSearch search;
+  BStarSearch search(tree);
   SearchRequest request;
   std::snprintf(request.fen, sizeof request.fen, "%s", fen);
   request.probeDepth = depth;
@@ -79,7 +82,7 @@ int main(int argc, char** argv) {
   SearchRun(search, request);
   const double seconds = double(NowNs() - start) / 1e9;
   uint64_t h = 0xCBF29CE484222325ull;
-  HashTree(h, treeRoot, true);
+  HashTree(h, tree.root, true);
   std::printf("run ended: %d nodes, %d expansions in %.1f s (%s); tree hash %016" PRIx64 "\n", TreeNodes(),
               search.expansions, seconds, search.outOfNodes ? "pool exhausted" : "by its own rules", h);
   return 0;

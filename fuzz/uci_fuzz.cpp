@@ -87,9 +87,10 @@ void ResetEngine() {
   session.ClearFixedDepth();
   session.toolBudgetMs = EngineSession().toolBudgetMs;
   session.signals.stop.Clear();
-  if (treeRoot) {
-    FreeSubtree(treeRoot);
-    treeRoot = nullptr;
+  SearchTree& tree = session.tree;
+  if (tree.root) {
+    tree.FreeSubtree(tree.root);
+    tree.root = nullptr;
   }
   uci->HandleLine("ucinewgame");
   session.history.count = 0;
@@ -98,7 +99,6 @@ void ResetEngine() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InitNodePool();
   // The tools write their files into the working directory: give them a scratch one.
   static char dir[] = "/tmp/quorvane-fuzz-XXXXXX";
   if (mkdtemp(dir) && chdir(dir) != 0) std::abort();
@@ -108,6 +108,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (fd >= 0) dup2(fd, 1);
   }
   uci = new CUci();
+  if (!uci->session.tree.Init()) std::abort();
   logEnabled = 0;
   std::thread(Watchdog).detach();
   return 0;

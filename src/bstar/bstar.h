@@ -59,26 +59,57 @@ static_assert(uint64_t(NODE_POOL_SIZE) * NODE_FOOTPRINT > uint64_t(DEFAULT_HASH_
 constexpr int MAX_HASH_MB = sizeof(void*) == 8 ? 65536 : 2048;
 constexpr int HashNodes(int mb) { return int(int64_t(NODE_POOL_SIZE) * mb / DEFAULT_HASH_MB); }
 
-extern BStarNode* NodePool;  // nodePoolSize nodes
-extern int nodePoolSize;
-extern double* slotPrb[PRB_SLOTS];  // per pool node, indexed like NodePool
-extern uint8_t* nodeMarks;          // per pool node
-extern BStarNode* freeList;         // freed nodes, last freed first
-extern int unusedFrom;              // NodePool[unusedFrom..] have not been handed out since InitNodePool
-extern BStarNode* treeRoot;
-extern int freeCount;  // free nodes: the free list and the never-used tail
+// The node pool and the tree of the last search grown in it. The engine's session owns the one
+// its searches use and hands it to each run (one search at a time uses a tree); a run reaches
+// it as BStarSearch::tree. The pool's block is reserved by Init or Resize and given back by the
+// destructor.
+struct SearchTree {
+  BStarNode* nodes = nullptr;  // size nodes
+  int size = 0;
+  double* slotPrb[PRB_SLOTS] = {};  // per pool node, indexed like nodes
+  uint8_t* marks = nullptr;         // per pool node
+  BStarNode* freeList = nullptr;    // freed nodes, last freed first
+  int unusedFrom = 0;               // nodes[unusedFrom..] have not been handed out since Init
+  BStarNode* root = nullptr;        // the tree of the last search; null for none
+  int freeCount = 0;                // free nodes: the free list and the never-used tail
 
-inline int NodeIndex(const BStarNode* n) { return int(n - NodePool); }
+  SearchTree() = default;
+  ~SearchTree();
+  SearchTree(const SearchTree&) = delete;
+  SearchTree& operator=(const SearchTree&) = delete;
 
-// Reserves the pool of the default size when there is none yet (false when that memory cannot
-// be had), and frees every node: nodes handed out so far are given back to the system, and the
-// tree is gone.
-bool InitNodePool();
-// A pool of `nodes` nodes in place of the current one, empty; false, with the current pool and
-// its tree kept, when the memory cannot be had. Only between searches.
-bool ResizeNodePool(int nodes);
-BStarNode* AllocNode();
-void FreeSubtree(BStarNode* n);
+  int Index(const BStarNode* n) const { return int(n - nodes); }
+  // Reserves the pool of the default size when there is none yet (false when that memory
+  // cannot be had), and frees every node: nodes handed out so far are given back to the system,
+  // and the tree is gone.
+  bool Init();
+  // A pool of `count` nodes in place of the current one, empty; false, with the current pool
+  // and its tree kept, when the memory cannot be had. Only between searches.
+  bool Resize(int count);
+  // A free node: the freed ones, last freed first, then the never-used tail in index order;
+  // null only when every node is in use.
+  BStarNode* Alloc();
+  // A node, its siblings after it and everything below them go back to the free list; the root
+  // found inside becomes a tree of its own.
+  void FreeSubtree(BStarNode* n);
+
+ private:
+  struct Block {
+    char* base = nullptr;
+    size_t bytes = 0;
+    int nodes = 0;
+  };
+  Block block;
+
+  static bool Map(int count, Block& b);
+  void Use(const Block& b);
+  void Empty();
+  void FreeNodes(BStarNode* n);
+  void Detach(BStarNode* kept);
+  void PushFree(BStarNode* n);
+  int FreeListLength() const;
+};
+
 BStarNode* FindByFen(BStarNode* n, const char* text);
 
 // What one search is asked to do, built by "go" and by the tools and handed to SearchRun by
@@ -163,8 +194,30 @@ struct SearchSignals {
   PonderHitSignal ponderHit;
 };
 
+// The probabilities kept from one choice to the next, for the last few targets. A node's Prb
+// depends only on the target, its own values (a leaf) or its children's Prb (an inner node), so
+// after a walk over the whole tree at a target only the nodes changed since, and the nodes above
+// them, can hold a Prb that another walk at that target would change; they are marked with the
+// slot's bit. A walk at a target that a slot holds visits only the nodes marked for it and gives
+// every node the same Prb as a walk over all of them. The run alternates between the targets of
+// its two phases, so a change of target mostly finds its slot, and its walk costs what changed
+// since that slot was last used, not the tree. The slot of the last walk is the one the run
+// reads; its values go into the nodes' Prb when the run ends.
+// The slots' Prb arrays and the marks are the pool's (SearchTree::slotPrb, marks).
+struct KeptProbabilities {
+  struct Slot {
+    bool valid = false;
+    int target = 0;
+    uint64_t used = 0;  // when it was last walked; the least recent one makes room
+  };
+  Slot slots[PRB_SLOTS];
+  uint64_t clock = 0;
+  int current = -1;  // the slot of the last walk; -1 before the run's first
+};
+
 // The state of one search run.
 struct BStarSearch {
+  SearchTree& tree;  // the node pool the run grows its tree in, and that tree
   // The signals the run obeys: those it is given (the session's, for the searches of "go" and of
   // the tools), else its own, which nothing but the run's owner raises.
   SearchSignals* signals = &ownSignals;
@@ -196,9 +249,15 @@ struct BStarSearch {
   int32_t ponderLimitMs = 0;   // the limit and the expansion cap that a ponderhit starts
   int32_t ponderCap = 0;
   int64_t nodesAtStart = 0;  // the slots' probe nodes when the run began
+  // The driver's own: the probabilities kept per target; whether the Opt values still unset are
+  // known (once RefillOpt has walked the whole tree and the run goes on, every Opt is set; after
+  // that only expansions leave new ones unset, and they are marked); the probes RefillOpt made.
+  KeptProbabilities kept;
+  bool unsetOptKnown = false;
+  int64_t refillProbes = 0;
 
-  BStarSearch();
-  explicit BStarSearch(SearchSignals& given);
+  explicit BStarSearch(SearchTree& tree);
+  BStarSearch(SearchTree& tree, SearchSignals& given);
   BStarSearch(const BStarSearch&) = delete;
   BStarSearch& operator=(const BStarSearch&) = delete;
 
@@ -243,7 +302,7 @@ bool LimitReached(const BStarSearch& search);
 // Reporting and the search run. FormatReport writes the info line that Report prints.
 // PrincipalLine writes the moves of the line by Real from the root, each followed by a space,
 // as far as they fit in size bytes; returns their number.
-int PrincipalLine(char* out, int size);
+int PrincipalLine(const BStarNode* root, char* out, int size);
 void FormatReport(const BStarSearch& search, char* out, int size);
 void Report(const BStarSearch& search);
 // With ShowBounds on, the best few root moves as the search ranks them (by Real for the side to
@@ -251,7 +310,7 @@ void Report(const BStarSearch& search);
 void ReportBounds(const BStarSearch& search);
 // The root's children in that order, the first min(k, count) of them into ranked (room for
 // MAX_MOVES); returns how many.
-int RankRootMoves(const BStarNode** ranked, int k);
+int RankRootMoves(const BStarNode* root, const BStarNode** ranked, int k);
 // One search run of the request on the working state `search`; prints its info lines and, unless
 // quiet, the bestmove.
 SearchResult SearchRun(BStarSearch& search, SearchRequest request);

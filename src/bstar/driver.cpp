@@ -14,7 +14,8 @@ struct FieldPrb {
 };
 struct SlotPrb {
   double* prb;
-  double& operator()(const BStarNode* n) const { return prb[NodeIndex(n)]; }
+  const BStarNode* nodes;  // the pool's first node: prb is indexed like the pool
+  double& operator()(const BStarNode* n) const { return prb[n - nodes]; }
 };
 
 // Prb over the square root of the work spent below the node.
@@ -79,7 +80,7 @@ inline bool Better(int rootSide, int a, int b) { return rootSide == WHITE ? a > 
 BStarNode* RunnerUp(const BStarSearch& search, const BStarNode* b) {
   int best = search.rootSide == WHITE ? -INF : INF;
   BStarNode* chosen = nullptr;
-  for (BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next) {
+  for (BStarNode* ch = search.tree.root->FirstChild; ch; ch = ch->Next) {
     if (ch == b) continue;
     if (Better(search.rootSide, ch->Real, best) ||
         (chosen && ch->Real == best && Better(search.rootSide, ch->Opt, chosen->Opt))) {
@@ -109,7 +110,7 @@ void ReportNow(BStarSearch& search) {
 // A new best root child is reported (and remembered) at the top of both phases; a search without
 // a work cap also reports when it has gone INFO_INTERVAL_MS without a line.
 void NoteBest(BStarSearch& search, BStarNode*& prevBest) {
-  BStarNode* b = BestByReal(treeRoot);
+  BStarNode* b = BestByReal(search.tree.root);
   search.best = b;
   if (b != prevBest) {
     prevBest = b;
@@ -143,109 +144,84 @@ SearchEnd EndReason(const BStarSearch& search) {
   return SearchEnd::TimeLimit;
 }
 
-// Probes made by RefillOpt; one search run at a time uses it.
-int64_t refillProbes = 0;
-
 // The driver's marks, one byte per pool node: bit s for a node whose Prb at slot s's target
 // may have changed since that slot's last walk, UNSET_OPT for a node with an unset Opt at or
 // below it. A node marked with a bit has its ancestors marked with it too.
 constexpr uint8_t ALL_SLOTS = (1u << PRB_SLOTS) - 1;
 constexpr uint8_t UNSET_OPT = 1u << PRB_SLOTS;
 
-inline uint8_t& Marks(const BStarNode* n) { return nodeMarks[NodeIndex(n)]; }
+inline uint8_t& Marks(const SearchTree& tree, const BStarNode* n) { return tree.marks[tree.Index(n)]; }
 
-void MarkUp(const BStarNode* n, uint8_t bits) {
-  for (; n && (Marks(n) & bits) != bits; n = n->Parent) Marks(n) |= bits;
+void MarkUp(const SearchTree& tree, const BStarNode* n, uint8_t bits) {
+  for (; n && (Marks(tree, n) & bits) != bits; n = n->Parent) Marks(tree, n) |= bits;
 }
 
 // Only nodes handed out since the pool was emptied can carry marks.
-void ClearMarks(uint8_t bits) {
-  for (int i = 0; i < unusedFrom; ++i) nodeMarks[i] &= uint8_t(~bits);
+void ClearMarks(const SearchTree& tree, uint8_t bits) {
+  for (int i = 0; i < tree.unusedFrom; ++i) tree.marks[i] &= uint8_t(~bits);
 }
 
-// The probabilities kept from one choice to the next, for the last few targets. A node's Prb
-// depends only on the target, its own values (a leaf) or its children's Prb (an inner node), so
-// after a walk over the whole tree at a target only the nodes changed since, and the nodes above
-// them, can hold a Prb that another walk at that target would change; they are marked with the
-// slot's bit. A walk at a target that a slot holds visits only the nodes marked for it and gives
-// every node the same Prb as a walk over all of them. The run alternates between the targets of
-// its two phases, so a change of target mostly finds its slot, and its walk costs what changed
-// since that slot was last used, not the tree. The slot of the last walk is the one the run
-// reads; its values go into the nodes' Prb when the run ends.
-struct TargetSlot {
-  bool valid = false;
-  int target = 0;
-  uint64_t used = 0;  // when it was last walked; the least recent one makes room
-};
-struct KeptProbabilities {
-  TargetSlot slots[PRB_SLOTS];
-  uint64_t clock = 0;
-  int current = -1;  // the slot of the last walk; -1 before the run's first
-};
-KeptProbabilities kept;
+// The slot arrays of the run's kept probabilities (KeptProbabilities).
+SlotPrb SlotOf(const SearchTree& tree, int s) { return SlotPrb{tree.slotPrb[s], tree.nodes}; }
+SlotPrb Now(const BStarSearch& search) { return SlotOf(search.tree, search.kept.current); }
 
-SlotPrb Now() { return SlotPrb{slotPrb[kept.current]}; }
-
-// The Opt values still unset. Once RefillOpt has walked the whole tree and the run goes on,
-// every Opt is set; after that only expansions leave new ones unset, and they are marked.
-bool unsetOptKnown = false;  // a whole-tree refill has been made in this run
-
-void StartProbabilities() {
-  kept = KeptProbabilities{};
-  unsetOptKnown = false;
-  ClearMarks(0xFF);
+void StartProbabilities(BStarSearch& search) {
+  search.kept = KeptProbabilities{};
+  search.unsetOptKnown = false;
+  ClearMarks(search.tree, 0xFF);
 }
 
 // A node whose values or children changed.
-void NoteChanged(const BStarNode* n) { MarkUp(n, ALL_SLOTS); }
+void NoteChanged(const BStarSearch& search, const BStarNode* n) { MarkUp(search.tree, n, ALL_SLOTS); }
 
 // After an expansion: the node and its new children, and the children whose Opt is unset. The
 // expansion gave the children (and a node that became a repetition) their Prb at the current
 // target.
-void NoteExpanded(BStarNode* n) {
-  const SlotPrb now = Now();
+void NoteExpanded(const BStarSearch& search, BStarNode* n) {
+  const SlotPrb now = Now(search);
   for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) {
-    Marks(ch) |= ALL_SLOTS;
+    Marks(search.tree, ch) |= ALL_SLOTS;
     now(ch) = ch->Prb;
-    if (ch->Opt == INF) MarkUp(ch, UNSET_OPT);
+    if (ch->Opt == INF) MarkUp(search.tree, ch, UNSET_OPT);
   }
   if (n->Children == -1) now(n) = n->Prb;
-  NoteChanged(n);
+  NoteChanged(search, n);
 }
 
 // The part of the subtree of a marked node marked for slot s, bottom up.
 void RefreshMarked(const BStarSearch& search, BStarNode* n, int s) {
   const uint8_t bit = uint8_t(1u << s);
-  const SlotPrb prb{slotPrb[s]};
-  Marks(n) &= uint8_t(~bit);
+  const SlotPrb prb = SlotOf(search.tree, s);
+  Marks(search.tree, n) &= uint8_t(~bit);
   if (!n->FirstChild) {
     prb(n) = LeafProbabilityOf(search, n);
     return;
   }
   for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next)
-    if (Marks(ch) & bit) RefreshMarked(search, ch, s);
+    if (Marks(search.tree, ch) & bit) RefreshMarked(search, ch, s);
   CombineChildren(search, n, prb);
 }
 
 // The Prb of every node below the root for the current target, as TreeProbability on each root
 // child gives it, in the slot that the run then reads.
-void RootChildrenProbability(const BStarSearch& search) {
+void RootChildrenProbability(BStarSearch& search) {
+  KeptProbabilities& kept = search.kept;
   int s = -1;
   for (int i = 0; i < PRB_SLOTS; ++i)
     if (kept.slots[i].valid && kept.slots[i].target == search.target) s = i;
   if (s >= 0) {
-    for (BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next)
-      if (Marks(ch) & (1u << s)) RefreshMarked(search, ch, s);
+    for (BStarNode* ch = search.tree.root->FirstChild; ch; ch = ch->Next)
+      if (Marks(search.tree, ch) & (1u << s)) RefreshMarked(search, ch, s);
   } else {
     s = 0;
     for (int i = 1; i < PRB_SLOTS; ++i)
       if (kept.slots[i].used < kept.slots[s].used) s = i;
-    for (BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next) WalkTree(search, ch, SlotPrb{slotPrb[s]});
-    ClearMarks(uint8_t(1u << s));
+    for (BStarNode* ch = search.tree.root->FirstChild; ch; ch = ch->Next) WalkTree(search, ch, SlotOf(search.tree, s));
+    ClearMarks(search.tree, uint8_t(1u << s));
     kept.slots[s].valid = true;
     kept.slots[s].target = search.target;
   }
-  Marks(treeRoot) &= uint8_t(~(1u << s));
+  Marks(search.tree, search.tree.root) &= uint8_t(~(1u << s));
   kept.slots[s].used = ++kept.clock;
   kept.current = s;
 }
@@ -262,7 +238,7 @@ void WriteBack(BStarNode* n, SlotPrb prb) {
 // answers only on "stop" or "ponderhit".
 void EndRun(BStarSearch& search, SearchEnd end) {
   search.end = end;
-  if (kept.current >= 0) WriteBack(treeRoot, Now());
+  if (search.kept.current >= 0) WriteBack(search.tree.root, Now(search));
   if (search.request.infinite || search.pondering) {
     search.frozenElapsedMs = ElapsedMs(search);
     search.elapsedFrozen = true;
@@ -294,7 +270,7 @@ BStarNode* Descend(BStarNode* n, bool byReal) { return DescendBy(n, byReal, Fiel
 
 int RunnerUpReal(const BStarSearch& search) {
   int best = search.rootSide == WHITE ? -INF : INF;
-  for (BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next)
+  for (BStarNode* ch = search.tree.root->FirstChild; ch; ch = ch->Next)
     if (ch != search.best && Better(search.rootSide, ch->Real, best)) best = ch->Real;
   return best;
 }
@@ -309,8 +285,8 @@ void ProbeUnsetChildren(BStarSearch& search, BStarNode* n) {
     if (LimitReached(search)) break;
     if (ch->Opt == INF) {
       slotManager.LeafBounds(ch, true, search.request.probeDepth);
-      ++refillProbes;
-      NoteChanged(ch);
+      ++search.refillProbes;
+      NoteChanged(search, ch);
     }
   }
   slotManager.WaitAllIdle();
@@ -328,20 +304,20 @@ namespace {
 
 // RefillOpt over the marked part of the tree only: the same probes in the same order.
 void RefillMarked(BStarSearch& search, BStarNode* n) {
-  Marks(n) &= uint8_t(~UNSET_OPT);
+  Marks(search.tree, n) &= uint8_t(~UNSET_OPT);
   ProbeUnsetChildren(search, n);
   for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next)
-    if (Marks(ch) & UNSET_OPT) RefillMarked(search, ch);
+    if (Marks(search.tree, ch) & UNSET_OPT) RefillMarked(search, ch);
 }
 
 void RefillPending(BStarSearch& search) {
-  if (unsetOptKnown) {
-    RefillMarked(search, treeRoot);
+  if (search.unsetOptKnown) {
+    RefillMarked(search, search.tree.root);
     return;
   }
-  RefillOpt(search, treeRoot);
-  ClearMarks(UNSET_OPT);
-  unsetOptKnown = true;
+  RefillOpt(search, search.tree.root);
+  ClearMarks(search.tree, UNSET_OPT);
+  search.unsetOptKnown = true;
 }
 
 }  // namespace
@@ -368,7 +344,7 @@ Expanded ExpandAndCheck(BStarSearch& search, BStarNode* leaf, bool bestLine) {
     EndRun(search, search.Stopped() ? SearchEnd::Stop : SearchEnd::TimeLimit);
     return Expanded::EndsRun;
   }
-  NoteExpanded(leaf);
+  NoteExpanded(search, leaf);
   if (!bestLine || leaf->Children >= 1) BackUpPath(leaf->Parent);
   else if (leaf->Children == -1 && leaf->Real == 0 && leaf->Opt == 0) return Expanded::Drawn;
   if (EndsAfterExpansion(search)) {
@@ -400,8 +376,8 @@ void RunBStar(BStarSearch& search) {
   BStarNode* prevBest = nullptr;
   int stationaryExpansions = -1;
   int64_t stationaryProbes = -1;
-  search.rootSide = treeRoot->Side;
-  StartProbabilities();  // the tree's Prb values belong to another run, or to none
+  search.rootSide = search.tree.root->Side;
+  StartProbabilities(search);  // the tree's Prb values belong to another run, or to none
 
   enum { EXPLORE, BEST_LINE_ENTRY, BEST_LINE } phase = EXPLORE;
   for (;;) {
@@ -411,7 +387,7 @@ void RunBStar(BStarSearch& search) {
       // node limit that the last expansion (the root's, or one that led back here) reached.
       NoteBest(search, prevBest);
       BStarNode* b = search.best;
-      const bool rootMate = treeRoot->Real > MATE_BOUND || treeRoot->Real < -MATE_BOUND;
+      const bool rootMate = search.tree.root->Real > MATE_BOUND || search.tree.root->Real < -MATE_BOUND;
       if (rootMate || NodeLimitReached(search)) {
         EndRun(search, rootMate ? SearchEnd::RootMate : SearchEnd::NodeLimit);
         return;
@@ -423,14 +399,14 @@ void RunBStar(BStarSearch& search) {
       // Probabilities of reaching the target, and the leaf that the descent from the heaviest
       // root child ends on.
       RootChildrenProbability(search);
-      const SlotPrb prb = Now();
-      CombineChildren(search, treeRoot, prb);
-      BStarNode* r = HeaviestChild(treeRoot, 0.0, prb);
+      const SlotPrb prb = Now(search);
+      CombineChildren(search, search.tree.root, prb);
+      BStarNode* r = HeaviestChild(search.tree.root, 0.0, prb);
       BStarNode* e = r ? DescendBy(r, true, prb) : nullptr;
       // Give up when no other root move is likely enough to overtake, or nothing is left to
       // expand there.
       double p = 0.0;
-      for (BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next)
+      for (BStarNode* ch = search.tree.root->FirstChild; ch; ch = ch->Next)
         if (ch != b && prb(ch) > p) p = prb(ch);
       if (!e || search.threshold > p || e->Children != 0) {
         phase = BEST_LINE_ENTRY;
@@ -468,10 +444,10 @@ void RunBStar(BStarSearch& search) {
     BStarNode* b = search.best;
     search.target = BestLineTarget(search);
     RootChildrenProbability(search);
-    const SlotPrb prb = Now();
+    const SlotPrb prb = Now(search);
     double product = 1.0;
-    for (BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next) product *= prb(ch);
-    prb(treeRoot) = product;
+    for (BStarNode* ch = search.tree.root->FirstChild; ch; ch = ch->Next) product *= prb(ch);
+    prb(search.tree.root) = product;
     // Down the best line.
     BStarNode* g = b;
     while (g->FirstChild) {
@@ -483,12 +459,12 @@ void RunBStar(BStarSearch& search) {
     // since the last time, the tree is stationary: every further cycle would repeat this one
     // until the time limit, so the run ends now with the answer it would give then.
     if (g->Real == 0 && g->Opt == 0) {
-      if (search.expansions == stationaryExpansions && refillProbes == stationaryProbes) {
+      if (search.expansions == stationaryExpansions && search.refillProbes == stationaryProbes) {
         EndRun(search, SearchEnd::Stationary);
         return;
       }
       stationaryExpansions = search.expansions;
-      stationaryProbes = refillProbes;
+      stationaryProbes = search.refillProbes;
       phase = EXPLORE;
       continue;
     }

@@ -7,8 +7,9 @@
 #include "movegen/movegen.h"
 #include "search/search.h"
 
-BStarSearch::BStarSearch()
-    : board{},
+BStarSearch::BStarSearch(SearchTree& tree)
+    : tree(tree),
+      board{},
       bestFoundAt(0),
       expansions(0),
       startMs(0),
@@ -26,7 +27,7 @@ BStarSearch::BStarSearch()
   InitBoard(board);
 }
 
-BStarSearch::BStarSearch(SearchSignals& given) : BStarSearch() { signals = &given; }
+BStarSearch::BStarSearch(SearchTree& tree, SearchSignals& given) : BStarSearch(tree) { signals = &given; }
 
 namespace {
 
@@ -66,7 +67,7 @@ void MakeRepetition(BStarNode* n) {
 
 // The tree as it stood before the expansion of n: no children, its old size, the counts back.
 void UndoExpansion(BStarSearch& search, BStarNode* n, int oldSize) {
-  FreeSubtree(n->FirstChild);
+  search.tree.FreeSubtree(n->FirstChild);
   n->FirstChild = nullptr;
   n->Children = 0;
   n->SubtreeSize = oldSize;
@@ -150,14 +151,14 @@ void Expand(BStarSearch& search, BStarNode* n) {
   ++search.phaseExpansions;
   ++search.expansions;
   // A repeated position is a draw.
-  if (n != treeRoot && IsRepetition(search, n)) {
+  if (n != search.tree.root && IsRepetition(search, n)) {
     MakeRepetition(n);
     LeafProbability(search, n);
     ReleaseSorter(ply);
     return;
   }
   // Not enough free nodes for every possible child: the run ends as on its time limit.
-  if (freeCount < MAX_MOVES) {
+  if (search.tree.freeCount < MAX_MOVES) {
     search.outOfNodes = true;
     ReleaseSorter(ply);
     return;
@@ -165,7 +166,7 @@ void Expand(BStarSearch& search, BStarNode* n) {
   // The node's position on the working board; the root gets the widest Opt and Pess.
   CDiagrama& b = search.board;
   ReadFen(b, n->Fen, 0);
-  if (n == treeRoot) {
+  if (n == search.tree.root) {
     n->Side = b.side;
     n->Opt = b.side == WHITE ? INF : -INF;
     n->Pess = b.side == WHITE ? -INF : INF;
@@ -176,16 +177,16 @@ void Expand(BStarSearch& search, BStarNode* n) {
   // The staged picker of the position, and the castling and en-passant state to restore.
   ply.Setup(b, 0);
   const int castle = b.castleFlags, ep = b.epSquare;
-  const bool ourNode = n->Side == treeRoot->Side;
+  const bool ourNode = n->Side == search.tree.root->Side;
   // One child per legal move, in picker order.
   BStarNode* tail = nullptr;
   int children = 0;
   for (CJugada m = ply.NextMove(); !m.IsEmpty(); m = ply.NextMove()) {
-    if (n == treeRoot && !RootMoveAllowed(search, m)) continue;
+    if (n == search.tree.root && !RootMoveAllowed(search, m)) continue;
     const int mover = b.side;
     MakeMove(b, m);
     if (!SquareAttacked(b, b.kingSquare[mover], mover)) {
-      BStarNode* ch = AllocNode();
+      BStarNode* ch = search.tree.Alloc();
       ch->Side = b.side;
       ch->Move = m;
       std::strcpy(ch->MoveText, MoveToText(m));
@@ -226,7 +227,7 @@ void Expand(BStarSearch& search, BStarNode* n) {
   // so that the tree holds only nodes whose probes are whole; the root needs a value for every
   // move to answer at all.
   if (children && ProbesCut()) {
-    if (n != treeRoot) {
+    if (n != search.tree.root) {
       UndoExpansion(search, n, oldSize);
       ReleaseSorter(ply);
       return;

@@ -18,12 +18,12 @@ const char* BoundText(int v, bool negate, char* text, size_t size) {
 
 }  // namespace
 
-int RankRootMoves(const BStarNode** ranked, int k) {
+int RankRootMoves(const BStarNode* root, const BStarNode** ranked, int k) {
   // Insertion by Real for the side to move at the root; an equal value goes after the ones
   // already placed, so equals keep their list order.
-  const bool white = treeRoot->Side == WHITE;
+  const bool white = root->Side == WHITE;
   int count = 0;
-  for (const BStarNode* ch = treeRoot->FirstChild; ch && count < MAX_MOVES; ch = ch->Next) {
+  for (const BStarNode* ch = root->FirstChild; ch && count < MAX_MOVES; ch = ch->Next) {
     int i = count++;
     for (; i > 0 && (white ? ch->Real > ranked[i - 1]->Real : ch->Real < ranked[i - 1]->Real); --i)
       ranked[i] = ranked[i - 1];
@@ -35,7 +35,7 @@ int RankRootMoves(const BStarNode** ranked, int k) {
 void ReportBounds(const BStarSearch& search) {
   if (!search.request.showBounds) return;
   const BStarNode* shown[MAX_MOVES];
-  const int count = RankRootMoves(shown, BOUND_LINES);
+  const int count = RankRootMoves(search.tree.root, shown, BOUND_LINES);
   const bool negate = search.best->Side == WHITE;
   for (int rank = 0; rank < count; ++rank) {
     const BStarNode* chosen = shown[rank];
@@ -102,10 +102,10 @@ void FormatLine(const BStarSearch& search, const BStarNode* first, const BStarNo
 
 }  // namespace
 
-int PrincipalLine(char* out, int size) { return LineFrom(BestByReal(treeRoot), out, size); }
+int PrincipalLine(const BStarNode* root, char* out, int size) { return LineFrom(BestByReal(root), out, size); }
 
 void FormatReport(const BStarSearch& search, char* out, int size) {
-  FormatLine(search, BestByReal(treeRoot), search.best, 0, out, size);
+  FormatLine(search, BestByReal(search.tree.root), search.best, 0, out, size);
 }
 
 void Report(const BStarSearch& search) {
@@ -118,7 +118,7 @@ void Report(const BStarSearch& search) {
   } else {
     // One line for each of the first k root moves as the search ranks them.
     const BStarNode* ranked[MAX_MOVES];
-    const int count = RankRootMoves(ranked, k);
+    const int count = RankRootMoves(search.tree.root, ranked, k);
     for (int i = 0; i < count; ++i) {
       FormatLine(search, ranked[i], ranked[i], i + 1, line, REPORT_BUFFER);
       Print("%s", line);

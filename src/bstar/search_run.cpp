@@ -41,7 +41,7 @@ int64_t DeadlineGrace(int32_t limitMs) {
 
 // A root without legal moves: the mate or the stalemate, and the protocol's null move.
 void ReportNoMoves(BStarSearch& search) {
-  ReadFen(search.board, treeRoot->Fen, 0);
+  ReadFen(search.board, search.tree.root->Fen, 0);
   const bool mated = InCheck(search.board);
   AwaitStop(search);
   Print(mated ? "info depth 0 score mate 0\n" : "info depth 0 score cp 0\n");
@@ -124,28 +124,28 @@ SearchResult SearchRun(BStarSearch& search, SearchRequest request) {
   probeCutoff.armed.store(true);
   // Keep the subtree of the old tree that belongs to this position (a root limited to some
   // moves needs a new tree: an old root has children for all of them).
-  BStarNode* old = treeRoot;
+  BStarNode* old = search.tree.root;
   BStarNode* root = r.rootMoveCount == 0 ? FindByFen(old, r.fen) : nullptr;
   if (root && root->SubtreeSize != 0) {
-    treeRoot = root;
-    FreeSubtree(old);
+    search.tree.root = root;
+    search.tree.FreeSubtree(old);
   } else {
-    if (old) FreeSubtree(old);
-    treeRoot = AllocNode();
-    std::strncpy(treeRoot->Fen, r.fen, sizeof treeRoot->Fen - 1);
-    treeRoot->Fen[sizeof treeRoot->Fen - 1] = 0;
-    Expand(search, treeRoot);
+    if (old) search.tree.FreeSubtree(old);
+    search.tree.root = search.tree.Alloc();
+    std::strncpy(search.tree.root->Fen, r.fen, sizeof search.tree.root->Fen - 1);
+    search.tree.root->Fen[sizeof search.tree.root->Fen - 1] = 0;
+    Expand(search, search.tree.root);
   }
   // Search and answer; a root without legal moves answers the null move.
-  const BStarNode* best = treeRoot;
-  if (treeRoot->Children <= 0) {
+  const BStarNode* best = search.tree.root;
+  if (search.tree.root->Children <= 0) {
     search.end = SearchEnd::NoMoves;
     if (!r.quiet) ReportNoMoves(search);
   } else {
     RunBStar(search);
-    best = BestByReal(treeRoot);
+    best = BestByReal(search.tree.root);
     std::strcpy(result.bestMove, MoveToText(best->Move));
-    PrincipalLine(result.line, PV_BUFFER);
+    PrincipalLine(search.tree.root, result.line, PV_BUFFER);
     // A run that answers on "stop" or "ponderhit" kept its last info line for the answer.
     if (search.elapsedFrozen) {
       AwaitStop(search);

@@ -14,12 +14,13 @@ class EngineSession {
   CPartida game;
   GameHistory history;
   // Options.
-  int creditNps = 2800000;    // "credit_nps" and "Probe Credit"
-  bool showBounds = false;    // "ShowBounds"
-  int multiPv = 1;            // "MultiPV": info lines for this many root moves
-  bool ponderOption = false;  // "Ponder"
-  int moveOverheadMs = 0;     // "Move Overhead"
-  bool ufoEval = true;        // "ufo_eval": one of two table sets that hold the same values
+  int creditNps = 2800000;       // "credit_nps" and "Probe Credit"
+  bool showBounds = false;       // "ShowBounds"
+  int multiPv = 1;               // "MultiPV": info lines for this many root moves
+  bool ponderOption = false;     // "Ponder"
+  int moveOverheadMs = 0;        // "Move Overhead"
+  bool ufoEval = true;           // "ufo_eval": one of two table sets that hold the same values
+  int hashMb = DEFAULT_HASH_MB;  // "Hash": the node pool's size in MB as last set
   // The probe depth: the info lines' depth and, once a "go depth" or a depth suite has fixed
   // it, the node limit of every probe of later searches.
   static constexpr int START_PROBE_DEPTH = 4;
@@ -34,10 +35,11 @@ class EngineSession {
   // WaitForSearch has returned).
   SearchRequest lastGo;
   SearchResult lastSearch;
-  // Storage that stays static and is handed out here: the worker slots, and the node pool with
-  // the tree of the last search (one search at a time uses them).
+  // The node pool with the tree of the last search: every search of "go" and of the tools grows
+  // its tree here (one search at a time). Its block is reserved by tree.Init().
+  SearchTree tree;
+  // The worker slots: static storage, handed out here.
   CSlotManager& slots = slotManager;
-  BStarNode*& tree = treeRoot;
 
   // Fixes the probe depth for this and later searches.
   void SetFixedDepth(int depth);

@@ -148,7 +148,7 @@ void DebugPgnToEpd(CUci& uci) {
 // A search of the fixed test position with the budget of the last search.
 void DebugBStar(CUci& uci) {
   EngineSession& session = uci.session;
-  BStarSearch search(session.signals);
+  BStarSearch search(session.tree, session.signals);
   SearchRequest request;
   session.FillRequest(request, BSTAR_TEST);
   request.budgetMs = session.toolBudgetMs;
@@ -166,10 +166,11 @@ void DebugBoundStats(CUci& uci) {
 void DebugDumpTree(CUci& uci) {
   const bool json = uci.TakeWord("json");
   TreeDump dump;
-  OpenDump(dump);
-  DumpTree(dump);
+  const BStarNode* root = uci.session.tree.root;
+  OpenDump(dump, root);
+  DumpTree(dump, root);
   CloseDump(dump);
-  if (json) DumpTreeJson();
+  if (json) DumpTreeJson(root);
 }
 
 // The words of "debug". The switches only answer; every other word runs as a tool: after the

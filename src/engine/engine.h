@@ -18,11 +18,12 @@ constexpr int TOKEN_BUFFER = 1024;
 
 // The search thread of "go". One search runs at a time; commands that would change what it
 // reads wait for it with Wait, which joins it. An infinite search answers only once "stop"
-// arrives. The searches obey the signals it is given (the session's): it raises them for
-// "stop" and "ponderhit" and clears them when a search starts. Main thread only.
+// arrives. The searches grow their trees in the session's pool and obey the session's signals:
+// the thread raises them for "stop" and "ponderhit" and clears them when a search starts. Main
+// thread only.
 class SearchThread {
  public:
-  explicit SearchThread(SearchSignals& signals);
+  explicit SearchThread(EngineSession& session);
   ~SearchThread();  // joins a thread that is left
   SearchThread(const SearchThread&) = delete;
   SearchThread& operator=(const SearchThread&) = delete;
@@ -52,6 +53,7 @@ class SearchThread {
   template <class... Args>
   void Launch(bool infinite, bool pondering, Args&&... args);
 
+  EngineSession& session;
   SearchSignals& signals;
   std::thread thread;
   std::atomic<bool> busy{false};
@@ -71,8 +73,8 @@ class CUci {
   char lineBuffer[LINE_BUFFER];
   // The game, the options and the settings of the session.
   EngineSession session;
-  // The thread of "go", obeying the session's signals.
-  SearchThread searchThread{session.signals};
+  // The thread of "go", on the session's tree and signals.
+  SearchThread searchThread{session};
 
   CUci();
   virtual ~CUci();

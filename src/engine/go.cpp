@@ -23,9 +23,9 @@ constexpr int MAX_GO_DEPTH = 100000;
 constexpr int MAX_GO_MATE = 1000;
 
 // Start routine of the search thread: one search run of the request, then the thread ends.
-void SearchThreadMain(SearchRequest request, SearchSignals* signals, SearchResult* result, std::atomic<bool>* busy) {
+void SearchThreadMain(SearchRequest request, EngineSession* session, SearchResult* result, std::atomic<bool>* busy) {
   {
-    BStarSearch search(*signals);
+    BStarSearch search(session->tree, session->signals);
     *result = SearchRun(search, request);
   }
   busy->store(false, std::memory_order_release);
@@ -71,7 +71,7 @@ void AddSearchMove(const CDiagrama& position, const char* t, SearchRequest& requ
 
 }  // namespace
 
-SearchThread::SearchThread(SearchSignals& signals) : signals(signals) {}
+SearchThread::SearchThread(EngineSession& session) : session(session), signals(session.signals) {}
 
 SearchThread::~SearchThread() {
   if (thread.joinable()) thread.join();
@@ -125,7 +125,7 @@ void SearchThread::Wait() {
 }
 
 void SearchThread::Start(const SearchRequest& request, SearchResult* result) {
-  Launch(request.infinite, request.ponder, SearchThreadMain, request, &signals, result, &busy);
+  Launch(request.infinite, request.ponder, SearchThreadMain, request, &session, result, &busy);
 }
 
 void SearchThread::StartAwaitingStop(bool infinite, bool pondering) {

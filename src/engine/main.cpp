@@ -7,18 +7,18 @@
 #include "tools/bench.h"
 
 int main(int argc, char** argv) {
+  CUci* uci = new CUci();
   // The node pool is reserved here, untouched; without it the engine cannot search.
-  if (!InitNodePool()) {
+  if (!uci->session.tree.Init()) {
     std::fprintf(stderr, "quorvane: cannot reserve the %d MB node pool: not enough memory\n", DEFAULT_HASH_MB);
     return 1;
   }
   // "quorvane bench": the search signature, then exit.
   if (argc > 1 && std::strcmp(argv[1], "bench") == 0) {
-    RunBench();
+    RunBench(uci->session.tree);
     ShutdownWorkers();
     return 0;
   }
-  CUci* uci = new CUci();
   uci->Loop();
   uci->searchThread.EndWith();
   delete uci;

@@ -23,17 +23,14 @@ constexpr struct {
 constexpr int MAX_MULTI_PV = 256;
 constexpr int MAX_MOVE_OVERHEAD_MS = 5000;
 
-// The pool's size in MB as "Hash" last set it.
-int hashMb = DEFAULT_HASH_MB;
-
 // A new pool size, between searches (setoption waits for the search): below the default counts
 // as the default, above the largest as the largest. A new size drops the tree; a size whose
 // memory cannot be had keeps the pool and its tree.
-void SetHash(int mb) {
+void SetHash(EngineSession& session, int mb) {
   mb = mb < DEFAULT_HASH_MB ? DEFAULT_HASH_MB : mb > MAX_HASH_MB ? MAX_HASH_MB : mb;
-  if (HashNodes(mb) == nodePoolSize) return;
-  if (ResizeNodePool(HashNodes(mb))) hashMb = mb;
-  else Print("info string Hash %d MB not available, keeping %d MB\n", mb, hashMb);
+  if (HashNodes(mb) == session.tree.size) return;
+  if (session.tree.Resize(HashNodes(mb))) session.hashMb = mb;
+  else Print("info string Hash %d MB not available, keeping %d MB\n", mb, session.hashMb);
 }
 
 // The name of the setoption being read: its words joined by single spaces (main thread only).
@@ -73,7 +70,7 @@ void CUci::SetOption() {
   }
   // The button: the next search starts a new tree.
   if (option == CLEAR_HASH) {
-    InitNodePool();
+    session.tree.Init();
     return;
   }
   // The other options take one value word after "value"; a line without it changes nothing.
@@ -84,7 +81,7 @@ void CUci::SetOption() {
     case UFO: session.ufoEval = TokenIs(v, "true"); break;
     case CPUS: session.slots.SetWorkerCount(TokenToInt(v)); break;
     case BOUNDS: session.showBounds = TokenIs(v, "true"); break;
-    case HASH: SetHash(TokenToInt(v)); break;
+    case HASH: SetHash(session, TokenToInt(v)); break;
     case MULTI_PV: {
       const int k = TokenToInt(v);
       session.multiPv = k < 1 ? 1 : k > MAX_MULTI_PV ? MAX_MULTI_PV : k;

@@ -77,9 +77,9 @@ struct SavedSettings {
 
 // Forgets the previous search: its tree and the killers of the tree's sorter row. The next run
 // starts from a fresh root, as the first search of the process does.
-void ForgetSearch() {
-  if (treeRoot) FreeSubtree(treeRoot);
-  treeRoot = nullptr;
+void ForgetSearch(SearchTree& tree) {
+  if (tree.root) tree.FreeSubtree(tree.root);
+  tree.root = nullptr;
   for (CSort& s : sorterPool[0]) s.ClearKillers();
 }
 
@@ -109,7 +109,7 @@ void HashTree(uint64_t& h, const BStarNode* n, bool withProbability) {
   }
 }
 
-BenchTotals RunBench(int credit) {
+BenchTotals RunBench(SearchTree& tree, int credit) {
   const SavedSettings saved;
   const int64_t startMs = WallMs();
   searchClock = FrozenClock;
@@ -118,8 +118,8 @@ BenchTotals RunBench(int credit) {
   totals.hash = 0xCBF29CE484222325ull;
   int number = 0;
   for (const BenchPosition& position : BENCH_POSITIONS) {
-    ForgetSearch();
-    BStarSearch search;
+    ForgetSearch(tree);
+    BStarSearch search(tree);
     SearchRequest request;
     request.quiet = true;
     request.expansionCap = BENCH_EXPANSIONS;
@@ -131,14 +131,14 @@ BenchTotals RunBench(int credit) {
     PlayLine(search.board, position.moves, request.history);
     WriteFen(search.board, request.fen);
     const SearchResult result = SearchRun(search, request);
-    const BStarNode* best = treeRoot->Children > 0 ? BestByReal(treeRoot) : nullptr;
+    const BStarNode* best = tree.root->Children > 0 ? BestByReal(tree.root) : nullptr;
     Print("position %2d bestmove %-5s expansions %4d nodes %9" PRId64 "\n", ++number,
           best ? MoveToText(best->Move) : "0000", result.expansions, result.probeNodes);
-    HashTree(totals.hash, treeRoot);
+    HashTree(totals.hash, tree.root);
     totals.expansions += result.expansions;
     totals.nodes += result.probeNodes;
   }
-  ForgetSearch();
+  ForgetSearch(tree);
   saved.Restore();
   Print("Expansions: %" PRId64 "\nNodes searched: %" PRId64 "\nTree hash: %016" PRIx64 "\n", totals.expansions,
         totals.nodes, totals.hash);

@@ -23,22 +23,22 @@ struct LineText {
 
 }  // namespace
 
-void OpenDump(TreeDump& dump) {
-  if (!dump.Open("tree.txt", "a+") || !treeRoot) return;
-  dump.Printf("Root %s\n", treeRoot->Fen);
+void OpenDump(TreeDump& dump, const BStarNode* root) {
+  if (!dump.Open("tree.txt", "a+") || !root) return;
+  dump.Printf("Root %s\n", root->Fen);
   CDiagrama board{};
   InitBoard(board);
-  ReadFen(board, treeRoot->Fen, 0);
+  ReadFen(board, root->Fen, 0);
   PrintBoard(board, dump.file);
   dump.Check();
 }
 
-void DumpTree(TreeDump& dump) {
-  if (!dump.file || !treeRoot) return;
-  dump.Printf("Root %s\n", treeRoot->Fen);
-  if (const BStarNode* best = BestByReal(treeRoot)) dump.Printf("\nSelected move %s\n", best->MoveText);
+void DumpTree(TreeDump& dump, const BStarNode* root) {
+  if (!dump.file || !root) return;
+  dump.Printf("Root %s\n", root->Fen);
+  if (const BStarNode* best = BestByReal(root)) dump.Printf("\nSelected move %s\n", best->MoveText);
   dump.Printf("\nRoot Node Value:");
-  DumpSubtree(dump, treeRoot, nullptr);
+  DumpSubtree(dump, root, nullptr);
 }
 
 bool CloseDump(TreeDump& dump) { return dump.Close(); }

@@ -132,11 +132,11 @@ bool WriteTreeJson(FILE* out, const BStarNode* root) {
   return std::ferror(out) == 0;
 }
 
-bool DumpTreeJson() {
-  if (!treeRoot) return true;
+bool DumpTreeJson(const BStarNode* root) {
+  if (!root) return true;
   ToolOutput out;
   if (!out.Open(JSON_FILE, "w")) return false;
-  WriteTreeJson(out.file, treeRoot);
+  WriteTreeJson(out.file, root);
   out.Check();
   return out.Close();
 }

@@ -1,4 +1,4 @@
-// Shared set-up of the B* tests: a clean node pool and game, the search settings saved and
+// Shared set-up of the B* tests: a session with a clean node pool and game, the search settings saved and
 // put back, a clock the test controls, and a search run whose output is captured.
 #pragma once
 
@@ -33,19 +33,15 @@ class BStarTest : public ::testing::Test {
  protected:
   // The settings and the game history that Run's requests take.
   EngineSession session;
+  SearchTree& tree = session.tree;
 
   void SetUp() override {
-    InitNodePool();
-    treeRoot = nullptr;
+    ASSERT_TRUE(tree.Init());
     fakeNow = 0;
     watched = nullptr;
     jumpAt = -1;
   }
-  void TearDown() override {
-    InitNodePool();
-    treeRoot = nullptr;
-    searchClock = ActiveMs;
-  }
+  void TearDown() override { searchClock = ActiveMs; }
 
   static std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;

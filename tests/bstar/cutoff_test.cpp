@@ -34,11 +34,11 @@ class CutoffTest : public BStarTest {
   }
 
   // The search state as SearchRun leaves it before the driver starts, on a fresh tree.
-  static void NewRoot(BStarSearch& search, const char* fen) {
-    treeRoot = AllocNode();
-    std::strcpy(treeRoot->Fen, fen);
+  void NewRoot(BStarSearch& search, const char* fen) {
+    tree.root = tree.Alloc();
+    std::strcpy(tree.root->Fen, fen);
     search.creditBudget = 20000;
-    Expand(search, treeRoot);
+    Expand(search, tree.root);
   }
 };
 
@@ -85,12 +85,12 @@ TEST_F(CutoffTest, CutProbeWritesNoBound) {
 // Below the root, a cut expansion is undone: the leaf stays a leaf, its would-be children go
 // back to the pool, and the counts are as before.
 TEST_F(CutoffTest, CutExpansionBelowTheRootIsUndone) {
-  BStarSearch search;
+  BStarSearch search(tree);
   FixProbeDepth(search, 2);
   NewRoot(search, START);
-  BStarNode* leaf = treeRoot->FirstChild;
-  const int free = freeCount, expansions = search.expansions, phase = search.phaseExpansions;
-  const int rootSize = treeRoot->SubtreeSize, real = leaf->Real, opt = leaf->Opt;
+  BStarNode* leaf = tree.root->FirstChild;
+  const int free = tree.freeCount, expansions = search.expansions, phase = search.phaseExpansions;
+  const int rootSize = tree.root->SubtreeSize, real = leaf->Real, opt = leaf->Opt;
   probeCutoff.armed = true;
   Expand(search, leaf);
   EXPECT_TRUE(search.interrupted);
@@ -99,8 +99,8 @@ TEST_F(CutoffTest, CutExpansionBelowTheRootIsUndone) {
   EXPECT_EQ(leaf->SubtreeSize, 0);
   EXPECT_EQ(leaf->Real, real);
   EXPECT_EQ(leaf->Opt, opt);
-  EXPECT_EQ(treeRoot->SubtreeSize, rootSize);
-  EXPECT_EQ(freeCount, free);
+  EXPECT_EQ(tree.root->SubtreeSize, rootSize);
+  EXPECT_EQ(tree.freeCount, free);
   EXPECT_EQ(search.expansions, expansions);
   EXPECT_EQ(search.phaseExpansions, phase);
 }
@@ -109,21 +109,21 @@ TEST_F(CutoffTest, CutExpansionBelowTheRootIsUndone) {
 // run has an answer; the expansion stands.
 TEST_F(CutoffTest, CutRootExpansionValuesEveryMove) {
   for (const char* fen : {START, QUEENS}) {
-    InitNodePool();
-    BStarSearch search;
+    tree.Init();
+    BStarSearch search(tree);
     FixProbeDepth(search, 1000000);
     probeCutoff.armed = true;
     NewRoot(search, fen);
     EXPECT_FALSE(search.interrupted);
-    EXPECT_GT(treeRoot->Children, 0);
-    for (BStarNode* ch = treeRoot->FirstChild; ch; ch = ch->Next) {
+    EXPECT_GT(tree.root->Children, 0);
+    for (BStarNode* ch = tree.root->FirstChild; ch; ch = ch->Next) {
       EXPECT_NE(ch->ProbeReal, INF) << ch->MoveText;
       EXPECT_EQ(ch->Real, ch->ProbeReal);
     }
     EXPECT_TRUE(probeCutoff.armed);
     EXPECT_EQ(probeCutoff.shortCap, 0);
-    FreeSubtree(treeRoot);
-    treeRoot = nullptr;
+    tree.FreeSubtree(tree.root);
+    tree.root = nullptr;
   }
 }
 

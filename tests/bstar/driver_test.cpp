@@ -77,7 +77,7 @@ TEST_F(SearchRunTest, LimitsComeFromTheBudget) {
   };
   for (const auto& c : cases) {
     session.creditNps = c.nps;
-    BStarSearch search;
+    BStarSearch search(tree);
     const auto lines = Run(search, c.fen, c.budget);
     EXPECT_EQ(search.limitMs, c.limitMs) << c.budget;
     EXPECT_EQ(search.creditBudget, c.creditBudget) << c.budget;
@@ -87,7 +87,7 @@ TEST_F(SearchRunTest, LimitsComeFromTheBudget) {
 }
 
 TEST_F(SearchRunTest, MateAtTheRootEndsAfterTheRootExpansion) {
-  BStarSearch search;
+  BStarSearch search(tree);
   const auto lines = Run(search, MATE_IN_ONE, 5000);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(CountInfo(lines), 2);
@@ -114,7 +114,7 @@ TEST_F(SearchRunTest, RootsWithoutMovesAnswerTheNullMove) {
       {"7k/5Q2/6K1/8/8/8/8/8 b - - ", "info depth 0 score cp 0"},
   };
   for (const auto& c : cases) {
-    BStarSearch search;
+    BStarSearch search(tree);
     const auto lines = Run(search, c.fen, 1000);
     ASSERT_EQ(lines.size(), 2u) << c.fen;
     EXPECT_EQ(lines[0], c.info);
@@ -129,7 +129,7 @@ TEST_F(SearchRunTest, RootsWithoutMovesAnswerTheNullMove) {
 TEST_F(SearchRunTest, ExpansionCapEndsTheRun_Slow) {
   searchClock = FakeClock;
   session.SetFixedDepth(1);
-  BStarSearch search;
+  BStarSearch search(tree);
   const auto lines = Run(search, ENDGAME, 0);
   EXPECT_EQ(search.expansions, 8001);
   EXPECT_EQ(bstar_test::lastResult.end, SearchEnd::Expansions);
@@ -146,9 +146,9 @@ TEST_F(SearchRunTest, TimeLimitLetsTheBestLinePhaseFinish) {
   constexpr int LAST = 24;
   int final[LAST + 1] = {};
   for (int k = 2; k <= LAST; ++k) {
-    InitNodePool();
-    treeRoot = nullptr;
-    BStarSearch search;
+    tree.Init();
+    tree.root = nullptr;
+    BStarSearch search(tree);
     bstar_test::watched = &search;
     bstar_test::jumpAt = k;
     const auto lines = Run(search, ROOK_ENDGAME, 5000);
@@ -175,7 +175,7 @@ TEST_F(SearchRunTest, TimeLimitLetsTheBestLinePhaseFinish) {
 TEST_F(SearchRunTest, StopEndsTheRunAtTheNextCheck) {
   searchClock = FakeClock;
   session.creditNps = 50000;
-  BStarSearch search;
+  BStarSearch search(tree);
   search.signals->stop.Raise();
   const auto lines = Run(search, START, 0);
   EXPECT_LE(search.expansions, 2);
@@ -188,14 +188,14 @@ TEST_F(SearchRunTest, ExhaustedPoolEndsTheRunWithoutReusingLiveNodes) {
   searchClock = FakeClock;
   session.SetFixedDepth(1);
   // Leave 300 free nodes: the root's children fit, a few more expansions do not.
-  while (freeCount > 300) AllocNode();
-  BStarSearch search;
+  while (tree.freeCount > 300) tree.Alloc();
+  BStarSearch search(tree);
   const auto lines = Run(search, BUSY, 0);
   EXPECT_TRUE(search.outOfNodes);
   EXPECT_EQ(bstar_test::lastResult.end, SearchEnd::OutOfNodes);
-  EXPECT_LT(freeCount, MAX_MOVES);  // too few for another expansion's children
+  EXPECT_LT(tree.freeCount, MAX_MOVES);  // too few for another expansion's children
   // Every node the run took from the 300 is in its tree, none twice.
-  EXPECT_EQ(TreeSize(treeRoot), 300 - freeCount);
+  EXPECT_EQ(TreeSize(tree.root), 300 - tree.freeCount);
   EXPECT_LT(search.expansions, 10);
   EXPECT_GE(CountInfo(lines), 2);
   EXPECT_TRUE(IsLegal(BUSY, BestMove(lines)));
@@ -213,13 +213,13 @@ TEST_F(SearchRunTest, NodeLimitEndsAfterTheExpansionThatReachesIt) {
     SearchEnd end;
   };
   const auto run = [this](int64_t limit) {
-    InitNodePool();
-    treeRoot = nullptr;
+    tree.Init();
+    tree.root = nullptr;
     for (CSort& sorter : sorterPool[0]) sorter.ClearKillers();  // each run from the same start
     SearchRequest request;
     session.FillRequest(request, ENDGAME);
     request.nodeLimit = limit;
-    BStarSearch search;
+    BStarSearch search(tree);
     testing::internal::CaptureStdout();
     const SearchResult r = SearchRun(search, request);
     const auto lines = Lines(testing::internal::GetCapturedStdout());
@@ -245,43 +245,43 @@ TEST_F(SearchRunTest, NodeLimitEndsAfterTheExpansionThatReachesIt) {
 TEST_F(SearchRunTest, TreeBelowTheNewPositionIsReused) {
   searchClock = FakeClock;
   session.SetFixedDepth(2);
-  BStarSearch first;
+  BStarSearch first(tree);
   bstar_test::watched = &first;
   bstar_test::jumpAt = 300;
   Run(first, START, 60000);
   // A position two plies down whose node was expanded, and so was its best reply: the new
   // run's principal variation starts at least two moves deep.
   BStarNode* reply = nullptr;
-  for (BStarNode* c = treeRoot->FirstChild; c && !reply; c = c->Next)
+  for (BStarNode* c = tree.root->FirstChild; c && !reply; c = c->Next)
     for (BStarNode* g = c->FirstChild; g && !reply; g = g->Next)
-      if (g->SubtreeSize > 0 && BestByReal(g) && BestByReal(g)->SubtreeSize > 0 && FindByFen(treeRoot, g->Fen) == g)
+      if (g->SubtreeSize > 0 && BestByReal(g) && BestByReal(g)->SubtreeSize > 0 && FindByFen(tree.root, g->Fen) == g)
         reply = g;
   ASSERT_NE(reply, nullptr);
   char fen[92];
   std::strcpy(fen, reply->Fen);
   const int keptSize = reply->SubtreeSize;
 
-  BStarSearch second;
+  BStarSearch second(tree);
   bstar_test::watched = &second;
   bstar_test::jumpAt = 1;
   second.signals->stop.Raise();
   const auto lines = Run(second, fen, 60000);
-  EXPECT_EQ(treeRoot, reply);
-  EXPECT_EQ(treeRoot->Parent, nullptr);
-  EXPECT_EQ(treeRoot->Next, nullptr);
-  EXPECT_GE(treeRoot->SubtreeSize, keptSize);
+  EXPECT_EQ(tree.root, reply);
+  EXPECT_EQ(tree.root->Parent, nullptr);
+  EXPECT_EQ(tree.root->Next, nullptr);
+  EXPECT_GE(tree.root->SubtreeSize, keptSize);
   EXPECT_LE(second.expansions, 1);  // no root expansion
   ASSERT_GE(lines.size(), 2u);
   EXPECT_GE(std::atoi(Field(lines[0], "seldepth").c_str()), 2);
   EXPECT_TRUE(IsLegal(fen, BestMove(lines)));
 
   // The same position once more: its own root is never reused, the old tree is freed whole.
-  BStarSearch third;
+  BStarSearch third(tree);
   bstar_test::watched = &third;
   Run(third, fen, 60000);
-  EXPECT_EQ(treeRoot->Parent, nullptr);
+  EXPECT_EQ(tree.root->Parent, nullptr);
   EXPECT_GE(third.expansions, 1);
-  EXPECT_EQ(NODE_POOL_SIZE - freeCount, TreeSize(treeRoot));
+  EXPECT_EQ(NODE_POOL_SIZE - tree.freeCount, TreeSize(tree.root));
   bstar_test::watched = nullptr;
 }
 
@@ -290,7 +290,7 @@ TEST_F(SearchRunTest, TreeBelowTheNewPositionIsReused) {
 TEST_F(SearchRunTest, ProbeNodesOfTheTreeAddUpToTheRunsProbes) {
   searchClock = FakeClock;
   session.SetFixedDepth(200);
-  BStarSearch search;
+  BStarSearch search(tree);
   bstar_test::watched = &search;
   bstar_test::jumpAt = 60;
   const int64_t before = workerSlots[0].probeNodes;
@@ -299,12 +299,12 @@ TEST_F(SearchRunTest, ProbeNodesOfTheTreeAddUpToTheRunsProbes) {
   EXPECT_GE(search.expansions, 60);
   int64_t sum = 0;
   int probed = 0;
-  std::vector<const BStarNode*> stack{treeRoot};
+  std::vector<const BStarNode*> stack{tree.root};
   while (!stack.empty()) {
     const BStarNode* n = stack.back();
     stack.pop_back();
     sum += n->ProbeNodes;
-    if (n == treeRoot || n->ProbeReal == INF) {  // the root and repetitions are never probed
+    if (n == tree.root || n->ProbeReal == INF) {  // the root and repetitions are never probed
       EXPECT_EQ(n->ProbeNodes, 0) << n->Fen;
     } else {
       ++probed;
@@ -319,14 +319,14 @@ TEST_F(SearchRunTest, ProbeNodesOfTheTreeAddUpToTheRunsProbes) {
 using ReportTest = BStarTest;
 
 // A root with a chain of best children below it.
-BStarNode* Chain(int rootSide, int bestReal, int depth, const char* move) {
-  treeRoot = AllocNode();
-  treeRoot->Side = rootSide;
-  BStarNode* parent = treeRoot;
+BStarNode* Chain(SearchTree& tree, int rootSide, int bestReal, int depth, const char* move) {
+  tree.root = tree.Alloc();
+  tree.root->Side = rootSide;
+  BStarNode* parent = tree.root;
   int side = rootSide;
   for (int i = 0; i < depth; ++i) {
     side ^= 1;
-    BStarNode* n = AllocNode();
+    BStarNode* n = tree.Alloc();
     n->Parent = parent;
     n->Side = side;
     n->Real = bestReal;
@@ -334,7 +334,7 @@ BStarNode* Chain(int rootSide, int bestReal, int depth, const char* move) {
     parent->FirstChild = n;
     parent = n;
   }
-  return treeRoot->FirstChild;
+  return tree.root->FirstChild;
 }
 
 std::string ReportLine(BStarSearch& search) {
@@ -345,8 +345,8 @@ std::string ReportLine(BStarSearch& search) {
 
 TEST_F(ReportTest, NumbersOfTheInfoLine) {
   searchClock = FakeClock;
-  BStarSearch search;
-  search.best = Chain(WHITE, 120, 2, "e2e4");
+  BStarSearch search(tree);
+  search.best = Chain(tree, WHITE, 120, 2, "e2e4");
   search.expansions = 50;
   bstar_test::fakeNow = 1010;
   search.startMs = 1000;
@@ -371,9 +371,9 @@ TEST_F(ReportTest, ScoresFromTheRootSidesView) {
       {WHITE, -29950, "score mate -25 "}, {BLACK, -30000, "score mate 1 "},
   };
   for (const auto& c : cases) {
-    InitNodePool();
-    BStarSearch search;
-    search.best = Chain(c.rootSide, c.real, 1, "a7a8q");
+    tree.Init();
+    BStarSearch search(tree);
+    search.best = Chain(tree, c.rootSide, c.real, 1, "a7a8q");
     const std::string line = ReportLine(search);
     EXPECT_NE(line.find(c.score), std::string::npos) << c.real << ": " << line;
     EXPECT_NE(line.find("seldepth 1 pv a7a8q  score"), std::string::npos) << line;
@@ -382,8 +382,8 @@ TEST_F(ReportTest, ScoresFromTheRootSidesView) {
 
 TEST_F(ReportTest, LongPrincipalVariationStaysInItsBuffer) {
   searchClock = FakeClock;
-  BStarSearch search;
-  search.best = Chain(WHITE, 10, 400, "h7h8q");
+  BStarSearch search(tree);
+  search.best = Chain(tree, WHITE, 10, 400, "h7h8q");
   const std::string line = ReportLine(search);
   const size_t from = line.find(" pv ") + 4, to = line.find(" score ");
   ASSERT_NE(to, std::string::npos);
@@ -416,13 +416,13 @@ TEST_F(ReportTest, ShowBoundsListsTheLeadingRootMovesAfterTheInfoLine) {
        "info string rank 3 move e2e4 real -40 opt -10 pess none\n"},
   };
   for (const auto& c : cases) {
-    InitNodePool();
-    treeRoot = AllocNode();
-    treeRoot->Side = c.rootSide;
-    BStarNode** link = &treeRoot->FirstChild;
+    tree.Init();
+    tree.root = tree.Alloc();
+    tree.root->Side = c.rootSide;
+    BStarNode** link = &tree.root->FirstChild;
     for (const Child& k : children) {
-      BStarNode* n = *link = AllocNode();
-      n->Parent = treeRoot;
+      BStarNode* n = *link = tree.Alloc();
+      n->Parent = tree.root;
       n->Side = c.rootSide ^ 1;
       n->Real = k.real;
       n->Opt = k.opt;
@@ -430,8 +430,8 @@ TEST_F(ReportTest, ShowBoundsListsTheLeadingRootMovesAfterTheInfoLine) {
       std::strcpy(n->MoveText, k.move);
       link = &n->Next;
     }
-    BStarSearch search;
-    search.best = BestByReal(treeRoot);
+    BStarSearch search(tree);
+    search.best = BestByReal(tree.root);
     const std::string plain = ReportLine(search);
     EXPECT_EQ(plain.find("info string"), std::string::npos) << plain;
     search.request.showBounds = true;
@@ -439,9 +439,9 @@ TEST_F(ReportTest, ShowBoundsListsTheLeadingRootMovesAfterTheInfoLine) {
     EXPECT_EQ(shown, plain + c.expected);
   }
   // A root with fewer moves lists just those.
-  InitNodePool();
-  BStarSearch search;
-  search.best = Chain(WHITE, 15, 1, "e1e2");
+  tree.Init();
+  BStarSearch search(tree);
+  search.best = Chain(tree, WHITE, 15, 1, "e1e2");
   search.request.showBounds = true;
   const std::string one = ReportLine(search);
   EXPECT_NE(one.find("\ninfo string rank 1 move e1e2 real 15 opt none pess none\n"), std::string::npos) << one;
@@ -470,25 +470,25 @@ TEST_F(ReportTest, MultiPvGivesALineForEachLeadingRootMove) {
       {BLACK, 2, {"multipv 1 pv a2a3 e7e5  score cp -5 ", "multipv 2 pv e2e4 e7e5  score cp -40 "}},
   };
   for (const auto& c : cases) {
-    InitNodePool();
-    treeRoot = AllocNode();
-    treeRoot->Side = c.rootSide;
-    BStarNode** link = &treeRoot->FirstChild;
+    tree.Init();
+    tree.root = tree.Alloc();
+    tree.root->Side = c.rootSide;
+    BStarNode** link = &tree.root->FirstChild;
     for (const auto& k : children) {
-      BStarNode* n = *link = AllocNode();
-      n->Parent = treeRoot;
+      BStarNode* n = *link = tree.Alloc();
+      n->Parent = tree.root;
       n->Side = c.rootSide ^ 1;
       n->Real = k.real;
       std::strcpy(n->MoveText, k.move);
-      BStarNode* reply = n->FirstChild = AllocNode();  // each move's line: one reply
+      BStarNode* reply = n->FirstChild = tree.Alloc();  // each move's line: one reply
       reply->Parent = n;
       reply->Side = c.rootSide;
       reply->Real = k.real;
       std::strcpy(reply->MoveText, "e7e5");
       link = &n->Next;
     }
-    BStarSearch search;
-    search.best = BestByReal(treeRoot);
+    BStarSearch search(tree);
+    search.best = BestByReal(tree.root);
     search.request.multiPv = c.k;
     const std::vector<std::string> lines = Lines(ReportLine(search));
     ASSERT_EQ(lines.size(), c.expected.size()) << c.k;
@@ -507,16 +507,16 @@ TEST_F(SearchRunTest, KeptProbabilitiesMatchWholeTreeWalks) {
   searchClock = [] { return int64_t(0); };
   session.SetFixedDepth(1);
   for (CSort& s : sorterPool[0]) s.ClearKillers();  // as in a fresh process
-  BStarSearch search;
+  BStarSearch search(tree);
   SearchRequest request;
   session.FillRequest(request, "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - ");
   request.expansionCap = 1500;
   request.quiet = true;
   SearchRun(search, request);
   uint64_t h = 0xCBF29CE484222325ull;
-  HashTree(h, treeRoot, true);
+  HashTree(h, tree.root, true);
   EXPECT_EQ(search.expansions, 1501);
-  EXPECT_EQ(nodePoolSize - freeCount, 43800);
+  EXPECT_EQ(tree.size - tree.freeCount, 43800);
   EXPECT_EQ(h, 0x7e3034ab86f3c1efull);
 }
 

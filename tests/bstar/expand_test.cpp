@@ -8,22 +8,6 @@ namespace {
 
 using bstar_test::BStarTest;
 
-// A bare node with the given side and values, linked as the last child of parent.
-BStarNode* Node(BStarNode* parent, int side, int real, int opt = 999999, int pess = 999999) {
-  BStarNode* n = AllocNode();
-  n->Side = side;
-  n->Real = real;
-  n->Opt = opt;
-  n->Pess = pess;
-  if (parent) {
-    n->Parent = parent;
-    BStarNode** link = &parent->FirstChild;
-    while (*link) link = &(*link)->Next;
-    *link = n;
-  }
-  return n;
-}
-
 TEST(MateStepTest, MovesMateScoresOneStepTowardsZero) {
   const struct {
     int in, out;
@@ -34,7 +18,24 @@ TEST(MateStepTest, MovesMateScoresOneStepTowardsZero) {
   for (const auto& c : cases) EXPECT_EQ(MateStep(c.in), c.out) << c.in;
 }
 
-using SelectTest = BStarTest;
+class SelectTest : public BStarTest {
+ protected:
+  // A bare node with the given side and values, linked as the last child of parent.
+  BStarNode* Node(BStarNode* parent, int side, int real, int opt = 999999, int pess = 999999) {
+    BStarNode* n = tree.Alloc();
+    n->Side = side;
+    n->Real = real;
+    n->Opt = opt;
+    n->Pess = pess;
+    if (parent) {
+      n->Parent = parent;
+      BStarNode** link = &parent->FirstChild;
+      while (*link) link = &(*link)->Next;
+      *link = n;
+    }
+    return n;
+  }
+};
 
 TEST_F(SelectTest, BestChildByEachValueForTheSideToMove) {
   BStarNode* w = Node(nullptr, WHITE, 0);
@@ -106,7 +107,7 @@ TEST_F(SelectTest, LeafProbabilityMeasuresTheIntervalBeyondTheTarget) {
       {BLACK, BLACK, -20, -999999, 999999, -70, (-999999.0 + 70) / (-999999.0 + 20)},
   };
   for (const auto& c : cases) {
-    BStarSearch search;
+    BStarSearch search(tree);
     search.rootSide = c.rootSide;
     search.target = c.target;
     BStarNode* n = Node(nullptr, c.side, c.real, c.opt, c.pess);
@@ -117,12 +118,12 @@ TEST_F(SelectTest, LeafProbabilityMeasuresTheIntervalBeyondTheTarget) {
 
 class ExpandTest : public BStarTest {
  protected:
-  BStarSearch search;
+  BStarSearch search{tree};
 
   BStarNode* Root(const char* fen) {
-    treeRoot = AllocNode();
-    std::strcpy(treeRoot->Fen, fen);
-    return treeRoot;
+    tree.root = tree.Alloc();
+    std::strcpy(tree.root->Fen, fen);
+    return tree.root;
   }
 };
 
@@ -136,7 +137,7 @@ TEST_F(ExpandTest, MatedAndStalematedNodes) {
       {"7k/5Q2/6K1/8/8/8/8/8 b - - ", 0},                                      // stalemate
   };
   for (const auto& c : cases) {
-    InitNodePool();
+    tree.Init();
     BStarNode* root = Root(c.fen);
     const int before = search.expansions;
     Expand(search, root);
@@ -214,11 +215,11 @@ TEST_F(ExpandTest, RepeatedPositionsBecomeDraws) {
   // is never tested, although its text is in the game history here.
   search.request.history.count = 0;
   search.request.history.Append(start);
-  InitNodePool();
+  tree.Init();
   root = Root(start);
   Expand(search, root);
   ASSERT_EQ(root->Children, 20);
-  BStarNode* again = AllocNode();
+  BStarNode* again = tree.Alloc();
   std::strcpy(again->Fen, start);
   again->Parent = root->FirstChild;
   root->FirstChild->FirstChild = again;

@@ -12,19 +12,13 @@ namespace {
 
 class NodePoolTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    InitNodePool();
-    treeRoot = nullptr;
-  }
-  void TearDown() override {
-    if (nodePoolSize != NODE_POOL_SIZE) ResizeNodePool(NODE_POOL_SIZE);
-    InitNodePool();
-    treeRoot = nullptr;
-  }
+  SearchTree tree;
+
+  void SetUp() override { ASSERT_TRUE(tree.Init()); }
 
   // A node appended as the last child of parent (or a lone root when parent is null).
-  static BStarNode* Add(BStarNode* parent, const char* fen) {
-    BStarNode* n = AllocNode();
+  BStarNode* Add(BStarNode* parent, const char* fen) {
+    BStarNode* n = tree.Alloc();
     std::strcpy(n->Fen, fen);
     n->SubtreeSize = 1;
     n->Real = 7;
@@ -37,9 +31,9 @@ class NodePoolTest : public ::testing::Test {
   }
 
   // Free nodes by walking the free list, plus the never-used tail.
-  static int FreeListLength() {
-    int count = NODE_POOL_SIZE - unusedFrom;
-    for (BStarNode* n = freeList; n; n = n->Next) ++count;
+  int FreeListLength() const {
+    int count = NODE_POOL_SIZE - tree.unusedFrom;
+    for (const BStarNode* n = tree.freeList; n; n = n->Next) ++count;
     return count;
   }
 
@@ -53,18 +47,18 @@ class NodePoolTest : public ::testing::Test {
 // New nodes come in index order; freed ones come back first, then the order goes on where it
 // left off.
 TEST_F(NodePoolTest, UnusedNodesComeInIndexOrderAfterTheFreedOnes) {
-  BStarNode* a = AllocNode();
-  BStarNode* b = AllocNode();
-  EXPECT_EQ(a, &NodePool[0]);
-  EXPECT_EQ(b, &NodePool[1]);
+  BStarNode* a = tree.Alloc();
+  BStarNode* b = tree.Alloc();
+  EXPECT_EQ(a, &tree.nodes[0]);
+  EXPECT_EQ(b, &tree.nodes[1]);
   EXPECT_EQ(a->Next, nullptr);
-  FreeSubtree(b);
-  FreeSubtree(a);
-  EXPECT_EQ(AllocNode(), a);
-  EXPECT_EQ(AllocNode(), b);
-  EXPECT_EQ(AllocNode(), &NodePool[2]);
-  EXPECT_EQ(freeCount, NODE_POOL_SIZE - 3);
-  EXPECT_EQ(FreeListLength(), freeCount);
+  tree.FreeSubtree(b);
+  tree.FreeSubtree(a);
+  EXPECT_EQ(tree.Alloc(), a);
+  EXPECT_EQ(tree.Alloc(), b);
+  EXPECT_EQ(tree.Alloc(), &tree.nodes[2]);
+  EXPECT_EQ(tree.freeCount, NODE_POOL_SIZE - 3);
+  EXPECT_EQ(FreeListLength(), tree.freeCount);
 }
 
 // A node used before InitNodePool is handed out clean again, with its probe value cleared too.
@@ -72,8 +66,8 @@ TEST_F(NodePoolTest, ReinitialisedPoolHandsOutCleanNodes) {
   BStarNode* a = Add(nullptr, "a");
   a->FirstChild = a->Next = a;
   a->ProbeReal = 5;
-  InitNodePool();
-  EXPECT_EQ(AllocNode(), a);
+  tree.Init();
+  EXPECT_EQ(tree.Alloc(), a);
   EXPECT_TRUE(IsFreeNode(a));
   EXPECT_EQ(a->Next, nullptr);
   EXPECT_EQ(a->ProbeReal, 0);
@@ -82,55 +76,55 @@ TEST_F(NodePoolTest, ReinitialisedPoolHandsOutCleanNodes) {
 // Once every node is in use the pool answers null and never hands out a live node; a node freed
 // then is the next one out.
 TEST_F(NodePoolTest, ExhaustedPoolAnswersNullUntilANodeIsFreed) {
-  for (int i = 0; i < NODE_POOL_SIZE; ++i) ASSERT_EQ(AllocNode(), &NodePool[i]);
-  EXPECT_EQ(freeCount, 0);
-  EXPECT_EQ(AllocNode(), nullptr);
-  EXPECT_EQ(freeCount, 0);
-  FreeSubtree(&NodePool[77]);
-  EXPECT_EQ(freeCount, 1);
-  EXPECT_EQ(AllocNode(), &NodePool[77]);
-  EXPECT_EQ(AllocNode(), nullptr);
+  for (int i = 0; i < NODE_POOL_SIZE; ++i) ASSERT_EQ(tree.Alloc(), &tree.nodes[i]);
+  EXPECT_EQ(tree.freeCount, 0);
+  EXPECT_EQ(tree.Alloc(), nullptr);
+  EXPECT_EQ(tree.freeCount, 0);
+  tree.FreeSubtree(&tree.nodes[77]);
+  EXPECT_EQ(tree.freeCount, 1);
+  EXPECT_EQ(tree.Alloc(), &tree.nodes[77]);
+  EXPECT_EQ(tree.Alloc(), nullptr);
 }
 
 // "Hash" sizes: a larger pool hands out every one of its nodes in index order, then null; a pool
 // whose memory cannot be had leaves the pool and its tree as they were.
 TEST_F(NodePoolTest, ResizedPoolHoldsItsNodesAndAFailedOneKeepsTheOld) {
   EXPECT_EQ(HashNodes(DEFAULT_HASH_MB), NODE_POOL_SIZE);
-  ASSERT_TRUE(ResizeNodePool(HashNodes(DEFAULT_HASH_MB + 10)));
-  ASSERT_EQ(nodePoolSize, 750000);
-  EXPECT_EQ(freeCount, 750000);
-  for (int i = 0; i < nodePoolSize; ++i) ASSERT_EQ(AllocNode(), &NodePool[i]);
-  EXPECT_EQ(AllocNode(), nullptr);
+  ASSERT_TRUE(tree.Resize(HashNodes(DEFAULT_HASH_MB + 10)));
+  ASSERT_EQ(tree.size, 750000);
+  EXPECT_EQ(tree.freeCount, 750000);
+  for (int i = 0; i < tree.size; ++i) ASSERT_EQ(tree.Alloc(), &tree.nodes[i]);
+  EXPECT_EQ(tree.Alloc(), nullptr);
 
-  ASSERT_TRUE(ResizeNodePool(NODE_POOL_SIZE));
+  ASSERT_TRUE(tree.Resize(NODE_POOL_SIZE));
   BStarNode* root = Add(nullptr, "r");
   Add(root, "c");
-  treeRoot = root;
-  BStarNode* const pool = NodePool;
+  tree.root = root;
+  BStarNode* const pool = tree.nodes;
   // Far more than any address space holds on i386, and than the memory of any machine on
   // x86-64 unless the system promises every mapping.
   FILE* f = std::fopen("/proc/sys/vm/overcommit_memory", "r");
   const int overcommit = f ? std::fgetc(f) : '0';
   if (f) std::fclose(f);
   if (sizeof(void*) == 8 && overcommit == '1') GTEST_SKIP() << "every mapping is granted here";
-  EXPECT_FALSE(ResizeNodePool(2147483647));
-  EXPECT_EQ(NodePool, pool);
-  EXPECT_EQ(nodePoolSize, NODE_POOL_SIZE);
-  EXPECT_EQ(treeRoot, root);
+  EXPECT_FALSE(tree.Resize(2147483647));
+  EXPECT_EQ(tree.nodes, pool);
+  EXPECT_EQ(tree.size, NODE_POOL_SIZE);
+  EXPECT_EQ(tree.root, root);
   EXPECT_EQ(std::strcmp(root->FirstChild->Fen, "c"), 0);
-  EXPECT_EQ(freeCount, NODE_POOL_SIZE - 2);
+  EXPECT_EQ(tree.freeCount, NODE_POOL_SIZE - 2);
 }
 
 TEST_F(NodePoolTest, FreedNodesComeBackLastInFirstOut) {
   BStarNode* a = Add(nullptr, "a");
-  BStarNode* b = AllocNode();
-  FreeSubtree(a);
+  BStarNode* b = tree.Alloc();
+  tree.FreeSubtree(a);
   EXPECT_TRUE(IsFreeNode(a));
-  EXPECT_EQ(AllocNode(), a);
-  FreeSubtree(b);
-  EXPECT_EQ(AllocNode(), b);
-  FreeSubtree(nullptr);  // nothing to do
-  EXPECT_EQ(freeCount, NODE_POOL_SIZE - 2);
+  EXPECT_EQ(tree.Alloc(), a);
+  tree.FreeSubtree(b);
+  EXPECT_EQ(tree.Alloc(), b);
+  tree.FreeSubtree(nullptr);  // nothing to do
+  EXPECT_EQ(tree.freeCount, NODE_POOL_SIZE - 2);
 }
 
 TEST_F(NodePoolTest, FreeingAWholeTreeReturnsEveryNode) {
@@ -139,12 +133,12 @@ TEST_F(NodePoolTest, FreeingAWholeTreeReturnsEveryNode) {
     BStarNode* c = Add(root, "c");
     for (int j = 0; j < 4; ++j) Add(c, "g");
   }
-  ASSERT_EQ(freeCount, NODE_POOL_SIZE - 16);
-  treeRoot = nullptr;
-  FreeSubtree(root);
-  EXPECT_EQ(freeCount, NODE_POOL_SIZE);
+  ASSERT_EQ(tree.freeCount, NODE_POOL_SIZE - 16);
+  tree.root = nullptr;
+  tree.FreeSubtree(root);
+  EXPECT_EQ(tree.freeCount, NODE_POOL_SIZE);
   EXPECT_EQ(FreeListLength(), NODE_POOL_SIZE);
-  for (int i = 0; i < 16; ++i) EXPECT_TRUE(IsFreeNode(&NodePool[i])) << i;
+  for (int i = 0; i < 16; ++i) EXPECT_TRUE(IsFreeNode(&tree.nodes[i])) << i;
 }
 
 // The new root is a grandchild in the middle of its sibling list: its siblings, its parent's
@@ -161,13 +155,13 @@ TEST_F(NodePoolTest, FreeingAroundTheNewRootKeepsItsSubtree) {
   BStarNode* k1 = Add(kept, "k1");
   BStarNode* k2 = Add(kept, "k2");
   Add(k1, "kk");
-  const int live = NODE_POOL_SIZE - freeCount;
+  const int live = NODE_POOL_SIZE - tree.freeCount;
   ASSERT_EQ(live, 11);
 
-  treeRoot = kept;
-  FreeSubtree(root);
-  EXPECT_EQ(NODE_POOL_SIZE - freeCount, 4);
-  EXPECT_EQ(FreeListLength(), freeCount);
+  tree.root = kept;
+  tree.FreeSubtree(root);
+  EXPECT_EQ(NODE_POOL_SIZE - tree.freeCount, 4);
+  EXPECT_EQ(FreeListLength(), tree.freeCount);
   EXPECT_EQ(kept->Parent, nullptr);
   EXPECT_EQ(kept->Next, nullptr);
   EXPECT_EQ(kept->FirstChild, k1);
@@ -176,14 +170,14 @@ TEST_F(NodePoolTest, FreeingAroundTheNewRootKeepsItsSubtree) {
   EXPECT_STREQ(k1->FirstChild->Fen, "kk");
   EXPECT_STREQ(kept->Fen, "g22");
   EXPECT_EQ(kept->Real, 7);
-  for (BStarNode* n = freeList; n; n = n->Next) {
+  for (BStarNode* n = tree.freeList; n; n = n->Next) {
     ASSERT_NE(n, kept);
     ASSERT_NE(n, k1);
   }
   // The kept tree is whole again once freed: nothing leaked.
-  treeRoot = nullptr;
-  FreeSubtree(kept);
-  EXPECT_EQ(freeCount, NODE_POOL_SIZE);
+  tree.root = nullptr;
+  tree.FreeSubtree(kept);
+  EXPECT_EQ(tree.freeCount, NODE_POOL_SIZE);
 }
 
 TEST_F(NodePoolTest, NewRootAsFirstChildAndSiblingsFreed) {
@@ -191,9 +185,9 @@ TEST_F(NodePoolTest, NewRootAsFirstChildAndSiblingsFreed) {
   BStarNode* c1 = Add(root, "c1");
   Add(root, "c2");
   Add(c1, "g");
-  treeRoot = c1;
-  FreeSubtree(root);
-  EXPECT_EQ(NODE_POOL_SIZE - freeCount, 2);
+  tree.root = c1;
+  tree.FreeSubtree(root);
+  EXPECT_EQ(NODE_POOL_SIZE - tree.freeCount, 2);
   EXPECT_EQ(c1->Parent, nullptr);
   EXPECT_EQ(c1->Next, nullptr);
   EXPECT_STREQ(c1->FirstChild->Fen, "g");
@@ -207,8 +201,8 @@ TEST_F(NodePoolTest, FreeingANodeFreesItsFollowingSiblings) {
   Add(c2, "g");
   // c2 and what follows it (c3) go; the root and c1 stay allocated.
   root->FirstChild->Next = nullptr;
-  FreeSubtree(c2);
-  EXPECT_EQ(NODE_POOL_SIZE - freeCount, 2);
+  tree.FreeSubtree(c2);
+  EXPECT_EQ(NODE_POOL_SIZE - tree.freeCount, 2);
 }
 
 TEST_F(NodePoolTest, FindByFenSearchesDescendantsInPreorder) {
@@ -236,8 +230,8 @@ using NodePoolDeathTest = NodePoolTest;
 TEST_F(NodePoolDeathTest, FreeingChecksTheFreeCountAgainstTheList) {
   BStarNode* root = Add(nullptr, "r");
   Add(root, "a");
-  ++freeCount;
-  EXPECT_DEATH(FreeSubtree(root), "FreeListLength\\(\\) == freeCount");
+  ++tree.freeCount;
+  EXPECT_DEATH(tree.FreeSubtree(root), "FreeListLength\\(\\) == freeCount");
 }
 
 }  // namespace

@@ -13,10 +13,10 @@ using BStarRegression = BStarTest;
 // expansion probed every child to depth 65 and "go" never answered.
 TEST_F(BStarRegression, TinyCreditStillEndsTheSearch) {
   for (int credit : {0, 1, 50}) {
-    InitNodePool();
-    treeRoot = nullptr;
+    tree.Init();
+    tree.root = nullptr;
     session.creditNps = credit;
-    BStarSearch search;
+    BStarSearch search(tree);
     const auto lines = Run(search, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - ", 1000);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << "credit " << credit;

@@ -217,10 +217,10 @@ class SlotsSearchTest : public bstar_test::BStarTest {
   }
 
   std::vector<std::string> FixedRun(const char* fen, int expansions) {
-    if (treeRoot) FreeSubtree(treeRoot);  // a fresh tree, without rebuilding the whole pool
-    treeRoot = nullptr;
+    if (tree.root) tree.FreeSubtree(tree.root);  // a fresh tree, without rebuilding the whole pool
+    tree.root = nullptr;
     for (int row = 0; row <= 4; ++row) ClearRowKillers(row);
-    auto search = std::make_unique<BStarSearch>();
+    auto search = std::make_unique<BStarSearch>(tree);
     searchClock = bstar_test::FakeClock;
     bstar_test::watched = search.get();
     bstar_test::jumpAt = expansions;

@@ -43,15 +43,10 @@ class CommandTest : public ::testing::Test {
   CUci uci;
 
   void SetUp() override {
-    InitNodePool();
-    treeRoot = nullptr;
+    ASSERT_TRUE(uci.session.tree.Init());
     uci.session.creditNps = 50000;  // small probes: the searches here are stopped after the root expansion
   }
-  void TearDown() override {
-    uci.searchThread.Wait();
-    InitNodePool();
-    treeRoot = nullptr;
-  }
+  void TearDown() override { uci.searchThread.Wait(); }
 
   // Runs the lines; a go is stopped straight away. Returns every line printed.
   std::vector<std::string> Send(std::initializer_list<const char*> lines) {

@@ -118,11 +118,9 @@ TEST_F(DumpTreeFixture, DumpTreeWritesTheHeaderAndNothingWithoutATree) {
   std::snprintf(root->Fen, sizeof root->Fen, "%s", "4k3/8/8/8/8/8/4P3/4K3 w - - ");
   Node(root, "e2e4", 7, BLACK);
   Node(root, "e2e3", 3, BLACK);
-  BStarNode* saved = treeRoot;
-  treeRoot = root;
   TreeDump dump;
   dump.file = std::tmpfile();
-  DumpTree(dump);
+  DumpTree(dump, root);
   std::rewind(dump.file);
   char text[512] = {};
   const size_t n = std::fread(text, 1, sizeof text - 1, dump.file);
@@ -132,12 +130,10 @@ TEST_F(DumpTreeFixture, DumpTreeWritesTheHeaderAndNothingWithoutATree) {
                "Root 4k3/8/8/8/8/8/4P3/4K3 w - - \n"
                "\nSelected move e2e4\n"
                "\nRoot Node Value:      e2e4 7 Opt 57 Pess -43 Prb 0.250 \n");
-  treeRoot = nullptr;
   dump.file = std::tmpfile();
-  DumpTree(dump);
+  DumpTree(dump, nullptr);
   EXPECT_EQ(std::ftell(dump.file), 0);
   CloseDump(dump);
-  treeRoot = saved;
 }
 
 TEST_F(DumpTreeFixture, JsonHoldsEveryNodeInListOrderWithItsFields) {
@@ -201,13 +197,13 @@ TEST_F(DumpTreeFixture, JsonStringsAndNumbersStayValidWhateverTheNodeHolds) {
 // its last node, every FEN at full length. The dump must hold each node once, keep its
 // brackets balanced and finish; its size and time are printed for the record.
 TEST(TreeJsonPool, FullPoolTreeIsWrittenCompletely) {
-  InitNodePool();
-  treeRoot = nullptr;
+  SearchTree tree;
+  ASSERT_TRUE(tree.Init());
   constexpr int FANOUT = 40, CHAIN = 20000;
   const int heap = NODE_POOL_SIZE - CHAIN;
   for (int i = 0; i < NODE_POOL_SIZE; ++i) {
-    BStarNode* n = AllocNode();
-    ASSERT_EQ(n, &NodePool[i]);
+    BStarNode* n = tree.Alloc();
+    ASSERT_EQ(n, &tree.nodes[i]);
     std::memset(n->Fen, 'p', sizeof n->Fen - 1);
     std::snprintf(n->MoveText, sizeof n->MoveText, "a%dh%d", 1 + i % 8, 1 + (i / 8) % 8);
     n->Real = i % 601 - 300;
@@ -216,12 +212,12 @@ TEST(TreeJsonPool, FullPoolTreeIsWrittenCompletely) {
     n->Prb = 1.0 / (1 + i % 7);
     n->Side = i % 2;
     if (i == 0) continue;
-    BStarNode* parent = i < heap ? &NodePool[(i - 1) / FANOUT] : &NodePool[i - 1];
+    BStarNode* parent = i < heap ? &tree.nodes[(i - 1) / FANOUT] : &tree.nodes[i - 1];
     n->Parent = parent;
     if (!parent->FirstChild) {
       parent->FirstChild = n;
     } else {
-      BStarNode* last = &NodePool[i - 1];  // heap children are consecutive
+      BStarNode* last = &tree.nodes[i - 1];  // heap children are consecutive
       if (last->Parent != parent) last = parent->FirstChild;
       while (last->Next) last = last->Next;
       last->Next = n;
@@ -229,7 +225,7 @@ TEST(TreeJsonPool, FullPoolTreeIsWrittenCompletely) {
   }
   FILE* f = std::tmpfile();
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(WriteTreeJson(f, &NodePool[0]));
+  EXPECT_TRUE(WriteTreeJson(f, &tree.nodes[0]));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::string text = ReadAll(f);
   std::fclose(f);
@@ -255,7 +251,6 @@ TEST(TreeJsonPool, FullPoolTreeIsWrittenCompletely) {
   EXPECT_GT(deepest, 2 * CHAIN);
   const std::string tail = "\"nodeCount\":" + std::to_string(NODE_POOL_SIZE) + "}\n";
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
-  InitNodePool();
 }
 
 }  // namespace
