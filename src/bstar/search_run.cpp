@@ -76,17 +76,16 @@ void FollowPonderHit(BStarSearch& search) {
   probeCutoff.wallDeadline.store(r.wallClockLimit ? hitWallMs + search.ponderLimitMs + grace : 0);
 }
 
-SearchResult SearchRun(BStarSearch& search, SearchRequest request) {
+namespace {
+
+// The run's state at its start: the request, its clocks, its counters and the phase caps.
+// Returns the time budget, the default in place of none.
+int StartRun(BStarSearch& search, const SearchRequest& request) {
   search.request = request;
-  SearchRequest& r = search.request;
-  SearchResult result;
-  const int64_t probeNodesBefore = SlotProbeNodes();
-  search.nodesAtStart = probeNodesBefore;
-  // Start the run's clock, take the time budget and reset the run's state.
+  const SearchRequest& r = search.request;
+  search.nodesAtStart = SlotProbeNodes();
   search.startMs = intptr_t(searchClock());
   search.wallStartMs = r.wallClockLimit ? WallMs() : 0;
-  const int budget = r.budgetMs != 0 ? r.budgetMs : DEFAULT_BUDGET_MS;
-  result.budgetMs = budget;
   search.explorePhaseCap = EXPLORE_PHASE_CAP;
   search.bestLinePhaseCap = BEST_LINE_PHASE_CAP;
   search.target = -INF;
@@ -95,7 +94,13 @@ SearchResult SearchRun(BStarSearch& search, SearchRequest request) {
   search.outOfNodes = false;
   search.interrupted = false;
   search.elapsedFrozen = false;
-  // The probe budget and the time limit.
+  return r.budgetMs != 0 ? r.budgetMs : DEFAULT_BUDGET_MS;
+}
+
+// The probe credit and the limits that the budget gives, and those of a pondering run, of a run
+// on a node limit alone and of a run without a work cap. True when the run reads no clock.
+bool SetLimits(BStarSearch& search, int budget) {
+  SearchRequest& r = search.request;
   const double credit = std::fabs(std::trunc(double(budget) * double(r.creditNps) / CREDIT_DIVISOR));
   search.creditBudget = credit < MAX_CREDIT_BUDGET ? int32_t(credit) : MAX_CREDIT_BUDGET;
   // A budget of 15 ms or less (a nearly flagged clock, a tiny movetime) gets the shortest limit,
@@ -114,57 +119,88 @@ SearchResult SearchRun(BStarSearch& search, SearchRequest request) {
     search.limitMs = INT32_MAX;
     r.expansionCap = INT32_MAX;
   }
-  // The probes end at once on "stop", and a little after the time limit. A test's own clock sets
-  // no deadline.
+  return untimed;
+}
+
+// The probes end at once on the run's stop, and a little after the time limit. A test's own
+// clock sets no deadline.
+void ArmCutoff(const BStarSearch& search, bool untimed) {
   const int64_t grace = DeadlineGrace(search.limitMs);
   probeCutoff.deadline.store(
-      searchClock == ActiveMs && !r.noWorkCap && !untimed ? search.startMs + search.limitMs + grace : 0);
+      searchClock == ActiveMs && !search.request.noWorkCap && !untimed ? search.startMs + search.limitMs + grace : 0);
   probeCutoff.wallDeadline.store(search.wallStartMs != 0 ? search.wallStartMs + search.limitMs + grace : 0);
   probeCutoff.stop.store(&search.signals->stop);
   probeCutoff.armed.store(true);
-  // Keep the subtree of the old tree that belongs to this position (a root limited to some
-  // moves needs a new tree: an old root has children for all of them).
-  BStarNode* old = search.tree.root;
-  BStarNode* root = r.rootMoveCount == 0 ? FindByFen(old, r.fen) : nullptr;
-  if (root && root->SubtreeSize != 0) {
-    search.tree.root = root;
-    search.tree.FreeSubtree(old);
-  } else {
-    if (old) search.tree.FreeSubtree(old);
-    search.tree.root = search.tree.Alloc();
-    std::strncpy(search.tree.root->Fen, r.fen, sizeof search.tree.root->Fen - 1);
-    search.tree.root->Fen[sizeof search.tree.root->Fen - 1] = 0;
-    Expand(search, search.tree.root);
-  }
-  // Search and answer; a root without legal moves answers the null move.
-  const BStarNode* best = search.tree.root;
-  if (search.tree.root->Children <= 0) {
-    search.end = SearchEnd::NoMoves;
-    if (!r.quiet) ReportNoMoves(search);
-  } else {
-    RunBStar(search);
-    best = BestByReal(search.tree.root);
-    std::strcpy(result.bestMove, MoveToText(best->Move));
-    PrincipalLine(search.tree.root, result.line, PV_BUFFER);
-    // A run that answers on "stop" or "ponderhit" kept its last info line for the answer.
-    if (search.elapsedFrozen) {
-      AwaitStop(search);
-      Report(search);
-    }
-    if (!r.quiet) {
-      const BStarNode* reply = r.ponderMove ? BestByReal(best) : nullptr;
-      if (reply) Print("bestmove %s ponder %s\n", result.bestMove, MoveToText(reply->Move));
-      else Print("bestmove %s\n", result.bestMove);
-    }
-  }
+}
+
+void DisarmCutoff() {
   probeCutoff.armed.store(false);
   probeCutoff.stop.store(nullptr);
+}
+
+// The root of the run: the subtree of the old tree that belongs to this position when it was
+// expanded (a root limited to some moves needs a new tree: an old root has children for all of
+// them), else a new root, expanded.
+void TakeRoot(BStarSearch& search) {
+  SearchTree& tree = search.tree;
+  const SearchRequest& r = search.request;
+  BStarNode* old = tree.root;
+  BStarNode* root = r.rootMoveCount == 0 ? FindByFen(old, r.fen) : nullptr;
+  if (root && root->SubtreeSize != 0) {
+    tree.root = root;
+    tree.FreeSubtree(old);
+    return;
+  }
+  if (old) tree.FreeSubtree(old);
+  tree.root = tree.Alloc();
+  std::strncpy(tree.root->Fen, r.fen, sizeof tree.root->Fen - 1);
+  tree.root->Fen[sizeof tree.root->Fen - 1] = 0;
+  Expand(search, tree.root);
+}
+
+// The search of a root with legal moves and its answer: the best move and its line into the
+// result, the last info line of a run that answers on "stop" or "ponderhit", and the bestmove
+// unless quiet. Returns the best root child.
+const BStarNode* SearchAndAnswer(BStarSearch& search, SearchResult& result) {
+  const SearchRequest& r = search.request;
+  RunBStar(search);
+  const BStarNode* best = BestByReal(search.tree.root);
+  std::strcpy(result.bestMove, MoveToText(best->Move));
+  PrincipalLine(search.tree.root, result.line, PV_BUFFER);
+  if (search.elapsedFrozen) {
+    AwaitStop(search);
+    Report(search);
+  }
+  if (!r.quiet) {
+    const BStarNode* reply = r.ponderMove ? BestByReal(best) : nullptr;
+    if (reply) Print("bestmove %s ponder %s\n", result.bestMove, MoveToText(reply->Move));
+    else Print("bestmove %s\n", result.bestMove);
+  }
+  return best;
+}
+
+}  // namespace
+
+SearchResult SearchRun(BStarSearch& search, SearchRequest request) {
+  SearchResult result;
+  result.budgetMs = StartRun(search, request);
+  ArmCutoff(search, SetLimits(search, result.budgetMs));
+  TakeRoot(search);
+  // A root without legal moves answers the null move.
+  const BStarNode* best = search.tree.root;
+  if (best->Children <= 0) {
+    search.end = SearchEnd::NoMoves;
+    if (!search.request.quiet) ReportNoMoves(search);
+  } else {
+    best = SearchAndAnswer(search, result);
+  }
+  DisarmCutoff();
   result.real = best->Real;
   result.opt = best->Opt;
   result.pess = best->Pess;
   result.expansions = search.expansions;
   result.bestFoundAt = search.bestFoundAt;
-  result.probeNodes = SlotProbeNodes() - probeNodesBefore;
+  result.probeNodes = SlotProbeNodes() - search.nodesAtStart;
   result.end = search.end;
   return result;
 }
