@@ -7,6 +7,14 @@
 #include "bstar/slots.h"
 #include "search/search.h"
 
+// The counts of the lower-bound test of "debug eval" and "debug test1": positions counted, those
+// whose bound held, and the sum of their margins.
+struct BoundCounts {
+  intptr_t total = 0;
+  intptr_t ok = 0;
+  intptr_t gap = 0;
+};
+
 class EngineSession {
  public:
   // The game: its board (the tools also probe on this context) and the positions its moves
@@ -35,6 +43,8 @@ class EngineSession {
   // WaitForSearch has returned).
   SearchRequest lastGo;
   SearchResult lastSearch;
+  // The lower-bound test's counts, summed over every run of the session.
+  BoundCounts boundCounts;
   // The node pool with the tree of the last search: every search of "go" and of the tools grows
   // its tree here (one search at a time). Its block is reserved by tree.Init().
   SearchTree tree;

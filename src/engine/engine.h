@@ -71,6 +71,8 @@ class CUci {
   int readyAnswered = 0;
   int ready = 1;
   char lineBuffer[LINE_BUFFER];
+  char tokenBuffer[TOKEN_BUFFER];  // the token that NextToken returned last
+  char optionName[LINE_BUFFER];    // the name of the setoption being read: its words joined by single spaces
   // The game, the options and the settings of the session.
   EngineSession session;
   // The thread of "go", on the session's tree and signals.

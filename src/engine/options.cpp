@@ -33,9 +33,6 @@ void SetHash(EngineSession& session, int mb) {
   else Print("info string Hash %d MB not available, keeping %d MB\n", mb, session.hashMb);
 }
 
-// The name of the setoption being read: its words joined by single spaces (main thread only).
-char optionName[LINE_BUFFER];
-
 }  // namespace
 
 void CUci::SetOption() {

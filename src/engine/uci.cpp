@@ -14,9 +14,6 @@
 
 namespace {
 
-// The token that CUci::NextToken returned last (main thread only).
-char tokenBuffer[TOKEN_BUFFER];
-
 inline bool IsDelimiter(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
@@ -29,7 +26,11 @@ int TokenToInt(const char* token) {
   return v > 2147483647L ? 2147483647 : v < -2147483647L - 1 ? -2147483647 - 1 : int(v);
 }
 
-CUci::CUci() { lineBuffer[0] = 0; }
+CUci::CUci() {
+  lineBuffer[0] = 0;
+  tokenBuffer[0] = 0;
+  optionName[0] = 0;
+}
 CUci::~CUci() = default;
 
 const char* CUci::NextToken() {

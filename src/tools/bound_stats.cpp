@@ -7,10 +7,6 @@
 #include "search/search.h"
 #include "tools/tools.h"
 
-intptr_t boundTotal = 0;
-intptr_t boundOk = 0;
-intptr_t boundGap = 0;
-
 namespace {
 
 constexpr int RANGE_ALL = 1000000;
@@ -49,7 +45,8 @@ void CEpdMudo::Run() {
   // Close the file and print the share of positions whose bound held.
   Close();
   endTime = time_t(CpuMs());
-  Print("Percent lowerbound ok %2.2lf\n", 100.0 * Ratio(double(boundOk), double(boundTotal)));
+  const BoundCounts& counts = session.boundCounts;
+  Print("Percent lowerbound ok %2.2lf\n", 100.0 * Ratio(double(counts.ok), double(counts.total)));
 }
 
 bool CEpdMudo::Open() {
@@ -81,16 +78,17 @@ bool CEpdMudo::TestPosition() {
   Probe(game);
   const int bound = -game.result;
   FlipSide(b);
+  BoundCounts& counts = session.boundCounts;
   if (NonMate(a) && NonMate(bound) && !InCheck(b)) {
-    ++boundTotal;
+    ++counts.total;
     if (a >= bound) {
-      ++boundOk;
-      boundGap += a - bound;
+      ++counts.ok;
+      counts.gap += a - bound;
     }
   }
-  if (boundTotal % 1000 == 0)
-    Print("after %ld position Percent lowerbound ok %2.2lf dif %lf\n", long(boundTotal),
-          100.0 * Ratio(double(boundOk), double(boundTotal)), Ratio(double(boundGap), double(boundOk)));
+  if (counts.total % 1000 == 0)
+    Print("after %ld position Percent lowerbound ok %2.2lf dif %lf\n", long(counts.total),
+          100.0 * Ratio(double(counts.ok), double(counts.total)), Ratio(double(counts.gap), double(counts.ok)));
   // A depth-2 root search of the whole line for the move.
   ReadFen(b, line, 0);
   game.bestText[0] = 0;

@@ -87,14 +87,10 @@ class CEpd {
 // a / b, or 0 over no positions at all.
 inline double Ratio(double a, double b) { return b == 0 ? 0.0 : a / b; }
 
-// Counters of the lower-bound test, kept for the whole process.
-extern intptr_t boundTotal;
-extern intptr_t boundOk;
-extern intptr_t boundGap;
-
 // How often the null-move bound of the B* leaves is a lower bound of a depth-3 probe, with a
 // depth-2 root search per position for the move. Prints a progress line every 1000 counted
-// positions and a final percentage.
+// positions and a final percentage. The counts go on from one run to the next
+// (EngineSession::boundCounts).
 class CEpdMudo : public CEpd {
  public:
   using CEpd::CEpd;
