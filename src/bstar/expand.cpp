@@ -144,9 +144,7 @@ double LeafProbabilityOf(const BStarSearch& search, const BStarNode* n) {
 void Expand(BStarSearch& search, BStarNode* n) {
   // A sorter of row 0, given back on every path.
   PLY ply;
-  ply.level = sorterLevel[0]++;
-  ply.row = 0;
-  ply.sorter = &sorterPool[0][ply.level];
+  TakeRowSorter(0, ply);
   // Every call counts as an expansion, also one that finds a repetition.
   ++search.phaseExpansions;
   ++search.expansions;
@@ -154,13 +152,13 @@ void Expand(BStarSearch& search, BStarNode* n) {
   if (n != search.tree.root && IsRepetition(search, n)) {
     MakeRepetition(n);
     LeafProbability(search, n);
-    ReleaseSorter(ply);
+    ReleaseRowSorter(0);
     return;
   }
   // Not enough free nodes for every possible child: the run ends as on its time limit.
   if (search.tree.freeCount < MAX_MOVES) {
     search.outOfNodes = true;
-    ReleaseSorter(ply);
+    ReleaseRowSorter(0);
     return;
   }
   // The node's position on the working board; the root gets the widest Opt and Pess.
@@ -229,7 +227,7 @@ void Expand(BStarSearch& search, BStarNode* n) {
   if (children && ProbesCut()) {
     if (n != search.tree.root) {
       UndoExpansion(search, n, oldSize);
-      ReleaseSorter(ply);
+      ReleaseRowSorter(0);
       return;
     }
     ProbeCutChildren(n);
@@ -255,5 +253,5 @@ void Expand(BStarSearch& search, BStarNode* n) {
     a->SubtreeSize = size;
   }
   // Give the sorter back.
-  ReleaseSorter(ply);
+  ReleaseRowSorter(0);
 }

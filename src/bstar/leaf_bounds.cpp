@@ -9,7 +9,7 @@ void CopySlotBoard(WorkerSlot& slot) { CopyPosition(slot.context.board, slot.boa
 
 // A probe starts from no killers: what it finds is then the same on every slot.
 void ClearRowKillers(int row) {
-  for (CSort& s : sorterPool[row]) s.ClearKillers();
+  for (CSort& s : sorterPool[row].sorters) s.ClearKillers();
 }
 
 // The probe of the slot's position in the slot's row, White's point of view.

@@ -34,7 +34,7 @@ inline void CountAll(CSort& s, int n, u64 set) {
 inline int CapturedKind(const CSort& s, int sq) {
   const u64 bit = squareBit[sq];
   for (int k = PAWN; k <= KING; ++k)
-    if ((s.pieces[k - 1][0] | s.pieces[k - 1][1]) & bit) return k;
+    if ((s.Pieces(k, 0) | s.Pieces(k, 1)) & bit) return k;
   return NO_KIND;
 }
 

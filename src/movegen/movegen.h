@@ -19,12 +19,12 @@ enum SortStage : int {
 // nine queens); the sorter gives moves to that many of each kind.
 constexpr int MAX_PIECES_OF_KIND = 10;
 
-// The move sorter of one node. Setup takes a snapshot of the board (piece sets, side, castling,
-// en passant), so the node's moves can be generated while the board below it is changed by make
-// and unmake. The generators look up the attack sets of the mover's pieces as they go, the lines
-// from the enemy king when a check bit needs them, and the union of the enemy's attacks when a
-// king move or the check test does, all from the snapshot. The killer slots belong to the object
-// and survive setups: a sorter reused at the same depth carries its killers from node to node.
+// The move sorter of one node. Setup takes a snapshot of the board's side, occupancy, castling,
+// en passant, score and king squares; the piece sets it reads from the board, which the node's
+// make and unmake put back before each next generation step. The generators look up the attack sets of the mover's
+// pieces as they go, the lines from the enemy king when a check bit needs them, and the union of the enemy's attacks
+// when a king move or the check test does, all from the snapshot. The killer slots belong to the object and survive
+// setups: a sorter reused at the same depth carries its killers from node to node.
 struct CSort {
   CDiagrama* board;
   int stage;
@@ -40,7 +40,6 @@ struct CSort {
   bool raysReady;          // rookRaysToKing and bishopRaysToKing hold their values
   bool enemyAttacksReady;  // enemyAttacks holds the union
   u64 enemyAttacks;        // squares the enemy's knights, sliders and king attack (no pawns)
-  u64 pieces[6][2];        // [kind - 1][colour]
   u64 rookRaysToKing;      // a rook or queen landing here gives check
   u64 bishopRaysToKing;    // a bishop or queen landing here gives check
   u64 occupied[2];
@@ -54,7 +53,9 @@ struct CSort {
     killerSlot = 0;
   }
   void Setup(CDiagrama& b, int captureMode);
-  u64 Pieces(int kind, int colour) const { return pieces[kind - 1][colour]; }
+  // The piece sets are read from the board: whenever the sorter generates, the board below
+  // the node is back on the position of the setup.
+  u64 Pieces(int kind, int colour) const { return board->pieces[kind][colour]; }
 };
 
 // The union of the enemy's attack sets (see CSort).
@@ -66,8 +67,6 @@ bool SnapshotInCheck(CSort& s);
 
 // Holder through which a search node uses one sorter of the sorter pool.
 struct PLY {
-  int level;  // index of the sorter in its row
-  int row;    // row of the pool
   CSort* sorter;
 
   void Setup(CDiagrama& b, int captureMode) { sorter->Setup(b, captureMode); }

@@ -20,10 +20,6 @@ void CSort::Setup(CDiagrama& b, int captureMode) {
   board = &b;
   occupied[0] = b.occupied[0];
   occupied[1] = b.occupied[1];
-  for (int k = PAWN; k <= KING; ++k) {
-    pieces[k - 1][0] = b.pieces[k][0];
-    pieces[k - 1][1] = b.pieces[k][1];
-  }
   side = b.side;
   castleFlags = b.castleFlags;
   epSquare = b.epSquare;

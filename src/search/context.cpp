@@ -11,22 +11,21 @@ namespace {
 
 // The sorters live as long as the process; without their memory the engine cannot search at all,
 // so it says so and ends before it reads a command.
-CSort (*ReserveSorterPool())[SORTERS_PER_ROW] {
-  static_assert(std::is_trivially_default_constructible_v<CSort> && std::is_trivially_destructible_v<CSort>,
+SorterRow* ReserveSorterPool() {
+  static_assert(std::is_trivially_default_constructible_v<SorterRow> && std::is_trivially_destructible_v<SorterRow>,
                 "fresh pages are the sorters' zeroed start");
-  const size_t bytes = sizeof(CSort) * SORTER_ROWS * SORTERS_PER_ROW;
+  const size_t bytes = sizeof(SorterRow) * SORTER_ROWS;
   void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) {
     std::fprintf(stderr, "quorvane: cannot reserve the %zu MB of move sorters: not enough memory\n", bytes >> 20);
     std::_Exit(1);
   }
-  return static_cast<CSort(*)[SORTERS_PER_ROW]>(p);
+  return static_cast<SorterRow*>(p);
 }
 
 }  // namespace
 
-CSort (*sorterPool)[SORTERS_PER_ROW] = ReserveSorterPool();
-SorterLevels sorterLevel;
+SorterRow* sorterPool = ReserveSorterPool();
 ProbeCutoff probeCutoff;
 
 namespace {
@@ -67,6 +66,8 @@ CPartida::CPartida()
       ply(0),
       board{},
       sorterRow(0),
+      sorters(nullptr),
+      sorterLevel(0),
       rootMoves{},
       rootNodes{},
       rootCount(0),

@@ -26,7 +26,30 @@ void GenerateRootMoves(CPartida& c) {
       c.rootNodes[c.rootCount++] = 0;
     }
   }
-  ReleaseSorter(ply);
+  ReleaseSorter(c);
+}
+
+// Search(c, 0, alpha, beta) without the call: a node at the horizon that is not in check counts
+// itself, polls and takes its sorter as Search would, and goes to quiescence; one in check is
+// extended by Search.
+inline int HorizonSearch(CPartida& c, int alpha, int beta) {
+  CDiagrama& b = c.board;
+  if (KingAttacked(b, b.side)) return Search(c, 0, alpha, beta);
+  if (c.ply - MATE > alpha) alpha = c.ply - MATE;
+  if (MATE - c.ply < beta) beta = MATE - c.ply;
+  if (c.Aborted()) return alpha;
+  if (!SorterAvailable(c)) return StaticScore(b);
+  ++c.sorterLevel;
+  CountNode(c, true);
+  --c.nodes;
+  const int r = Quiesce(c, alpha, beta, 0);
+  --c.sorterLevel;
+  return r;
+}
+
+// A child of a node `depth` plies from the horizon.
+inline int SearchChild(CPartida& c, int depth, int alpha, int beta) {
+  return depth <= 1 ? HorizonSearch(c, alpha, beta) : Search(c, depth - 1, alpha, beta);
 }
 
 }  // namespace
@@ -80,6 +103,8 @@ int SearchRoot(CPartida& c, int depth) {
 int RootIteration(CPartida& c, int depth, bool& searched) {
   CDiagrama& b = c.board;
   searched = false;
+  // The iteration's sorters from the bottom of the context's row, above those the caller holds.
+  AttachSorterRow(c);
   // The root moves, generated once per probe.
   if (c.rootCount == 0) {
     GenerateRootMoves(c);
@@ -176,16 +201,16 @@ int Search(CPartida& c, int depth, int alpha, int beta) {
   if (depth <= 0 || c.ply > MAX_PROBE_DEPTH) {
     --c.nodes;
     const int r = Quiesce(c, alpha, beta, inCheck);
-    ReleaseSorter(ply);
+    ReleaseSorter(c);
     return r;
   }
   // Null move, whenever not in check.
   if (!inCheck) {
     FlipSide(b);
-    const int score = -Search(c, depth - 2 > 0 ? depth - 2 : 0, -beta, -beta + 1);
+    const int score = depth <= 2 ? -HorizonSearch(c, -beta, -beta + 1) : -Search(c, depth - 2, -beta, -beta + 1);
     FlipSide(b);
     if (score < MATE_BOUND && score >= beta) {
-      ReleaseSorter(ply);
+      ReleaseSorter(c);
       return beta;
     }
   }
@@ -207,16 +232,16 @@ int Search(CPartida& c, int depth, int alpha, int beta) {
     ++legal;
     int score;
     if (!raised) {
-      score = -Search(c, depth - 1, -beta, -alpha);
+      score = -SearchChild(c, depth, -beta, -alpha);
     } else {
-      score = -Search(c, depth - 1, -alpha - 1, -alpha);
-      if (alpha < score && score < beta) score = -Search(c, depth - 1, -beta, -alpha);
+      score = -SearchChild(c, depth, -alpha - 1, -alpha);
+      if (alpha < score && score < beta) score = -SearchChild(c, depth, -beta, -alpha);
     }
     PlyUnmake(ply, m);
     if (score >= beta) {
       if (m.IsQuiet() && !m.GivesCheck()) StoreKiller(*ply.sorter, m);
       LeavePly(c);
-      ReleaseSorter(ply);
+      ReleaseSorter(c);
       return score;
     }
     if (score > alpha) {
@@ -228,6 +253,6 @@ int Search(CPartida& c, int depth, int alpha, int beta) {
   if (legal == 0) alpha = inCheck ? MateScore(c, -1) : 0;
   // Give the ply and the sorter back.
   LeavePly(c);
-  ReleaseSorter(ply);
+  ReleaseSorter(c);
   return alpha;
 }

@@ -67,6 +67,6 @@ int Quiesce(CPartida& c, int alpha, int beta, int inCheck) {
   }
   // Give the ply and the sorter back.
   LeavePly(c);
-  ReleaseSorter(ply);
+  ReleaseSorter(c);
   return best;
 }

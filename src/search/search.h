@@ -32,7 +32,9 @@ struct CPartida {
   int timeLimit;  // ms, 0 = none
   int ply;
   CDiagrama board;
-  int sorterRow;
+  int sorterRow;    // the row of the sorter pool that the context's searches take sorters from
+  CSort* sorters;   // that row's sorters (AttachSorterRow)
+  int sorterLevel;  // the row's next free sorter while the context searches
   CJugada rootMoves[MAX_MOVES];
   intptr_t rootNodes[MAX_MOVES];
   int rootCount;
@@ -83,19 +85,29 @@ void ResetGame(CPartida& g);
 void SetGameFromFen(CPartida& g, const char* text);
 
 // The sorter pool: one row per thread of search work, used as a stack. Reserved before the
-// program starts and touched only as rows are used.
-extern CSort (*sorterPool)[SORTERS_PER_ROW];
-// The stack level of each row, each on a cache line of its own: the worker threads change
-// theirs at every node, and levels side by side would make their processors fight over one line.
-struct SorterLevels {
-  struct alignas(64) Level {
-    int value;
-  };
-  Level row[SORTER_ROWS];
-  int& operator[](int r) { return row[r].value; }
-  const int& operator[](int r) const { return row[r].value; }
+// program starts and touched only as rows are used. A context searching in a row keeps the
+// stack's level itself (CPartida::sorterLevel, from `held` on when its probe starts); `held`
+// counts the sorters that a caller outside the probes holds at the bottom of the row (the
+// expansion's own, below the probes it runs on the same row).
+struct SorterRow {
+  CSort sorters[SORTERS_PER_ROW];
+  int held;
 };
-extern SorterLevels sorterLevel;
+extern SorterRow* sorterPool;  // SORTER_ROWS rows
+
+// Points the context at the sorters of its row (sorterRow) and starts its stack above the held ones.
+inline void AttachSorterRow(CPartida& c) {
+  QUORVANE_ASSERT(c.sorterRow >= 0 && c.sorterRow < SORTER_ROWS);
+  SorterRow& row = sorterPool[c.sorterRow];
+  c.sorters = row.sorters;
+  c.sorterLevel = row.held;
+}
+// A sorter of a row for a caller outside the probes, and giving it back.
+inline void TakeRowSorter(int row, PLY& ply) {
+  QUORVANE_ASSERT(row >= 0 && row < SORTER_ROWS && sorterPool[row].held < SORTERS_PER_ROW);
+  ply.sorter = &sorterPool[row].sorters[sorterPool[row].held++];
+}
+inline void ReleaseRowSorter(int row) { --sorterPool[row].held; }
 
 inline void ResetPly(CPartida& c) { c.ply = 0; }
 inline void EnterPly(CPartida& c) {
@@ -117,14 +129,12 @@ inline void CountNode(CPartida& c, bool testBudget) {
   if ((c.nodes & (PROBE_POLL_NODES - 1)) == 0) PollProbeCutoff(c);
   if (c.timeLimit != 0 && c.nodes - c.lastCheckNodes > 5000) CheckProbeTime(c, testBudget);
 }
-inline bool SorterAvailable(const CPartida& c) { return sorterLevel[c.sorterRow] < SORTERS_PER_ROW; }
+inline bool SorterAvailable(const CPartida& c) { return c.sorterLevel < SORTERS_PER_ROW; }
 inline void TakeSorter(CPartida& c, PLY& ply) {
-  QUORVANE_ASSERT(c.sorterRow >= 0 && c.sorterRow < SORTER_ROWS && SorterAvailable(c));
-  ply.level = sorterLevel[c.sorterRow]++;
-  ply.row = c.sorterRow;
-  ply.sorter = &sorterPool[c.sorterRow][ply.level];
+  QUORVANE_ASSERT(c.sorters == sorterPool[c.sorterRow].sorters && SorterAvailable(c));
+  ply.sorter = &c.sorters[c.sorterLevel++];
 }
-inline void ReleaseSorter(PLY& ply) { --sorterLevel[ply.row]; }
+inline void ReleaseSorter(CPartida& c) { --c.sorterLevel; }
 
 // The probe: iterative deepening on the context's board. Afterwards `result` holds the score
 // (side to move's view) and `bestText` the best root move, or "resign".
@@ -145,7 +155,8 @@ int Quiesce(CPartida& c, int alpha, int beta, int inCheck);
 // What the search and quiescence expect on entry: a window of scores (mate-distance bounds may
 // leave it empty) and a ply that the sorter row can hold.
 inline bool ProperEntry(const CPartida& c, int alpha, int beta) {
-  return alpha >= -INF && alpha <= INF && beta >= -INF && beta <= INF && c.ply >= 0 && c.ply <= SORTERS_PER_ROW + 1;
+  return alpha >= -INF && alpha <= INF && beta >= -INF && beta <= INF && c.ply >= 0 && c.ply <= SORTERS_PER_ROW + 1 &&
+         c.sorters == sorterPool[c.sorterRow].sorters;
 }
 
 // Leaf bounds: a mate score of the optimistic probe (White's view) mapped to a large but finite

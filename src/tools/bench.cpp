@@ -80,7 +80,7 @@ struct SavedSettings {
 void ForgetSearch(SearchTree& tree) {
   if (tree.root) tree.FreeSubtree(tree.root);
   tree.root = nullptr;
-  for (CSort& s : sorterPool[0]) s.ClearKillers();
+  for (CSort& s : sorterPool[0].sorters) s.ClearKillers();
 }
 
 }  // namespace

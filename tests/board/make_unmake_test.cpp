@@ -68,7 +68,7 @@ CJugada Find(CDiagrama& b, int from, int to, int promo = 0) {
 TEST(MakeUnmake, TwoPliesFromEverySuitePositionRestoreEveryField) {
   CSort plySorter;
   plySorter.ClearKillers();
-  PLY ply{0, 0, &plySorter};
+  PLY ply{&plySorter};
   long made = 0;
   for (const auto& pc : test_positions::PerftSuite()) {
     CDiagrama b = Board(pc.fen);

@@ -55,7 +55,7 @@ TEST(LeafBounds, RealisticValueIsTheProbeFromWhitesPointOfView) {
   EXPECT_EQ(node.Real, -probe);
   EXPECT_EQ(node.ProbeReal, -probe);
   EXPECT_EQ(node.Opt, INF);  // not asked for
-  EXPECT_EQ(sorterLevel[workerSlots[0].number], 0);
+  EXPECT_EQ(workerSlots[0].context.sorterLevel, sorterPool[workerSlots[0].number].held);
 }
 
 TEST(LeafBounds, AProbedNodeIsNotProbedAgain) {

@@ -85,17 +85,26 @@ TEST(SearchContext, PlyBookkeepingAndMateScores) {
 
 TEST(SearchContext, SortersAreTakenFromTheRowAsAStack) {
   auto c = ContextFor("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
-  const int base = sorterLevel[TEST_ROW];
+  const int base = c->sorterLevel;
   PLY a, b;
   TakeSorter(*c, a);
   TakeSorter(*c, b);
-  EXPECT_EQ(a.row, TEST_ROW);
-  EXPECT_EQ(a.level, base);
-  EXPECT_EQ(b.level, base + 1);
-  EXPECT_EQ(b.sorter, &sorterPool[TEST_ROW][base + 1]);
-  ReleaseSorter(b);
-  ReleaseSorter(a);
-  EXPECT_EQ(sorterLevel[TEST_ROW], base);
+  EXPECT_EQ(a.sorter, &sorterPool[TEST_ROW].sorters[base]);
+  EXPECT_EQ(b.sorter, &sorterPool[TEST_ROW].sorters[base + 1]);
+  ReleaseSorter(*c);
+  ReleaseSorter(*c);
+  EXPECT_EQ(c->sorterLevel, base);
+
+  // A caller outside the probes holds the bottom of a row: a probe there starts above it.
+  PLY held;
+  TakeRowSorter(TEST_ROW, held);
+  AttachSorterRow(*c);
+  TakeSorter(*c, a);
+  EXPECT_EQ(held.sorter, &sorterPool[TEST_ROW].sorters[0]);
+  EXPECT_EQ(a.sorter, &sorterPool[TEST_ROW].sorters[1]);
+  ReleaseSorter(*c);
+  ReleaseRowSorter(TEST_ROW);
+  EXPECT_EQ(sorterPool[TEST_ROW].held, 0);
 }
 
 TEST(SearchContext, ConstructionAndProbeReset) {
@@ -123,7 +132,7 @@ TEST(SearchContext, ConstructionAndProbeReset) {
   EXPECT_EQ(p->nodeLimit, 123);
   EXPECT_EQ(p->sorterRow, TEST_ROW);
   EXPECT_EQ(p->ply, 0);
-  EXPECT_EQ(sorterLevel[TEST_ROW], 0);
+  EXPECT_EQ(p->sorterLevel, 0);
   EXPECT_GT(p->nodes, 0);
   EXPECT_LT(p->nodes, 77);
   EXPECT_EQ(p->lastCheckNodes, 0);

@@ -14,5 +14,5 @@ TEST(ProbeSignature, FixedDepthProbesOverWacPositions) {
   EXPECT_EQ(r.positions, 30);
   EXPECT_EQ(r.nodes, 1496907) << r.detail;
   EXPECT_EQ(r.hash, 0xa820143263ab488full) << r.detail;
-  EXPECT_EQ(sorterLevel[WORKLOAD_ROW], 0);
+  EXPECT_EQ(context.sorterLevel, 0);
 }

@@ -52,7 +52,7 @@ inline void HashInt(uint64_t& h, int64_t v) {
 // Probes every position on one context; the context's limits are depth only.
 inline ProbeWorkloadResult RunProbeWorkload(CPartida& c, const std::vector<std::string>& fens,
                                             int depth = WORKLOAD_DEPTH, int row = WORKLOAD_ROW) {
-  for (CSort& s : sorterPool[row]) s.ClearKillers();
+  for (CSort& s : sorterPool[row].sorters) s.ClearKillers();
   ProbeWorkloadResult r;
   r.hash = 0xCBF29CE484222325ull;
   for (const std::string& fen : fens) {

@@ -13,10 +13,10 @@ struct QuiesceRun {
 QuiesceRun RunQuiesce(const char* fen, int alpha = -INF, int beta = INF, int ply = 0) {
   auto c = ContextFor(fen);
   c->ply = ply;
-  const int level = sorterLevel[TEST_ROW];
+  const int level = c->sorterLevel;
   const int score = Quiesce(*c, alpha, beta);
   EXPECT_EQ(c->ply, ply);
-  EXPECT_EQ(sorterLevel[TEST_ROW], level);
+  EXPECT_EQ(c->sorterLevel, level);
   return {score, c->nodes, StaticScore(c->board)};
 }
 

@@ -12,7 +12,7 @@ constexpr int TEST_ROW = 201;
 constexpr int TEST_ROW_B = 202;
 
 inline void ClearRowKillers(int row) {
-  for (CSort& s : sorterPool[row]) s.ClearKillers();
+  for (CSort& s : sorterPool[row].sorters) s.ClearKillers();
 }
 
 // A context on its own board, row TEST_ROW with cleared killers, no node, depth or time limit.
@@ -21,6 +21,7 @@ inline std::unique_ptr<CPartida> ContextFor(const char* fen, int row = TEST_ROW)
   ReadFen(c->board, fen, 0);
   PrepareEval(c->board);
   c->sorterRow = row;
+  AttachSorterRow(*c);
   c->nodeLimit = 0;
   c->depthLimit = 0;
   c->timeLimit = 0;
