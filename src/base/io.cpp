@@ -6,7 +6,6 @@
 #include <ctime>
 
 std::atomic<int> logEnabled{1};
-std::atomic<bool> wallClockSearch{false};
 std::atomic<bool> quitRequested{false};
 
 void EndIfQuitRequested() {

@@ -1,5 +1,5 @@
 // The base module, below every other: output and time here (Print to standard output, flushed,
-// with a copy in the debug log; LogPrint to the debug log only; the log switch; the
+// with a copy in the debug log; LogPrint to the debug log only; the log switch; the two
 // millisecond clocks), the game history in history.h.
 #pragma once
 
@@ -23,8 +23,3 @@ void LogPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int64_t CpuMs();
 // Monotonic wall-clock time in milliseconds.
 int64_t WallMs();
-
-// The clock of a search's time limits and info lines: process CPU time, or the monotonic wall
-// clock while worker threads run (their CPU time would make the process clock run faster).
-extern std::atomic<bool> wallClockSearch;
-inline int64_t ActiveMs() { return wallClockSearch.load(std::memory_order_relaxed) ? WallMs() : CpuMs(); }

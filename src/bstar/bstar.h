@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/history.h"
+#include "base/io.h"
 #include "board/board.h"
 #include "search/search.h"
 
@@ -122,9 +123,12 @@ struct SearchRequest {
   int32_t clockMs = 0;   // the side to move's clock and increment, which "go" makes the budget of
   int32_t incrementMs = 0;
   int32_t depthLimit = 0;  // "go depth N": N; "go mate N": 2N - 1 plies (no search reads it)
-  // A search on a game clock or a movetime holds its limit on the wall clock as well; the
-  // tools' searches measure process time only.
-  bool wallClockLimit = false;
+  // The clock the run measures its limit and its info lines' time on. A search that answers a
+  // clock (a game clock, a movetime, pondering, analysis until "stop") measures the wall clock,
+  // as the clock it answers does. Otherwise the run measures the process's CPU time, so that a
+  // tool's time per position buys the same work at any load, except while worker threads run:
+  // their CPU time adds up faster than the wall, and those runs measure the wall clock too.
+  bool wallClock = false;
   // "go infinite": the run's last info line and the bestmove are printed only once "stop"
   // arrives.
   bool infinite = false;
@@ -179,11 +183,10 @@ struct SearchResult {
   SearchEnd end = SearchEnd::NoMoves;
 };
 
-// A ponderhit for the running search: raised by the command thread with the clock readings of
+// A ponderhit for the running search: raised by the command thread with the wall-clock time of
 // its arrival, taken over by the search thread between expansions.
 struct PonderHitSignal {
   std::atomic<bool> hit{false};
-  std::atomic<int64_t> atMs{0};      // on the search clock
   std::atomic<int64_t> atWallMs{0};  // on WallMs
 };
 
@@ -215,6 +218,10 @@ struct KeptProbabilities {
   int current = -1;  // the slot of the last walk; -1 before the run's first
 };
 
+// A test's own clock, which every run then measures in place of CpuMs or WallMs; null (the
+// default) for the real ones. A run on a test's clock sets no probe deadline.
+extern int64_t (*searchClock)();
+
 // The state of one search run.
 struct BStarSearch {
   SearchTree& tree;  // the node pool the run grows its tree in, and that tree
@@ -225,8 +232,9 @@ struct BStarSearch {
   SearchRequest request;
   int32_t bestFoundAt;
   int32_t expansions;
-  intptr_t startMs;
-  int64_t wallStartMs = 0;  // wall clock at the start of a search on a game clock; 0 otherwise
+  // The run's clock: CpuMs or WallMs as SearchRun chooses, or a test's own (searchClock).
+  int64_t (*clock)() = searchClock ? searchClock : CpuMs;
+  intptr_t startMs;  // on the run's clock
   int32_t creditBudget;
   int32_t childBudget;
   double threshold;
@@ -294,8 +302,6 @@ BStarNode* FavouriteChild(const BStarNode* n);
 BStarNode* Descend(BStarNode* n, bool byReal);
 int RunnerUpReal(const BStarSearch& search);
 void RefillOpt(BStarSearch& search, BStarNode* n);
-// The clock of a run's limits and info lines: ActiveMs unless a test puts its own clock here.
-extern int64_t (*searchClock)();
 int64_t ElapsedMs(const BStarSearch& search);
 bool LimitReached(const BStarSearch& search);
 

@@ -249,17 +249,15 @@ void EndRun(BStarSearch& search, SearchEnd end) {
 
 }  // namespace
 
-int64_t (*searchClock)() = ActiveMs;
+int64_t (*searchClock)() = nullptr;
 
-int64_t ElapsedMs(const BStarSearch& search) { return searchClock() - search.startMs; }
+int64_t ElapsedMs(const BStarSearch& search) { return search.clock() - search.startMs; }
 
-// The limit holds on the search clock and, in a search on a game clock, on the wall clock as
-// well: on a loaded machine the process gets less than a core, its CPU time runs slower than
-// the game clock, and a CPU-time limit alone would lose on time.
+// The limit holds on the run's clock: in a search on a game clock that is the wall clock, as
+// the game clock's is (on a loaded machine the process gets less than a core, its CPU time runs
+// slower than the wall, and a CPU-time limit would lose on time).
 bool LimitReached(const BStarSearch& search) {
-  const bool wallOver =
-      search.wallStartMs != 0 && searchClock == ActiveMs && WallMs() - search.wallStartMs >= search.limitMs;
-  return ElapsedMs(search) >= search.limitMs || wallOver || search.outOfNodes || search.Stopped();
+  return ElapsedMs(search) >= search.limitMs || search.outOfNodes || search.Stopped();
 }
 
 void TreeProbability(const BStarSearch& search, BStarNode* n) { WalkTree(search, n, FieldPrb{}); }

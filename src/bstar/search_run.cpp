@@ -39,6 +39,13 @@ int64_t DeadlineGrace(int32_t limitMs) {
   return limitMs / DEADLINE_GRACE_DIVISOR > LIMIT_MARGIN_MS ? limitMs / DEADLINE_GRACE_DIVISOR : LIMIT_MARGIN_MS;
 }
 
+// The probes' deadline `at` on the run's clock: on CpuMs or on WallMs, as the run measures; none
+// on a test's clock, and none for 0.
+void SetProbeDeadline(const BStarSearch& search, int64_t at) {
+  probeCutoff.deadline.store(search.clock == CpuMs ? at : 0);
+  probeCutoff.wallDeadline.store(search.clock == WallMs ? at : 0);
+}
+
 // A root without legal moves: the mate or the stalemate, and the protocol's null move.
 void ReportNoMoves(BStarSearch& search) {
   ReadFen(search.board, search.tree.root->Fen, 0);
@@ -63,17 +70,15 @@ void FollowPonderHit(BStarSearch& search) {
   // The limit and the cap run from the ponderhit on, as if a timed search had started then on
   // the tree grown so far; the info lines keep counting from the "go".
   SearchRequest& r = search.request;
-  const int64_t hitMs = ponderHit.atMs.load(std::memory_order_relaxed);
+  // The ponderhit's time on the run's clock: the wall-clock time since it came, taken back.
   const int64_t hitWallMs = ponderHit.atWallMs.load(std::memory_order_relaxed);
+  const int64_t hitMs = search.clock == WallMs ? hitWallMs : search.clock() - (WallMs() - hitWallMs);
   const int64_t elapsed = hitMs - search.startMs;
   const int64_t limit = elapsed + search.ponderLimitMs;
   r.noWorkCap = false;
   r.expansionCap = search.expansions + search.ponderCap;
   search.limitMs = int32_t(limit < INT32_MAX ? limit : INT32_MAX);
-  search.wallStartMs = r.wallClockLimit ? hitWallMs - elapsed : 0;
-  const int64_t grace = DeadlineGrace(search.ponderLimitMs);
-  probeCutoff.deadline.store(searchClock == ActiveMs ? hitMs + search.ponderLimitMs + grace : 0);
-  probeCutoff.wallDeadline.store(r.wallClockLimit ? hitWallMs + search.ponderLimitMs + grace : 0);
+  SetProbeDeadline(search, hitMs + search.ponderLimitMs + DeadlineGrace(search.ponderLimitMs));
 }
 
 namespace {
@@ -84,8 +89,8 @@ int StartRun(BStarSearch& search, const SearchRequest& request) {
   search.request = request;
   const SearchRequest& r = search.request;
   search.nodesAtStart = SlotProbeNodes();
-  search.startMs = intptr_t(searchClock());
-  search.wallStartMs = r.wallClockLimit ? WallMs() : 0;
+  search.clock = searchClock ? searchClock : r.wallClock || slotManager.count.load() > 1 ? WallMs : CpuMs;
+  search.startMs = intptr_t(search.clock());
   search.explorePhaseCap = EXPLORE_PHASE_CAP;
   search.bestLinePhaseCap = BEST_LINE_PHASE_CAP;
   search.target = -INF;
@@ -122,13 +127,10 @@ bool SetLimits(BStarSearch& search, int budget) {
   return untimed;
 }
 
-// The probes end at once on the run's stop, and a little after the time limit. A test's own
-// clock sets no deadline.
+// The probes end at once on the run's stop, and a little after the time limit.
 void ArmCutoff(const BStarSearch& search, bool untimed) {
-  const int64_t grace = DeadlineGrace(search.limitMs);
-  probeCutoff.deadline.store(
-      searchClock == ActiveMs && !search.request.noWorkCap && !untimed ? search.startMs + search.limitMs + grace : 0);
-  probeCutoff.wallDeadline.store(search.wallStartMs != 0 ? search.wallStartMs + search.limitMs + grace : 0);
+  if (search.request.noWorkCap || untimed) SetProbeDeadline(search, 0);
+  else SetProbeDeadline(search, search.startMs + search.limitMs + DeadlineGrace(search.limitMs));
   probeCutoff.stop.store(&search.signals->stop);
   probeCutoff.armed.store(true);
 }

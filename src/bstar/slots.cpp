@@ -198,10 +198,7 @@ void ResetSlot(WorkerSlot& s) {
   s.quit.store(0, std::memory_order_relaxed);
 }
 
-void SingleSlot(CSlotManager& m) {
-  m.count.store(1);
-  wallClockSearch.store(false);
-}
+void SingleSlot(CSlotManager& m) { m.count.store(1); }
 
 // The probes of the queued requests, in the order in which they are handed out.
 int PlanProbes() {
@@ -245,7 +242,7 @@ void CSlotManager::SetWorkerCount(int n) {
   for (int j = 0; j < old; ++j) ResetSlot(workerSlots[j]);
   started.store(0, std::memory_order_release);
   if (n == 1) {
-    // One slot: no worker, slot 0 in the caller's thread, process CPU time.
+    // One slot: no worker, slot 0 in the caller's thread.
     SingleSlot(*this);
     return;
   }
@@ -287,10 +284,9 @@ void CSlotManager::SetWorkerCount(int n) {
     return;
   }
   count.store(made + 1);
-  // Wait until every worker runs; from now on the search reads the wall clock.
+  // Wait until every worker runs.
   for (int j = 1; j <= made; ++j)
     while (!workerSlots[j].alive.load(std::memory_order_acquire)) YieldProcessor();
-  wallClockSearch.store(true);
   started.store(1, std::memory_order_release);
 }
 

@@ -137,7 +137,6 @@ void SearchThread::PonderHit() {
   runPonders = false;
   endsOnStop.store(runInfinite, std::memory_order_relaxed);  // a timed search from now on
   PonderHitSignal& ponderHit = signals.ponderHit;
-  ponderHit.atMs.store(searchClock(), std::memory_order_relaxed);
   ponderHit.atWallMs.store(WallMs(), std::memory_order_relaxed);
   ponderHit.hit.store(true, std::memory_order_release);
 }
@@ -251,7 +250,8 @@ void CUci::Go() {
   if (clock && movetime <= 0) budget -= session.moveOverheadMs;
   if (clock && budget < 1) budget = 1;
   request.budgetMs = budget;
-  request.wallClockLimit = clock || movetime > 0;
+  // Every search that answers a clock measures the wall clock.
+  request.wallClock = clock || movetime > 0 || request.ponder || request.infinite;
   // A node limit alone reads no clock: the search then ends by its work only.
   if (nodes > 0) request.nodeLimit = nodes;
   // An infinite search is analysis: it deepens until "stop", past every cap of a timed search.

@@ -46,7 +46,7 @@ bool ProbesCut() {
   const SearchStop* stop = probeCutoff.stop.load(std::memory_order_relaxed);
   if (stop && stop->Raised()) return true;
   const int64_t d = probeCutoff.deadline.load(std::memory_order_relaxed);
-  if (d != 0 && ActiveMs() >= d) return true;
+  if (d != 0 && CpuMs() >= d) return true;
   const int64_t w = probeCutoff.wallDeadline.load(std::memory_order_relaxed);
   return w != 0 && WallMs() >= w;
 }

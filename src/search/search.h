@@ -73,7 +73,7 @@ int ProbeNodeCap(int nodeLimit);
 struct ProbeCutoff {
   std::atomic<bool> armed{false};
   std::atomic<const SearchStop*> stop{nullptr};  // the stop of the run that armed it; null = none
-  std::atomic<int64_t> deadline{0};              // on ActiveMs; 0 = none
+  std::atomic<int64_t> deadline{0};              // on CpuMs; 0 = none
   std::atomic<int64_t> wallDeadline{0};          // on WallMs; 0 = none
   std::atomic<int> shortCap{0};                  // 0 = none
 };

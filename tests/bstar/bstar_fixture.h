@@ -41,7 +41,7 @@ class BStarTest : public ::testing::Test {
     watched = nullptr;
     jumpAt = -1;
   }
-  void TearDown() override { searchClock = ActiveMs; }
+  void TearDown() override { searchClock = nullptr; }
 
   static std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;

@@ -107,7 +107,6 @@ TEST_F(SlotsTest, SetWorkerCountStartsNumberedWorkersAndSwitchingCountsLeavesNoS
   }
   EXPECT_TRUE(slotManager.AllAlive());
   EXPECT_TRUE(slotManager.AllIdle());
-  EXPECT_TRUE(wallClockSearch.load());
   EXPECT_EQ(ThreadCountSettled(baseThreads + 2), baseThreads + 2);
 
   slotManager.SetWorkerCount(2);
@@ -116,14 +115,12 @@ TEST_F(SlotsTest, SetWorkerCountStartsNumberedWorkersAndSwitchingCountsLeavesNoS
   EXPECT_EQ(workerSlots[2].alive.load(), 0);  // the dropped slot is back to its start-up state
   EXPECT_EQ(workerSlots[2].number, 1);
 
-  // One slot: no worker, slot 0 still probing in sorter row 1 (row 0 is the tree's), and the
-  // process CPU clock again.
+  // One slot: no worker, slot 0 still probing in sorter row 1 (row 0 is the tree's).
   slotManager.SetWorkerCount(1);
   EXPECT_EQ(ThreadCountSettled(baseThreads), baseThreads);
   EXPECT_EQ(workerSlots[0].number, 1);
   EXPECT_EQ(workerSlots[1].alive.load(), 0);
   EXPECT_EQ(slotManager.started.load(), 0);
-  EXPECT_FALSE(wallClockSearch.load());
 }
 
 TEST_F(SlotsTest, CountsOutsideTheSorterRowsAreClamped) {
@@ -251,6 +248,29 @@ TEST_F(SlotsSearchTest, EverySlotCountEndsOnALegalMoveAndOneSlotIsUnchanged) {
         EXPECT_EQ(lines, twoSlots[i]) << kPositions[i];
       }
     }
+  }
+}
+
+TEST_F(SlotsSearchTest, ARunMeasuresTheWallClockWhenItAnswersAClockOrWorkersRun) {
+  // One slot: a search on a clock measures the wall, any other the process's CPU time; with
+  // workers every run measures the wall.
+  const struct {
+    int slots;
+    bool wallClock;
+    int64_t (*clock)();
+  } cases[] = {{1, false, CpuMs}, {1, true, WallMs}, {2, false, WallMs}, {2, true, WallMs}};
+  for (const auto& c : cases) {
+    slotManager.SetWorkerCount(c.slots);
+    if (tree.root) tree.FreeSubtree(tree.root);
+    tree.root = nullptr;
+    auto search = std::make_unique<BStarSearch>(tree);
+    SearchRequest request;
+    session.FillRequest(request, kPositions[0]);
+    request.budgetMs = 20;
+    request.wallClock = c.wallClock;
+    request.quiet = true;
+    SearchRun(*search, request);
+    EXPECT_EQ(search->clock, c.clock) << c.slots << " slots, wall clock asked " << c.wallClock;
   }
 }
 
