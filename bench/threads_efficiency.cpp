@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bstar/bstar.h"
+#include "bstar/session.h"
 #include "bstar/slots.h"
 #include "tools/bench.h"
 
@@ -93,14 +94,14 @@ double SpeedUp(Rule rule, int threads) {
 
 int main(int argc, char** argv) {
   const int credit = argc > 1 ? std::atoi(argv[1]) : 0;
-  SearchTree tree;
-  if (!tree.Init()) {
+  EngineSession session;
+  if (!session.tree.Init()) {
     std::fprintf(stderr, "threads_efficiency: cannot reserve the node pool\n");
     return 1;
   }
   slotManager.SetWorkerCount(2);
   batchLog = Record;
-  const BenchTotals totals = RunBench(tree, credit);
+  const BenchTotals totals = RunBench(session, credit);
   batchLog = nullptr;
   slotManager.SetWorkerCount(1);
 

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "bstar/bstar.h"
+#include "bstar/session.h"
 #include "search/search.h"
 #include "tools/bench.h"
 
@@ -32,8 +33,9 @@ int64_t NowNs() {
       .count();
 }
 
-// The node pool of the run.
-SearchTree tree;
+// The session of the run, and its node pool.
+EngineSession session;
+SearchTree& tree = session.tree;
 
 int TreeNodes() { return tree.size - tree.freeCount; }
 
@@ -68,7 +70,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   searchClock = SamplingClock;
-  BStarSearch search(tree);
+  BStarSearch search(session);
   SearchRequest request;
   std::snprintf(request.fen, sizeof request.fen, "%s", fen);
   request.probeDepth = depth;

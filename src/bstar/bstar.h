@@ -12,6 +12,8 @@
 #include "board/board.h"
 #include "search/search.h"
 
+class EngineSession;
+
 // The node pool's size when "Hash" is left at its default (DEFAULT_HASH_MB).
 constexpr int NODE_POOL_SIZE = 700000;
 // Target values whose probabilities the driver keeps at once, one array of Prb each.
@@ -223,11 +225,11 @@ struct KeptProbabilities {
 extern int64_t (*searchClock)();
 
 // The state of one search run.
+// A run works for one engine session: it grows its tree in the session's node pool and obeys
+// the session's signals.
 struct BStarSearch {
-  SearchTree& tree;  // the node pool the run grows its tree in, and that tree
-  // The signals the run obeys: those it is given (the session's, for the searches of "go" and of
-  // the tools), else its own, which nothing but the run's owner raises.
-  SearchSignals* signals = &ownSignals;
+  SearchTree& tree;
+  SearchSignals& signals;
   CDiagrama board;  // the expansion's working board
   SearchRequest request;
   int32_t bestFoundAt;
@@ -264,15 +266,11 @@ struct BStarSearch {
   bool unsetOptKnown = false;
   int64_t refillProbes = 0;
 
-  explicit BStarSearch(SearchTree& tree);
-  BStarSearch(SearchTree& tree, SearchSignals& given);
+  explicit BStarSearch(EngineSession& session);
   BStarSearch(const BStarSearch&) = delete;
   BStarSearch& operator=(const BStarSearch&) = delete;
 
-  bool Stopped() const { return signals->stop.Raised(); }
-
- private:
-  SearchSignals ownSignals;
+  bool Stopped() const { return signals.stop.Raised(); }
 };
 
 // Once a ponderhit has come, a pondering run takes the limits of its timed search, counted from

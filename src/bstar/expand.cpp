@@ -3,12 +3,14 @@
 
 #include "base/history.h"
 #include "bstar/bstar.h"
+#include "bstar/session.h"
 #include "bstar/slots.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
 
-BStarSearch::BStarSearch(SearchTree& tree)
-    : tree(tree),
+BStarSearch::BStarSearch(EngineSession& session)
+    : tree(session.tree),
+      signals(session.signals),
       board{},
       bestFoundAt(0),
       expansions(0),
@@ -26,8 +28,6 @@ BStarSearch::BStarSearch(SearchTree& tree)
       outOfNodes(false) {
   InitBoard(board);
 }
-
-BStarSearch::BStarSearch(SearchTree& tree, SearchSignals& given) : BStarSearch(tree) { signals = &given; }
 
 namespace {
 

@@ -27,7 +27,7 @@ void AwaitStop(const BStarSearch& search) {
   const auto answerable = [&search] {
     if (search.Stopped()) return true;
     if (search.request.infinite) return false;
-    return !search.pondering || search.signals->ponderHit.hit.load(std::memory_order_acquire);
+    return !search.pondering || search.signals.ponderHit.hit.load(std::memory_order_acquire);
   };
   while (!answerable()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -64,7 +64,7 @@ int64_t SlotProbeNodes() {
 }
 
 void FollowPonderHit(BStarSearch& search) {
-  const PonderHitSignal& ponderHit = search.signals->ponderHit;
+  const PonderHitSignal& ponderHit = search.signals.ponderHit;
   if (!search.pondering || !ponderHit.hit.load(std::memory_order_acquire)) return;
   search.pondering = false;
   // The limit and the cap run from the ponderhit on, as if a timed search had started then on
@@ -131,7 +131,7 @@ bool SetLimits(BStarSearch& search, int budget) {
 void ArmCutoff(const BStarSearch& search, bool untimed) {
   if (search.request.noWorkCap || untimed) SetProbeDeadline(search, 0);
   else SetProbeDeadline(search, search.startMs + search.limitMs + DeadlineGrace(search.limitMs));
-  probeCutoff.stop.store(&search.signals->stop);
+  probeCutoff.stop.store(&search.signals.stop);
   probeCutoff.armed.store(true);
 }
 

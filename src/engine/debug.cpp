@@ -148,7 +148,7 @@ void DebugPgnToEpd(CUci& uci) {
 // A search of the fixed test position with the budget of the last search.
 void DebugBStar(CUci& uci) {
   EngineSession& session = uci.session;
-  BStarSearch search(session.tree, session.signals);
+  BStarSearch search(session);
   SearchRequest request;
   session.FillRequest(request, BSTAR_TEST);
   request.budgetMs = session.toolBudgetMs;

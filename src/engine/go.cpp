@@ -25,7 +25,7 @@ constexpr int MAX_GO_MATE = 1000;
 // Start routine of the search thread: one search run of the request, then the thread ends.
 void SearchThreadMain(SearchRequest request, EngineSession* session, SearchResult* result, std::atomic<bool>* busy) {
   {
-    BStarSearch search(session->tree, session->signals);
+    BStarSearch search(*session);
     *result = SearchRun(search, request);
   }
   busy->store(false, std::memory_order_release);

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   }
   // "quorvane bench": the search signature, then exit.
   if (argc > 1 && std::strcmp(argv[1], "bench") == 0) {
-    RunBench(uci->session.tree);
+    RunBench(uci->session);
     ShutdownWorkers();
     return 0;
   }

@@ -120,7 +120,7 @@ void CUci::HandleLine(const char* line) {
     } else if (TokenIs(t, "bench")) {
       ToolRun running(false, session.signals.stop);  // a "quit" ends it at once, as for the debug tools
       searchThread.Finish();
-      RunBench(session.tree);
+      RunBench(session);
     } else if (TokenIs(t, "ponderhit")) {
       searchThread.PonderHit();
     } else {

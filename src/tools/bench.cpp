@@ -6,6 +6,7 @@
 #include "base/history.h"
 #include "base/io.h"
 #include "bstar/bstar.h"
+#include "bstar/session.h"
 #include "bstar/slots.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
@@ -109,17 +110,19 @@ void HashTree(uint64_t& h, const BStarNode* n, bool withProbability) {
   }
 }
 
-BenchTotals RunBench(SearchTree& tree, int credit) {
+BenchTotals RunBench(EngineSession& session, int credit) {
   const SavedSettings saved;
   const int64_t startMs = WallMs();
   searchClock = FrozenClock;
+  session.signals.stop.Clear();
+  SearchTree& tree = session.tree;
 
   BenchTotals totals;
   totals.hash = 0xCBF29CE484222325ull;
   int number = 0;
   for (const BenchPosition& position : BENCH_POSITIONS) {
     ForgetSearch(tree);
-    BStarSearch search(tree);
+    BStarSearch search(session);
     SearchRequest request;
     request.quiet = true;
     request.expansionCap = BENCH_EXPANSIONS;

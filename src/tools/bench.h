@@ -5,7 +5,7 @@
 #include <cstdint>
 
 struct BStarNode;
-struct SearchTree;
+class EngineSession;
 
 struct BenchTotals {
   int64_t expansions = 0;
@@ -13,10 +13,11 @@ struct BenchTotals {
   uint64_t hash = 0;  // FNV-1a over every position's final tree
 };
 
-// Runs the bench with its own fixed settings in the given node pool (its tree is freed first),
-// prints one line per position and the totals, and puts the engine's settings back. A credit other than 0 replaces the
-// bench's own (larger probes, for the thread-efficiency benchmark; the signature is that of the bench's credit).
-BenchTotals RunBench(SearchTree& tree, int credit = 0);
+// Runs the bench with its own fixed settings on the session's node pool (its tree is freed
+// first), prints one line per position and the totals, and puts the engine's settings back. A credit other than 0
+// replaces the bench's own (larger probes, for the thread-efficiency benchmark; the signature is that of the bench's
+// credit).
+BenchTotals RunBench(EngineSession& session, int credit = 0);
 
 // FNV-1a step over the four bytes of a word, low byte first.
 void HashWord(uint64_t& h, uint32_t v);

@@ -241,7 +241,7 @@ bool CEpd::Close() {
 bool CEpd::TestPosition() {
   if (IllegalPosition()) return false;
   // A full search of the position: a probe depth from the arguments is kept for later searches.
-  BStarSearch search(session.tree, session.signals);
+  BStarSearch search(session);
   if (searchDepth >= 1 && searchDepth <= MAX_DEPTH_ARGUMENT) session.SetFixedDepth(searchDepth);
   char text[FEN_BUFFER];
   WriteFen(game.board, text);

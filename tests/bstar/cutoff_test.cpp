@@ -85,7 +85,7 @@ TEST_F(CutoffTest, CutProbeWritesNoBound) {
 // Below the root, a cut expansion is undone: the leaf stays a leaf, its would-be children go
 // back to the pool, and the counts are as before.
 TEST_F(CutoffTest, CutExpansionBelowTheRootIsUndone) {
-  BStarSearch search(tree);
+  BStarSearch search(session);
   FixProbeDepth(search, 2);
   NewRoot(search, START);
   BStarNode* leaf = tree.root->FirstChild;
@@ -110,7 +110,7 @@ TEST_F(CutoffTest, CutExpansionBelowTheRootIsUndone) {
 TEST_F(CutoffTest, CutRootExpansionValuesEveryMove) {
   for (const char* fen : {START, QUEENS}) {
     tree.Init();
-    BStarSearch search(tree);
+    BStarSearch search(session);
     FixProbeDepth(search, 1000000);
     probeCutoff.armed = true;
     NewRoot(search, fen);

@@ -77,7 +77,7 @@ TEST_F(SearchRunTest, LimitsComeFromTheBudget) {
   };
   for (const auto& c : cases) {
     session.creditNps = c.nps;
-    BStarSearch search(tree);
+    BStarSearch search(session);
     const auto lines = Run(search, c.fen, c.budget);
     EXPECT_EQ(search.limitMs, c.limitMs) << c.budget;
     EXPECT_EQ(search.creditBudget, c.creditBudget) << c.budget;
@@ -87,7 +87,7 @@ TEST_F(SearchRunTest, LimitsComeFromTheBudget) {
 }
 
 TEST_F(SearchRunTest, MateAtTheRootEndsAfterTheRootExpansion) {
-  BStarSearch search(tree);
+  BStarSearch search(session);
   const auto lines = Run(search, MATE_IN_ONE, 5000);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(CountInfo(lines), 2);
@@ -114,7 +114,7 @@ TEST_F(SearchRunTest, RootsWithoutMovesAnswerTheNullMove) {
       {"7k/5Q2/6K1/8/8/8/8/8 b - - ", "info depth 0 score cp 0"},
   };
   for (const auto& c : cases) {
-    BStarSearch search(tree);
+    BStarSearch search(session);
     const auto lines = Run(search, c.fen, 1000);
     ASSERT_EQ(lines.size(), 2u) << c.fen;
     EXPECT_EQ(lines[0], c.info);
@@ -129,7 +129,7 @@ TEST_F(SearchRunTest, RootsWithoutMovesAnswerTheNullMove) {
 TEST_F(SearchRunTest, ExpansionCapEndsTheRun_Slow) {
   searchClock = FakeClock;
   session.SetFixedDepth(1);
-  BStarSearch search(tree);
+  BStarSearch search(session);
   const auto lines = Run(search, ENDGAME, 0);
   EXPECT_EQ(search.expansions, 8001);
   EXPECT_EQ(bstar_test::lastResult.end, SearchEnd::Expansions);
@@ -148,7 +148,7 @@ TEST_F(SearchRunTest, TimeLimitLetsTheBestLinePhaseFinish) {
   for (int k = 2; k <= LAST; ++k) {
     tree.Init();
     tree.root = nullptr;
-    BStarSearch search(tree);
+    BStarSearch search(session);
     bstar_test::watched = &search;
     bstar_test::jumpAt = k;
     const auto lines = Run(search, ROOK_ENDGAME, 5000);
@@ -175,8 +175,8 @@ TEST_F(SearchRunTest, TimeLimitLetsTheBestLinePhaseFinish) {
 TEST_F(SearchRunTest, StopEndsTheRunAtTheNextCheck) {
   searchClock = FakeClock;
   session.creditNps = 50000;
-  BStarSearch search(tree);
-  search.signals->stop.Raise();
+  BStarSearch search(session);
+  session.signals.stop.Raise();
   const auto lines = Run(search, START, 0);
   EXPECT_LE(search.expansions, 2);
   EXPECT_EQ(bstar_test::lastResult.end, SearchEnd::Stop);
@@ -189,7 +189,7 @@ TEST_F(SearchRunTest, ExhaustedPoolEndsTheRunWithoutReusingLiveNodes) {
   session.SetFixedDepth(1);
   // Leave 300 free nodes: the root's children fit, a few more expansions do not.
   while (tree.freeCount > 300) tree.Alloc();
-  BStarSearch search(tree);
+  BStarSearch search(session);
   const auto lines = Run(search, BUSY, 0);
   EXPECT_TRUE(search.outOfNodes);
   EXPECT_EQ(bstar_test::lastResult.end, SearchEnd::OutOfNodes);
@@ -219,7 +219,7 @@ TEST_F(SearchRunTest, NodeLimitEndsAfterTheExpansionThatReachesIt) {
     SearchRequest request;
     session.FillRequest(request, ENDGAME);
     request.nodeLimit = limit;
-    BStarSearch search(tree);
+    BStarSearch search(session);
     testing::internal::CaptureStdout();
     const SearchResult r = SearchRun(search, request);
     const auto lines = Lines(testing::internal::GetCapturedStdout());
@@ -245,7 +245,7 @@ TEST_F(SearchRunTest, NodeLimitEndsAfterTheExpansionThatReachesIt) {
 TEST_F(SearchRunTest, TreeBelowTheNewPositionIsReused) {
   searchClock = FakeClock;
   session.SetFixedDepth(2);
-  BStarSearch first(tree);
+  BStarSearch first(session);
   bstar_test::watched = &first;
   bstar_test::jumpAt = 300;
   Run(first, START, 60000);
@@ -261,10 +261,10 @@ TEST_F(SearchRunTest, TreeBelowTheNewPositionIsReused) {
   std::strcpy(fen, reply->Fen);
   const int keptSize = reply->SubtreeSize;
 
-  BStarSearch second(tree);
+  BStarSearch second(session);
   bstar_test::watched = &second;
   bstar_test::jumpAt = 1;
-  second.signals->stop.Raise();
+  session.signals.stop.Raise();
   const auto lines = Run(second, fen, 60000);
   EXPECT_EQ(tree.root, reply);
   EXPECT_EQ(tree.root->Parent, nullptr);
@@ -276,7 +276,8 @@ TEST_F(SearchRunTest, TreeBelowTheNewPositionIsReused) {
   EXPECT_TRUE(IsLegal(fen, BestMove(lines)));
 
   // The same position once more: its own root is never reused, the old tree is freed whole.
-  BStarSearch third(tree);
+  session.signals.stop.Clear();
+  BStarSearch third(session);
   bstar_test::watched = &third;
   Run(third, fen, 60000);
   EXPECT_EQ(tree.root->Parent, nullptr);
@@ -290,7 +291,7 @@ TEST_F(SearchRunTest, TreeBelowTheNewPositionIsReused) {
 TEST_F(SearchRunTest, ProbeNodesOfTheTreeAddUpToTheRunsProbes) {
   searchClock = FakeClock;
   session.SetFixedDepth(200);
-  BStarSearch search(tree);
+  BStarSearch search(session);
   bstar_test::watched = &search;
   bstar_test::jumpAt = 60;
   const int64_t before = workerSlots[0].probeNodes;
@@ -345,7 +346,7 @@ std::string ReportLine(BStarSearch& search) {
 
 TEST_F(ReportTest, NumbersOfTheInfoLine) {
   searchClock = FakeClock;
-  BStarSearch search(tree);
+  BStarSearch search(session);
   search.best = Chain(tree, WHITE, 120, 2, "e2e4");
   search.expansions = 50;
   bstar_test::fakeNow = 1010;
@@ -372,7 +373,7 @@ TEST_F(ReportTest, ScoresFromTheRootSidesView) {
   };
   for (const auto& c : cases) {
     tree.Init();
-    BStarSearch search(tree);
+    BStarSearch search(session);
     search.best = Chain(tree, c.rootSide, c.real, 1, "a7a8q");
     const std::string line = ReportLine(search);
     EXPECT_NE(line.find(c.score), std::string::npos) << c.real << ": " << line;
@@ -382,7 +383,7 @@ TEST_F(ReportTest, ScoresFromTheRootSidesView) {
 
 TEST_F(ReportTest, LongPrincipalVariationStaysInItsBuffer) {
   searchClock = FakeClock;
-  BStarSearch search(tree);
+  BStarSearch search(session);
   search.best = Chain(tree, WHITE, 10, 400, "h7h8q");
   const std::string line = ReportLine(search);
   const size_t from = line.find(" pv ") + 4, to = line.find(" score ");
@@ -430,7 +431,7 @@ TEST_F(ReportTest, ShowBoundsListsTheLeadingRootMovesAfterTheInfoLine) {
       std::strcpy(n->MoveText, k.move);
       link = &n->Next;
     }
-    BStarSearch search(tree);
+    BStarSearch search(session);
     search.best = BestByReal(tree.root);
     const std::string plain = ReportLine(search);
     EXPECT_EQ(plain.find("info string"), std::string::npos) << plain;
@@ -440,7 +441,7 @@ TEST_F(ReportTest, ShowBoundsListsTheLeadingRootMovesAfterTheInfoLine) {
   }
   // A root with fewer moves lists just those.
   tree.Init();
-  BStarSearch search(tree);
+  BStarSearch search(session);
   search.best = Chain(tree, WHITE, 15, 1, "e1e2");
   search.request.showBounds = true;
   const std::string one = ReportLine(search);
@@ -487,7 +488,7 @@ TEST_F(ReportTest, MultiPvGivesALineForEachLeadingRootMove) {
       std::strcpy(reply->MoveText, "e7e5");
       link = &n->Next;
     }
-    BStarSearch search(tree);
+    BStarSearch search(session);
     search.best = BestByReal(tree.root);
     search.request.multiPv = c.k;
     const std::vector<std::string> lines = Lines(ReportLine(search));
@@ -507,7 +508,7 @@ TEST_F(SearchRunTest, KeptProbabilitiesMatchWholeTreeWalks) {
   searchClock = [] { return int64_t(0); };
   session.SetFixedDepth(1);
   for (CSort& s : sorterPool[0].sorters) s.ClearKillers();  // as in a fresh process
-  BStarSearch search(tree);
+  BStarSearch search(session);
   SearchRequest request;
   session.FillRequest(request, "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - ");
   request.expansionCap = 1500;

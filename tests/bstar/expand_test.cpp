@@ -107,7 +107,7 @@ TEST_F(SelectTest, LeafProbabilityMeasuresTheIntervalBeyondTheTarget) {
       {BLACK, BLACK, -20, -999999, 999999, -70, (-999999.0 + 70) / (-999999.0 + 20)},
   };
   for (const auto& c : cases) {
-    BStarSearch search(tree);
+    BStarSearch search(session);
     search.rootSide = c.rootSide;
     search.target = c.target;
     BStarNode* n = Node(nullptr, c.side, c.real, c.opt, c.pess);
@@ -118,7 +118,7 @@ TEST_F(SelectTest, LeafProbabilityMeasuresTheIntervalBeyondTheTarget) {
 
 class ExpandTest : public BStarTest {
  protected:
-  BStarSearch search{tree};
+  BStarSearch search{session};
 
   BStarNode* Root(const char* fen) {
     tree.root = tree.Alloc();

@@ -16,7 +16,7 @@ TEST_F(BStarRegression, TinyCreditStillEndsTheSearch) {
     tree.Init();
     tree.root = nullptr;
     session.creditNps = credit;
-    BStarSearch search(tree);
+    BStarSearch search(session);
     const auto lines = Run(search, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - ", 1000);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << "credit " << credit;

@@ -16,7 +16,7 @@ class SessionTest : public BStarTest {
   // A quiet run of the position in the session, on its tree and signals, capped at a few
   // expansions of small fixed-depth probes.
   static SearchResult Search(EngineSession& s, const char* fen) {
-    BStarSearch search(s.tree, s.signals);
+    BStarSearch search(s);
     SearchRequest request;
     s.FillRequest(request, fen);
     request.quiet = true;

@@ -217,7 +217,7 @@ class SlotsSearchTest : public bstar_test::BStarTest {
     if (tree.root) tree.FreeSubtree(tree.root);  // a fresh tree, without rebuilding the whole pool
     tree.root = nullptr;
     for (int row = 0; row <= 4; ++row) ClearRowKillers(row);
-    auto search = std::make_unique<BStarSearch>(tree);
+    auto search = std::make_unique<BStarSearch>(session);
     searchClock = bstar_test::FakeClock;
     bstar_test::watched = search.get();
     bstar_test::jumpAt = expansions;
@@ -263,7 +263,7 @@ TEST_F(SlotsSearchTest, ARunMeasuresTheWallClockWhenItAnswersAClockOrWorkersRun)
     slotManager.SetWorkerCount(c.slots);
     if (tree.root) tree.FreeSubtree(tree.root);
     tree.root = nullptr;
-    auto search = std::make_unique<BStarSearch>(tree);
+    auto search = std::make_unique<BStarSearch>(session);
     SearchRequest request;
     session.FillRequest(request, kPositions[0]);
     request.budgetMs = 20;
