@@ -1,13 +1,14 @@
 // Quorvane: a UCI chess engine with a best-first B* search over node-limited alpha-beta probes.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "bstar/bstar.h"
 #include "engine/engine.h"
 #include "tools/bench.h"
 
 int main(int argc, char** argv) {
-  CUci* uci = new CUci();
+  auto uci = std::make_unique<CUci>();
   // The node pool is reserved here, untouched; without it the engine cannot search.
   if (!uci->session.tree.Init()) {
     std::fprintf(stderr, "quorvane: cannot reserve the %d MB node pool: not enough memory\n", DEFAULT_HASH_MB);
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
   }
   uci->Loop();
   uci->searchThread.EndWith();
-  delete uci;
+  uci.reset();
   ShutdownWorkers();
   return 0;
 }
