@@ -233,6 +233,26 @@ inline bool SquareAttacked(const CDiagrama& b, int s, int side) {
   return (pieceAttacks[6][s] & b.pieces[KING][a]) != 0;
 }
 
+// With the side to move in check: the squares on which a move of a piece other than the king,
+// en passant aside, can answer the check. They are the checker's square and those between it
+// and the king; none against two checkers; every square when the enemy king is among the
+// attackers (no game reaches that), so that nothing is ruled out there.
+inline u64 EvasionSquares(const CDiagrama& b) {
+  const int side = b.side, e = side ^ 1, k = b.kingSquare[side];
+  const u64 occ = b.occupied[0] | b.occupied[1];
+  const u64 rq = b.pieces[ROOK][e] | b.pieces[QUEEN][e], bq = b.pieces[BISHOP][e] | b.pieces[QUEEN][e];
+  if (pieceAttacks[6][k] & b.pieces[KING][e]) return ~u64(0);
+  const u64 straight = rq & pieceAttacks[4][k] ? RookAttacks(k, occ) & rq : 0;
+  const u64 diagonal = bq & pieceAttacks[3][k] ? BishopAttacks(k, occ) & bq : 0;
+  const u64 checkers = straight | diagonal | (pieceAttacks[2][k] & b.pieces[KNIGHT][e]) |
+                       (pieceAttacks[side == WHITE ? 7 : 1][k] & b.pieces[PAWN][e]);
+  if (checkers & (checkers - 1)) return 0;
+  const u64 kingBit = squareBit[k];
+  if (straight) return checkers | (RookAttacks(k, checkers) & RookAttacks(__builtin_ctzll(checkers), kingBit));
+  if (diagonal) return checkers | (BishopAttacks(k, checkers) & BishopAttacks(__builtin_ctzll(checkers), kingBit));
+  return checkers;
+}
+
 // True when the side to move's king is attacked.
 inline bool InCheck(const CDiagrama& board) { return SquareAttacked(board, board.kingSquare[board.side], board.side); }
 

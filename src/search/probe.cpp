@@ -219,11 +219,15 @@ int Search(CPartida& c, int depth, int alpha, int beta) {
   ply.Setup(b, 0);
   // The moves in picker order, principal variation search: a null window after the first
   // move that raised alpha; a quiet cut-off move becomes a killer.
+  // In check, a move of another piece than the king that reaches none of the evasion squares
+  // is illegal without being made (en passant is made and tested).
   const KingGuard guard(b, inCheck);
+  const u64 evasions = inCheck ? EvasionSquares(b) : ~u64(0);
   bool raised = false;
   int legal = 0;
   for (CJugada m = ply.NextMove(); !m.IsEmpty(); m = ply.NextMove()) {
     if (c.Aborted()) break;
+    if (!(evasions & squareBit[m.To()]) && m.Kind() != KING && !m.EnPassant()) continue;
     PlyMake(ply, m);
     if (guard.Illegal(b, m)) {
       PlyUnmake(ply, m);

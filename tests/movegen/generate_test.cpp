@@ -310,3 +310,76 @@ TEST(Generate, ListsHoldTheLargestNumberOfMoves) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every pseudo-legal move of the position in check (made and taken back on `b`) that is legal
+// and moves another piece than the king, en passant aside, must land on an evasion square;
+// counts the moves that the squares rule out.
+void ExpectEvasionsKeepTheLegalMoves(CDiagrama& b, const std::string& where, long& ruledOut) {
+  const u64 evasions = EvasionSquares(b);
+  CSort s;
+  s.ClearKillers();
+  s.Setup(b, 0);
+  s.count = GenerateCaptures(s);
+  GenerateQuiets(s);
+  for (int i = 0; i < s.count; ++i) {
+    const CJugada m = s.moves[i];
+    if (m.Kind() == KING || m.EnPassant() || (evasions & squareBit[m.To()])) continue;
+    ++ruledOut;
+    EXPECT_FALSE(MoveIsLegal(b, m)) << where << " " << MoveToText(m);
+  }
+}
+
+}  // namespace
+
+TEST(Generate, EvasionSquaresOfAPositionInCheck) {
+  struct Case {
+    const char* fen;
+    u64 squares;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", 0x0Full},         // rook on a1: a1 to d1
+      {"4k3/8/8/8/8/8/2n5/4K3 w - - 0 1", squareBit[10]},  // knight on c2
+      {"4k3/8/8/8/8/8/3p4/4K3 w - - 0 1", squareBit[11]},  // pawn on d2
+      {"4k3/8/8/b7/8/8/8/4K3 w - - 0 1", squareBit[32] | squareBit[25] | squareBit[18] | squareBit[11]},
+      {"4k3/8/8/8/8/8/2n5/r3K3 w - - 0 1", 0},  // two checkers
+  };
+  for (const Case& c : cases) {
+    const CDiagrama b = Board(c.fen);
+    EXPECT_EQ(EvasionSquares(b), c.squares) << c.fen;
+  }
+  // Over the suite and the positions two plies below it: no legal move is ruled out, and the
+  // squares do rule out moves.
+  long ruledOut = 0;
+  for (const auto& pc : test_positions::PerftSuite()) {
+    CDiagrama b = Board(pc.fen);
+    CSort s1;
+    s1.ClearKillers();
+    s1.Setup(b, 0);
+    s1.count = GenerateCaptures(s1);
+    GenerateQuiets(s1);
+    for (int i = 0; i < s1.count; ++i) {
+      const CJugada m1 = s1.moves[i];
+      if (!MoveIsLegal(b, m1)) continue;
+      const int castle = b.castleFlags, ep = b.epSquare, score = b.score;
+      MakeMove(b, m1);
+      if (InCheck(b)) ExpectEvasionsKeepTheLegalMoves(b, pc.fen + " " + MoveToText(m1), ruledOut);
+      CSort s2;
+      s2.ClearKillers();
+      s2.Setup(b, 0);
+      s2.count = GenerateCaptures(s2);
+      GenerateQuiets(s2);
+      for (int j = 0; j < s2.count; ++j) {
+        const CJugada m2 = s2.moves[j];
+        if (!MoveIsLegal(b, m2)) continue;
+        const int castle2 = b.castleFlags, ep2 = b.epSquare, score2 = b.score;
+        MakeMove(b, m2);
+        if (InCheck(b)) ExpectEvasionsKeepTheLegalMoves(b, pc.fen, ruledOut);
+        UnmakeRestoring(b, m2, score2, castle2, ep2);
+      }
+      UnmakeRestoring(b, m1, score, castle, ep);
+    }
+  }
+  EXPECT_GT(ruledOut, 1000);
+}
