@@ -166,6 +166,7 @@ void TakeRoot(BStarSearch& search) {
 const BStarNode* SearchAndAnswer(BStarSearch& search, SearchResult& result) {
   const SearchRequest& r = search.request;
   RunBStar(search);
+  slotManager.Rest();
   const BStarNode* best = BestByReal(search.tree.root);
   std::strcpy(result.bestMove, MoveToText(best->Move));
   PrincipalLine(search.tree.root, result.line, PV_BUFFER);

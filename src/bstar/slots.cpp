@@ -15,10 +15,14 @@ void (*batchLog)(const BatchRecord& batch) = nullptr;
 
 namespace {
 
-// A thread out of work watches its flag this long before it blocks: the next batch of a search
-// usually comes sooner than a blocked thread wakes, and the watch is short enough that an idle
-// engine, or one waiting at the end of a batch on a busy machine, costs next to nothing.
+// A thread out of work first watches its flag for SPIN_TIME, then for YIELD_TIME more, yielding
+// its processor between looks to any other thread that wants it, and only then blocks. During a
+// search the next batch, or the last probe of the current one, nearly always comes within that
+// time, and a blocked thread takes far longer to wake than a watching one (tens to hundreds of
+// microseconds, against batches of a millisecond or two). Once a search has ended the workers
+// block after SPIN_TIME, and an engine between searches uses no processor time.
 constexpr auto SPIN_TIME = std::chrono::microseconds(50);
+constexpr auto YIELD_TIME = std::chrono::milliseconds(10);
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -26,15 +30,21 @@ inline void CpuRelax() {
 #endif
 }
 
-// Watches `flag` while it holds `old`, for SPIN_TIME, then blocks on it (or, when `stop` is
-// given, until it changes or *stop is set).
+// Waits until `flag` no longer holds `old`: watches it, then (unless `rest` is set) yields
+// between looks, then blocks.
 template <typename T>
-void AwaitChange(const std::atomic<T>& flag, T old) {
-  const auto until = std::chrono::steady_clock::now() + SPIN_TIME;
-  for (unsigned looks = 1;; ++looks) {
+void AwaitChange(const std::atomic<T>& flag, T old, const std::atomic<bool>& rest) {
+  const auto start = std::chrono::steady_clock::now();
+  unsigned looks = 0;
+  for (;;) {
     if (flag.load(std::memory_order_acquire) != old) return;
-    if (looks % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+    if (++looks % 64 == 0 && std::chrono::steady_clock::now() - start >= SPIN_TIME) break;
     CpuRelax();
+  }
+  while (!rest.load(std::memory_order_relaxed)) {
+    if (flag.load(std::memory_order_acquire) != old) return;
+    if (++looks % 8 == 0 && std::chrono::steady_clock::now() - start >= SPIN_TIME + YIELD_TIME) break;
+    std::this_thread::yield();
   }
   while (flag.load(std::memory_order_acquire) == old) flag.wait(old, std::memory_order_acquire);
 }
@@ -59,9 +69,12 @@ struct Batch {
   int queued = 0;  // caller's thread only
   BatchProbe probes[MAX_BATCH_PROBES];
   int total = 0;
-  std::atomic<uint64_t> cursor{0};  // number << 32 | total << 16 | next
-  std::atomic<uint32_t> number{0};  // the workers wait on it
-  std::atomic<int> done{0};         // probes finished; the caller waits on it
+  // Each on a cache line of its own: every thread changes the cursor and the count of probes
+  // done once a probe, and the workers watch the number while they wait.
+  alignas(64) std::atomic<uint64_t> cursor{0};  // number << 32 | total << 16 | next
+  alignas(64) std::atomic<uint32_t> number{0};  // the workers wait on it
+  std::atomic<bool> resting{false};             // no search runs: the workers block at once
+  alignas(64) std::atomic<int> done{0};         // probes finished; the caller waits on it
 };
 
 Batch batch;
@@ -170,7 +183,7 @@ void* WorkerMain(void* arg) {
   // `quit` is raised before the number changes, so a worker that has seen a number also sees a
   // quit raised before it.
   while (!s.quit.load(std::memory_order_acquire)) {
-    AwaitChange(batch.number, seen);
+    AwaitChange(batch.number, seen, batch.resting);
     seen = batch.number.load(std::memory_order_acquire);
     if (s.quit.load(std::memory_order_acquire)) break;
     RunProbes(s, seen);
@@ -299,6 +312,8 @@ bool CSlotManager::AllAlive() const {
 
 bool CSlotManager::AllIdle() const { return batch.queued == 0; }
 
+void CSlotManager::Rest() { batch.resting.store(true, std::memory_order_relaxed); }
+
 bool CSlotManager::NoneAlive() const {
   for (int j = 1; j < WORKER_SLOTS; ++j)
     if (workerSlots[j].alive.load(std::memory_order_acquire) == 1) return false;
@@ -329,6 +344,7 @@ void CSlotManager::WaitAllIdle() {
   batch.done.store(0, std::memory_order_relaxed);
   // This thread keeps the first probe for itself and takes its share of the others, then waits
   // for the probes still running elsewhere.
+  batch.resting.store(false, std::memory_order_relaxed);
   batch.cursor.store(Cursor(number, total, total > 0 ? 1 : 0), std::memory_order_release);
   batch.number.store(number, std::memory_order_release);
   // A lone probe is the caller's: no worker needs to wake for it (and with one slot none runs).
@@ -340,7 +356,7 @@ void CSlotManager::WaitAllIdle() {
   }
   RunProbes(own, number);
   for (int d = batch.done.load(std::memory_order_acquire); d != total; d = batch.done.load(std::memory_order_acquire))
-    AwaitChange(batch.done, d);
+    AwaitChange(batch.done, d, batch.resting);
   if (batchLog) LogBatch(shared);
   for (int i = 0; i < batch.queued; ++i) WriteResult(batch.requests[i]);
   batch.queued = 0;

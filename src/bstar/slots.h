@@ -24,7 +24,8 @@ constexpr int MAX_WORKER_COUNT = SORTER_ROWS - 1;
 // The most probes one batch holds: a realistic and an optimistic one for every move of a node.
 constexpr int MAX_BATCH_PROBES = 2 * MAX_MOVES;
 
-struct WorkerSlot {
+// Each slot starts on a cache line of its own: its thread writes its fields once a probe.
+struct alignas(64) WorkerSlot {
   BStarNode* node;          // the last node the slot worked on
   std::atomic<u8> wantOpt;  // its request: also compute the optimistic value
   std::atomic<int> budget;  // its request: node limit of each probe
@@ -74,6 +75,9 @@ class CSlotManager {
   bool AllAlive() const;
   // No queued probe is waiting for WaitAllIdle.
   bool AllIdle() const;
+  // The search has ended: workers out of work block at once instead of watching for the next
+  // batch (the next batch wakes them).
+  void Rest();
   bool NoneAlive() const;
   void QuitAll();
   // Fills the node's Real, ProbeReal and (when wantOpt) Opt from probes once WaitAllIdle has

@@ -92,6 +92,26 @@ def test_clock_mate_and_infinite_with_four_threads(binary):
     finish(e)
 
 
+def cpu_ticks(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def test_an_idle_engine_uses_no_processor_time(binary):
+    # Workers out of work watch for the next batch during a search; once it has answered they
+    # block. Eight threads that kept watching would use about 14 s of processor time in these 2 s.
+    e = start(binary, 8)
+    _, move = search(e, MIDDLEGAME, "go movetime 300")
+    assert_legal(MIDDLEGAME, move)
+    time.sleep(0.5)
+    before = cpu_ticks(e.proc.pid)
+    time.sleep(2)
+    used = cpu_ticks(e.proc.pid) - before
+    assert used <= 10, "an idle engine used %d ticks in 2 s" % used
+    finish(e)
+
+
 def test_switching_counts_between_searches(binary):
     e = start(binary, 3)
     for threads in (2, 1, 5):
@@ -144,4 +164,5 @@ def test_one_thread_searches_as_the_default(binary):
 
 if __name__ == "__main__":
     main([test_movetime_on_the_wall_clock, test_clock_mate_and_infinite_with_four_threads,
-          test_switching_counts_between_searches, test_one_thread_searches_as_the_default])
+          test_an_idle_engine_uses_no_processor_time, test_switching_counts_between_searches,
+          test_one_thread_searches_as_the_default])
