@@ -36,9 +36,9 @@ def positions():
     return fens
 
 
-def clock_budget(clock, increment, movestogo=30):
-    """The engine's budget for a game clock (no Move Overhead)."""
-    w = max(clock * 0.95 - 1.0, 0.0)
+def clock_budget(clock, increment, movestogo=30, reserve=300):
+    """The engine's budget for a game clock (no Move Overhead; the last 300 ms held back)."""
+    w = max(clock * 0.95 - 1.0 - reserve, 0.0)
     a = (increment * (movestogo - 1) + w) / movestogo
     return max(int(min(w, a)), 1)
 
