@@ -98,7 +98,6 @@ void CountingQuiets(CSort& s);
 // Staged picker: the next move best key first, or the empty move when the node is done.
 CJugada NextMove(CSort& s);
 void KeyMoves(CSort& s, int first, int n);
-void SelectBest(CSort& s);
 void StoreKiller(CSort& s, CJugada move);
 // Keys of the two orderings (staged, and capture mode for quiescence). In the staged key a
 // bishop counts as a knight. The bands, best first: captures and promotions that gain or keep
@@ -123,7 +122,43 @@ inline int CaptureModeKey(CJugada m) {
   return v >= 0 ? KEY_GOOD_CAPTURES + v : KEY_CAPTURES + v;
 }
 
-inline CJugada PLY::NextMove() { return ::NextMove(*sorter); }
+// Moves the best remaining entry (highest key, lowest index among equals) to `current`.
+// Keys are handed out in non-increasing order, so an entry whose key equals the key handed out
+// last is already the best: the scan takes it at once or stops at the first such entry.
+inline void SelectBest(CSort& s) {
+  const int p = s.current;
+  if (p >= s.count) return;
+  const int lastKey = p > 0 ? s.moves[p - 1].Key() : -1;
+  if (s.moves[p].Key() == lastKey) return;
+  // The key is the top of the move word (the bits above 31 are zero), so a word above
+  // `beat` holds a higher key than the best so far.
+  int best = p;
+  uintptr_t beat = s.moves[p].word | 0x7FFFFF;
+  const CJugada* const moves = s.moves;
+  for (int i = p + 1, n = s.count; i < n; ++i) {
+    const uintptr_t w = moves[i].word;
+    if (w > beat) {
+      best = i;
+      beat = w | 0x7FFFFF;
+      if (int(w >> 23) == lastKey) break;
+    }
+  }
+  if (best != p) {
+    const CJugada t = s.moves[p];
+    s.moves[p] = s.moves[best];
+    s.moves[best] = t;
+  }
+}
+
+// The last stage's step inline, the others through NextMove.
+inline CJugada PLY::NextMove() {
+  CSort& s = *sorter;
+  if (s.stage == STAGE_REST && s.current < s.count) {
+    SelectBest(s);
+    return s.moves[s.current++];
+  }
+  return ::NextMove(s);
+}
 
 // Make and unmake of the probe searches, on the board the ply's sorter was set up from;
 // PlyUnmake restores the score, castleFlags and epSquare from the sorter's copies.

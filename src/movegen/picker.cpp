@@ -29,34 +29,6 @@ void KeyMoves(CSort& s, int first, int n) {
   for (int i = first; i < first + n; ++i) s.moves[i].SetKey(StagedKey(s, s.moves[i]));
 }
 
-// Moves the best remaining entry (highest key, lowest index among equals) to `current`.
-// Keys are handed out in non-increasing order, so an entry whose key equals the key handed out
-// last is already the best: the scan takes it at once or stops at the first such entry.
-void SelectBest(CSort& s) {
-  const int p = s.current;
-  if (p >= s.count) return;
-  const int lastKey = p > 0 ? s.moves[p - 1].Key() : -1;
-  if (s.moves[p].Key() == lastKey) return;
-  // The key is the top of the move word (the bits above 31 are zero), so a word above
-  // `beat` holds a higher key than the best so far.
-  int best = p;
-  uintptr_t beat = s.moves[p].word | 0x7FFFFF;
-  const CJugada* const moves = s.moves;
-  for (int i = p + 1, n = s.count; i < n; ++i) {
-    const uintptr_t w = moves[i].word;
-    if (w > beat) {
-      best = i;
-      beat = w | 0x7FFFFF;
-      if (int(w >> 23) == lastKey) break;
-    }
-  }
-  if (best != p) {
-    const CJugada t = s.moves[p];
-    s.moves[p] = s.moves[best];
-    s.moves[best] = t;
-  }
-}
-
 CJugada NextMove(CSort& s) {
   switch (s.stage) {
     case STAGE_START: s.stage = STAGE_CAPTURES; [[fallthrough]];
