@@ -19,10 +19,14 @@ namespace {
 // its processor between looks to any other thread that wants it, and only then blocks. During a
 // search the next batch, or the last probe of the current one, nearly always comes within that
 // time, and a blocked thread takes far longer to wake than a watching one (tens to hundreds of
-// microseconds, against batches of a millisecond or two). Once a search has ended the workers
-// block after SPIN_TIME, and an engine between searches uses no processor time.
+// microseconds, against batches of a millisecond or two). A yield that took GIVEN_AWAY or longer
+// let other work run: on a processor that other work wants, a blocked thread is woken sooner
+// than a yielding one gets its turn back, and leaves the processor to that work meanwhile, so
+// the thread blocks at once. Once a search has ended the workers block after SPIN_TIME, and an
+// engine between searches uses no processor time.
 constexpr auto SPIN_TIME = std::chrono::microseconds(50);
 constexpr auto YIELD_TIME = std::chrono::milliseconds(10);
+constexpr auto GIVEN_AWAY = std::chrono::microseconds(50);
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -31,7 +35,7 @@ inline void CpuRelax() {
 }
 
 // Waits until `flag` no longer holds `old`: watches it, then (unless `rest` is set) yields
-// between looks, then blocks.
+// between looks while no other work takes the processor, then blocks.
 template <typename T>
 void AwaitChange(const std::atomic<T>& flag, T old, const std::atomic<bool>& rest) {
   const auto start = std::chrono::steady_clock::now();
@@ -43,8 +47,10 @@ void AwaitChange(const std::atomic<T>& flag, T old, const std::atomic<bool>& res
   }
   while (!rest.load(std::memory_order_relaxed)) {
     if (flag.load(std::memory_order_acquire) != old) return;
-    if (++looks % 8 == 0 && std::chrono::steady_clock::now() - start >= SPIN_TIME + YIELD_TIME) break;
+    const auto before = std::chrono::steady_clock::now();
+    if (before - start >= SPIN_TIME + YIELD_TIME) break;
     std::this_thread::yield();
+    if (std::chrono::steady_clock::now() - before >= GIVEN_AWAY) break;
   }
   while (flag.load(std::memory_order_acquire) == old) flag.wait(old, std::memory_order_acquire);
 }
