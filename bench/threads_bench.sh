@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # B* expansions per wall-clock second with 1, 2, 4 and 8 threads, "go movetime 2000" on the
-# first 20 positions of the WAC suite, with the machine's load average (1 minute) next to each
-# count: the figures mean something only together with the load they were taken at. The last info line of a search carries
-# nodes = expansions x elapsed ms and the elapsed time, so expansions = nodes / time.
+# first 20 positions of the WAC suite, with the machine's load average (1 minute) next to the
+# figures: they mean something only together with the load they were taken at. The last info
+# line of a search carries nodes = expansions x elapsed ms and the elapsed time, so expansions =
+# nodes / time.
+#
+# One engine runs for each thread count, and the counts take turns position by position (the
+# order rotating from one position to the next), so that a change of the machine's load during
+# the run falls on every count alike; an engine waiting for its turn uses no processor time.
 #
 # usage: bench/threads_bench.sh [PATH_TO_QUORVANE] [MOVETIME_MS] [POSITIONS] [THREAD COUNTS...]
 # (defaults: build/release/quorvane, 2000, 20, 1 2 4 8)
@@ -23,52 +28,65 @@ binary, movetime, count, epd = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), 
 thread_counts = [int(t) for t in sys.argv[5:]]
 fens = [" ".join(l.split()[:4]) for l in open(epd) if l.strip()][:count]
 
-def run(threads):
-    p = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
-    def send(t):
-        p.stdin.write(t + "\n")
-        p.stdin.flush()
-    send("setoption name Threads value %d" % threads)
-    total_exp, total_wall, total_ms, mates = 0, 0.0, 0, 0
-    for fen in fens:
-        send("position fen " + fen)
+
+class Engine:
+    def __init__(self, threads):
+        self.threads = threads
+        self.p = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+        self.send("setoption name Threads value %d" % threads)
+        self.send("isready")
+        while self.p.stdout.readline().strip() != "readyok":
+            pass
+        self.exp, self.wall, self.ms, self.mates = 0, 0.0, 0, 0
+
+    def send(self, text):
+        self.p.stdin.write(text + "\n")
+        self.p.stdin.flush()
+
+    def search(self, fen):
+        self.send("position fen " + fen)
         t0 = time.monotonic()
-        send("go movetime %d" % movetime)
+        self.send("go movetime %d" % movetime)
         last = None
         while True:
-            line = p.stdout.readline()
+            line = self.p.stdout.readline()
             if not line:
                 raise SystemExit("engine ended")
             if line.startswith("info ") and " nodes " in line:
                 last = line.split()
             if line.startswith("bestmove"):
                 break
-        wall = time.monotonic() - t0
+        self.wall += time.monotonic() - t0
         if last:
             nodes = int(last[last.index("nodes") + 1])
             ms = int(last[last.index("time") + 1])
-            total_exp += nodes // ms if ms else 0
-            total_ms += ms
-            mates += "mate" in last
-        total_wall += wall
-    p.stdin.close()
-    p.wait()
-    return total_exp, total_wall, total_ms / 1000.0, mates
+            self.exp += nodes // ms if ms else 0
+            self.ms += ms
+            self.mates += "mate" in last
 
+    def close(self):
+        self.p.stdin.close()
+        self.p.wait()
+
+
+engines = [Engine(t) for t in thread_counts]
+loads = [os.getloadavg()[0]]
+for i, fen in enumerate(fens):
+    for k in range(len(engines)):
+        engines[(i + k) % len(engines)].search(fen)
+    loads.append(os.getloadavg()[0])
+for e in engines:
+    e.close()
+
+# "search s" is the time the searches report (the wall clock of each search).
+print("threads  expansions  wall s  search s  per wall s  per search s  speed-up (wall, search)")
 base = None
-# "search s" is the time the searches report: process CPU time with one thread, the wall
-# clock with more. On a busy machine one thread gets less CPU time than wall time, and the
-# rate per reported second is the fairer comparison.
-print("threads  expansions  wall s  search s  per wall s  per search s  speed-up (wall, search)  load")
-for t in thread_counts:
-    load = os.getloadavg()[0]
-    exp, wall, search_s, mates = run(t)
-    rate = exp / wall if wall else 0.0
-    srate = exp / search_s if search_s else 0.0
+for e in engines:
+    rate = e.exp / e.wall if e.wall else 0.0
+    srate = e.exp / (e.ms / 1000.0) if e.ms else 0.0
     base = base or (rate, srate)
-    print("%7d  %10d  %6.1f  %8.1f  %10.1f  %12.1f  %6.2fx %6.2fx        %4.1f-%.1f"
-          % (t, exp, wall, search_s, rate, srate, rate / base[0], srate / base[1], load, os.getloadavg()[0]))
-    sys.stdout.flush()
-print("(%d positions, go movetime %d; %d searches ended on a mate score at the last count)"
-      % (len(fens), movetime, mates))
+    print("%7d  %10d  %6.1f  %8.1f  %10.1f  %12.1f  %6.2fx %6.2fx"
+          % (e.threads, e.exp, e.wall, e.ms / 1000.0, rate, srate, rate / base[0], srate / base[1]))
+print("(%d positions, go movetime %d, load %.1f-%.1f (1 minute, lowest-highest); searches that ended on a mate score: %s)"
+      % (len(fens), movetime, min(loads), max(loads), ", ".join("%d at %d" % (e.mates, e.threads) for e in engines)))
 EOF
