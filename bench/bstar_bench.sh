@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # B* throughput of two engines side by side: both processes run at once and search the first
 # 20 positions of tests/data/wac.epd with "go movetime 2000" in turn (A, B, A, B, ...), so each
-# pair of searches sees the same machine state. For each search it prints the expansions per
-# CPU second (from the last info line: nodes = expansions x time, time in CPU ms), for each pair
-# the ratio B/A, and at the end each engine's overall rate, the overall ratio and the engines'
-# peak resident memory as /usr/bin/time -v reports it (Debian package "time").
+# pair of searches sees the same machine state. For each search it prints the expansions (from
+# the last info line: nodes = expansions x time) and the processor time the engine process used
+# from "go" to "bestmove" (its user and system time in /proc, in clock ticks), so that an engine
+# whose info time is on the wall clock and one whose info time is processor time are measured
+# alike; a search shorter than 100 ms of processor time counts the info line's time instead, as
+# the ticks are too coarse for it. Then the expansions per CPU second, for each pair the ratio
+# B/A, and at the end each engine's overall rate, the overall ratio and the engines' peak resident
+# memory as /usr/bin/time -v reports it (Debian package "time").
 #
 #   bench/bstar_bench.sh ENGINE_A ENGINE_B [POSITIONS] [MOVETIME_MS]
 set -euo pipefail
@@ -45,11 +49,28 @@ for i in 0 1; do
   exec {fd}<"$work/$i.out"
   from[i]=$fd
 done
+# The engines themselves, children of /usr/bin/time.
+tick="$(getconf CLK_TCK)"
+engine_pid=()
+for i in 0 1; do
+  for _ in $(seq 100); do
+    engine_pid[i]="$(pgrep -P "${pids[i]}" | head -n 1 || true)"
+    [[ -n "${engine_pid[i]}" ]] && break
+    sleep 0.05
+  done
+  [[ -n "${engine_pid[i]}" ]] || { echo "engine ${engines[i]} did not start" >&2; exit 1; }
+done
+
+# User plus system clock ticks of engine $1 so far.
+CpuTicks() {
+  awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/${engine_pid[$1]}/stat"
+}
 
 # One search: sets expansions, ms and move from engine $1's last info line and bestmove.
 search() {
-  local i="$1" fen="$2" line last=""
+  local i="$1" fen="$2" line last="" before
   echo "position fen $fen" >&"${to[i]}"
+  before="$(CpuTicks "$i")"
   echo "go movetime $movetime" >&"${to[i]}"
   while IFS= read -r line <&"${from[i]}"; do
     case "$line" in
@@ -57,6 +78,7 @@ search() {
       bestmove*) break ;;
     esac
   done
+  local cpu=$((($(CpuTicks "$i") - before) * 1000 / tick))
   move="${line#bestmove }"
   move="${move%% *}"
   local nodes
@@ -67,6 +89,7 @@ search() {
     exit 1
   fi
   expansions=$((nodes / ms))
+  if ((cpu >= 100)); then ms=$cpu; fi
 }
 
 # B's rate over A's from A's expansions and ms, then B's.
