@@ -155,7 +155,7 @@ void TakeRoot(BStarSearch& search) {
   }
   if (old) tree.FreeSubtree(old);
   tree.root = tree.Alloc();
-  std::strncpy(tree.root->Fen, r.fen, sizeof tree.root->Fen - 1);
+  std::strncpy(tree.root->Fen, r.fen, sizeof tree.root->Fen);
   tree.root->Fen[sizeof tree.root->Fen - 1] = 0;
   Expand(search, tree.root);
 }

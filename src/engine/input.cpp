@@ -204,7 +204,7 @@ void ServeQueueHead() {
   }
 }
 
-ToolRun::ToolRun(bool writesFiles, SearchStop& stop) : writesFiles(writesFiles), stop(stop) {
+ToolRun::ToolRun(bool writes, SearchStop& toolStop) : writesFiles(writes), stop(toolStop) {
   std::lock_guard<std::mutex> lock(queueMutex);
   runningTool = this;
   ++toolsBegun;

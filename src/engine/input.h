@@ -27,7 +27,7 @@ void ServeQueueHead();
 // stop first, so that a search or a probe inside the tool ends at once.
 class ToolRun {
  public:
-  ToolRun(bool writesFiles, SearchStop& stop);
+  ToolRun(bool writes, SearchStop& toolStop);
   ~ToolRun();
   ToolRun(const ToolRun&) = delete;
   ToolRun& operator=(const ToolRun&) = delete;
