@@ -79,7 +79,7 @@ void AddSearchMove(const CDiagrama& position, const char* t, SearchRequest& requ
 
 }  // namespace
 
-SearchThread::SearchThread(EngineSession& session) : session(session), signals(session.signals) {}
+SearchThread::SearchThread(EngineSession& owner) : session(owner), signals(owner.signals) {}
 
 SearchThread::~SearchThread() {
   if (thread.joinable()) thread.join();
@@ -187,44 +187,94 @@ int GoBudget(int timeLeft, int increment, int movestogo, int movetime) {
   return int(w < a ? w : a);
 }
 
+namespace {
+
+// The numbers and switches of a "go" line as given ("searchmoves" and "infinite" go straight
+// into the request).
+struct GoWords {
+  int wtime = 0, btime = 0, winc = 0, binc = 0, movestogo = 0, depth = 0, mate = 0, movetime = 0, nodes = 0;
+  bool wtimeGiven = false, btimeGiven = false, ponder = false;
+};
+
+// The parameters, up to the end of the line. A value is the next token whatever it holds; a
+// word at the end of the line without its value ends the list. "searchmoves" takes the move
+// texts that follow it.
+GoWords ReadGoWords(CUci& uci, SearchRequest& request) {
+  GoWords w;
+  const char* t = uci.NextToken();
+  while (t && *t) {
+    if (TokenIs(t, "searchmoves")) {
+      for (t = uci.NextToken(); t && *t && IsMoveText(t); t = uci.NextToken())
+        AddSearchMove(uci.session.game.board, t, request);
+      continue;
+    }
+    request.infinite |= TokenIs(t, "infinite");
+    w.ponder |= TokenIs(t, "ponder");
+    int* value = TokenIs(t, "wtime")       ? &w.wtime
+                 : TokenIs(t, "btime")     ? &w.btime
+                 : TokenIs(t, "winc")      ? &w.winc
+                 : TokenIs(t, "binc")      ? &w.binc
+                 : TokenIs(t, "movestogo") ? &w.movestogo
+                 : TokenIs(t, "depth")     ? &w.depth
+                 : TokenIs(t, "mate")      ? &w.mate
+                 : TokenIs(t, "movetime")  ? &w.movetime
+                 : TokenIs(t, "nodes")     ? &w.nodes
+                                           : nullptr;
+    if (value) {
+      w.wtimeGiven |= value == &w.wtime;
+      w.btimeGiven |= value == &w.btime;
+      const char* v = uci.NextToken();
+      if (!v) break;
+      *value = TokenToInt(v);
+    }
+    t = uci.NextToken();
+  }
+  return w;
+}
+
+// Depth or mate: a fixed probe depth, kept for later searches (below 1 counts as no depth),
+// or a depth limit long enough for the mate.
+void SetDepthLimit(EngineSession& session, const GoWords& w, SearchRequest& request) {
+  if (w.depth > 0) {
+    const int depth = Clamp(w.depth, 1, MAX_GO_DEPTH);
+    request.depthLimit = depth;
+    session.SetFixedDepth(depth);
+  } else if (w.mate > 0) {
+    request.depthLimit = 2 * Clamp(w.mate, 1, MAX_GO_MATE) - 1;
+  }
+}
+
+// The clock of the side to move (a negative one has no time left), the time budget, which
+// clock the search measures, and the node limit.
+void SetTimeLimits(const EngineSession& session, const GoWords& w, SearchRequest& request) {
+  const bool white = session.game.board.side == WHITE;
+  const bool clock = white ? w.wtimeGiven : w.btimeGiven;
+  request.clockMs = Clamp(white ? w.wtime : w.btime, 0, MAX_GO_TIME_MS);
+  request.incrementMs = Clamp(white ? w.winc : w.binc, 0, MAX_GO_TIME_MS);
+  const int movetime = Clamp(w.movetime, 0, MAX_GO_TIME_MS);
+  // The time budget. A game clock never gets the default of a search without limits: whatever
+  // is left of it, the search plans no further than the clock and the shortest limit.
+  int budget = GoBudget(request.clockMs, request.incrementMs, w.movestogo, movetime);
+  // Move Overhead: a clock search leaves that much of its share for the way to the clock.
+  if (clock && movetime <= 0) budget -= session.moveOverheadMs;
+  if (clock && budget < 1) budget = 1;
+  request.budgetMs = budget;
+  // Every search that answers a clock measures the wall clock.
+  request.wallClock = clock || movetime > 0 || request.ponder || request.infinite;
+  // A node limit alone reads no clock: the search then ends by its work only.
+  if (w.nodes > 0) request.nodeLimit = w.nodes;
+}
+
+}  // namespace
+
 void CUci::Go() {
   // The request: the limits from the words, then the game's position and the settings.
   SearchRequest& request = session.lastGo;
   request = SearchRequest();
-  int wtime = 0, btime = 0, winc = 0, binc = 0, movestogo = 0, depth = 0, mate = 0, movetime = 0, nodes = 0;
-  bool wtimeGiven = false, btimeGiven = false, ponder = false;
-  // The parameters, up to the end of the line. A value is the next token whatever it holds; a
-  // word at the end of the line without its value ends the list. "searchmoves" takes the move texts that follow it.
-  const char* t = NextToken();
-  while (t && *t) {
-    if (TokenIs(t, "searchmoves")) {
-      for (t = NextToken(); t && *t && IsMoveText(t); t = NextToken()) AddSearchMove(session.game.board, t, request);
-      continue;
-    }
-    request.infinite |= TokenIs(t, "infinite");
-    ponder |= TokenIs(t, "ponder");
-    int* value = TokenIs(t, "wtime")       ? &wtime
-                 : TokenIs(t, "btime")     ? &btime
-                 : TokenIs(t, "winc")      ? &winc
-                 : TokenIs(t, "binc")      ? &binc
-                 : TokenIs(t, "movestogo") ? &movestogo
-                 : TokenIs(t, "depth")     ? &depth
-                 : TokenIs(t, "mate")      ? &mate
-                 : TokenIs(t, "movetime")  ? &movetime
-                 : TokenIs(t, "nodes")     ? &nodes
-                                           : nullptr;
-    if (value) {
-      wtimeGiven |= value == &wtime;
-      btimeGiven |= value == &btime;
-      const char* v = NextToken();
-      if (!v) break;
-      *value = TokenToInt(v);
-    }
-    t = NextToken();
-  }
+  const GoWords words = ReadGoWords(*this, request);
   // "go ponder" ponders only with the option on; otherwise it is the timed search it names (an
   // infinite one waits for "stop" anyway).
-  request.ponder = ponder && session.ponderOption && !request.infinite;
+  request.ponder = words.ponder && session.ponderOption && !request.infinite;
   request.ponderMove = session.ponderOption;
   // A position that no game reaches is not searched: its probes need not end.
   if (const char* fault = PositionFault(session.game.board)) {
@@ -236,35 +286,11 @@ void CUci::Go() {
     Print("bestmove 0000\n");
     return;
   }
-  // Depth or mate: a fixed probe depth, kept for later searches (below 1 counts as no depth),
-  // or a depth limit long enough for the mate.
-  if (depth > 0) {
-    depth = Clamp(depth, 1, MAX_GO_DEPTH);
-    request.depthLimit = depth;
-    session.SetFixedDepth(depth);
-  } else if (mate > 0) {
-    request.depthLimit = 2 * Clamp(mate, 1, MAX_GO_MATE) - 1;
-  }
-  // The clock of the side to move; a negative one has no time left.
-  const bool white = session.game.board.side == WHITE;
-  const bool clock = white ? wtimeGiven : btimeGiven;
-  request.clockMs = Clamp(white ? wtime : btime, 0, MAX_GO_TIME_MS);
-  request.incrementMs = Clamp(white ? winc : binc, 0, MAX_GO_TIME_MS);
-  movetime = Clamp(movetime, 0, MAX_GO_TIME_MS);
-  // The time budget. A game clock never gets the default of a search without limits: whatever
-  // is left of it, the search plans no further than the clock and the shortest limit.
-  int budget = GoBudget(request.clockMs, request.incrementMs, movestogo, movetime);
-  // Move Overhead: a clock search leaves that much of its share for the way to the clock.
-  if (clock && movetime <= 0) budget -= session.moveOverheadMs;
-  if (clock && budget < 1) budget = 1;
-  request.budgetMs = budget;
-  // Every search that answers a clock measures the wall clock.
-  request.wallClock = clock || movetime > 0 || request.ponder || request.infinite;
-  // A node limit alone reads no clock: the search then ends by its work only.
-  if (nodes > 0) request.nodeLimit = nodes;
+  SetDepthLimit(session, words, request);
+  SetTimeLimits(session, words, request);
   // An infinite search is analysis: it deepens until "stop", past every cap of a timed search.
   request.noWorkCap = request.infinite;
-  session.toolBudgetMs = budget;
+  session.toolBudgetMs = request.budgetMs;
   // The position, the game before it and the settings; the search thread starts on them.
   char fen[FEN_BUFFER];
   WriteFen(session.game.board, fen);
