@@ -197,6 +197,7 @@ struct PonderHitSignal {
 struct SearchSignals {
   SearchStop stop;
   PonderHitSignal ponderHit;
+  ProbeCutoff cutoff;  // armed by a run (or a tool) for the probes it runs
 };
 
 // The probabilities kept from one choice to the next, for the last few targets. A node's Prb

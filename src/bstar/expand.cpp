@@ -80,14 +80,15 @@ void UndoExpansion(BStarSearch& search, BStarNode* n, int oldSize) {
 // the smallest probe, cut at SHORT_PROBE_NODES nodes and by neither "stop" nor the deadline: the
 // run ends right after, so they need no optimistic value, and the answer comes at once even in
 // a position whose every probe would explode.
-void ProbeCutChildren(BStarNode* n) {
-  probeCutoff.armed.store(false, std::memory_order_relaxed);
-  probeCutoff.shortCap.store(SHORT_PROBE_NODES, std::memory_order_relaxed);
+void ProbeCutChildren(BStarSearch& search, BStarNode* n) {
+  ProbeCutoff& cutoff = search.signals.cutoff;
+  cutoff.armed.store(false, std::memory_order_relaxed);
+  cutoff.shortCap.store(SHORT_PROBE_NODES, std::memory_order_relaxed);
   for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next)
     if (ch->Children != -1 && ch->ProbeReal == INF) slotManager.LeafBounds(ch, false, 1);
   slotManager.WaitAllIdle();
-  probeCutoff.shortCap.store(0, std::memory_order_relaxed);
-  probeCutoff.armed.store(true, std::memory_order_relaxed);
+  cutoff.shortCap.store(0, std::memory_order_relaxed);
+  cutoff.armed.store(true, std::memory_order_relaxed);
 }
 
 bool RootMoveAllowed(const BStarSearch& search, CJugada m) {
@@ -216,7 +217,7 @@ void Expand(BStarSearch& search, BStarNode* n) {
       ch->Pess = n->Opt;
       ch->ProbeReal = INF;
       ch->Real = ch->Side == WHITE ? -MATE : MATE;
-      if (!ProbesCut()) slotManager.LeafBounds(ch, ourNode, budget);
+      if (!search.signals.cutoff.Cut()) slotManager.LeafBounds(ch, ourNode, budget);
     }
   }
   // Wait for the probes handed to worker slots.
@@ -224,13 +225,13 @@ void Expand(BStarSearch& search, BStarNode* n) {
   // "stop" or the run's deadline cut the probes short. Below the root the expansion is undone,
   // so that the tree holds only nodes whose probes are whole; the root needs a value for every
   // move to answer at all.
-  if (children && ProbesCut()) {
+  if (children && search.signals.cutoff.Cut()) {
     if (n != search.tree.root) {
       UndoExpansion(search, n, oldSize);
       ReleaseRowSorter(0);
       return;
     }
-    ProbeCutChildren(n);
+    ProbeCutChildren(search, n);
   }
   // Each child's probability of reaching the target.
   for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) LeafProbability(search, ch);

@@ -42,8 +42,8 @@ int64_t DeadlineGrace(int32_t limitMs) {
 // The probes' deadline `at` on the run's clock: on CpuMs or on WallMs, as the run measures; none
 // on a test's clock, and none for 0.
 void SetProbeDeadline(const BStarSearch& search, int64_t at) {
-  probeCutoff.deadline.store(search.clock == CpuMs ? at : 0);
-  probeCutoff.wallDeadline.store(search.clock == WallMs ? at : 0);
+  search.signals.cutoff.deadline.store(search.clock == CpuMs ? at : 0);
+  search.signals.cutoff.wallDeadline.store(search.clock == WallMs ? at : 0);
 }
 
 // A root without legal moves: the mate or the stalemate, and the protocol's null move.
@@ -127,17 +127,21 @@ bool SetLimits(BStarSearch& search, int budget) {
   return untimed;
 }
 
-// The probes end at once on the run's stop, and a little after the time limit.
+// The probes end at once on the run's stop, and a little after the time limit. The slots'
+// probes obey the run's cut-off (no worker probes before the run hands out a batch).
 void ArmCutoff(const BStarSearch& search, bool untimed) {
+  ProbeCutoff& cutoff = search.signals.cutoff;
   if (search.request.noWorkCap || untimed) SetProbeDeadline(search, 0);
   else SetProbeDeadline(search, search.startMs + search.limitMs + DeadlineGrace(search.limitMs));
-  probeCutoff.stop.store(&search.signals.stop);
-  probeCutoff.armed.store(true);
+  cutoff.stop.store(&search.signals.stop);
+  cutoff.armed.store(true);
+  for (WorkerSlot& slot : workerSlots) slot.context.cutoff = &cutoff;
 }
 
-void DisarmCutoff() {
-  probeCutoff.armed.store(false);
-  probeCutoff.stop.store(nullptr);
+void DisarmCutoff(const BStarSearch& search) {
+  for (WorkerSlot& slot : workerSlots) slot.context.cutoff = nullptr;
+  search.signals.cutoff.armed.store(false);
+  search.signals.cutoff.stop.store(nullptr);
 }
 
 // The root of the run: the subtree of the old tree that belongs to this position when it was
@@ -197,7 +201,7 @@ SearchResult SearchRun(BStarSearch& search, SearchRequest request) {
   } else {
     best = SearchAndAnswer(search, result);
   }
-  DisarmCutoff();
+  DisarmCutoff(search);
   result.real = best->Real;
   result.opt = best->Opt;
   result.pess = best->Pess;

@@ -115,7 +115,7 @@ void FillRequest(Request& r, BStarNode* node, bool wantOpt, int budget) {
   r.optCut = false;
   if (wantOpt && mate) {
     r.wantOpt = false;
-    if (!ProbesCut()) node->Opt = node->Real;
+    if (!ProbesCut(workerSlots[0].context)) node->Opt = node->Real;
   }
 }
 
@@ -127,11 +127,11 @@ void RunProbe(WorkerSlot& slot, Request& r, bool optimistic) {
   slot.wantOpt.store(r.wantOpt, std::memory_order_relaxed);
   slot.budget.store(r.budget, std::memory_order_relaxed);
   const int64_t before = slot.probeNodes;
-  bool cut = ProbesCut();
+  bool cut = ProbesCut(slot.context);
   int v = 0;
   if (!cut) {
     v = optimistic ? OptimisticProbe(slot, r.node, r.budget) : RealisticProbe(slot, r.node, r.budget);
-    cut = ProbesCut();
+    cut = ProbesCut(slot.context);
   }
   if (optimistic) {
     r.opt = v;

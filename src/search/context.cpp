@@ -26,7 +26,6 @@ SorterRow* ReserveSorterPool() {
 }  // namespace
 
 SorterRow* sorterPool = ReserveSorterPool();
-ProbeCutoff probeCutoff;
 
 namespace {
 
@@ -41,13 +40,13 @@ int ProbeNodeCap(int nodeLimit) {
   return int(cap < CAP_MAX ? cap : CAP_MAX);
 }
 
-bool ProbesCut() {
-  if (!probeCutoff.armed.load(std::memory_order_relaxed)) return false;
-  const SearchStop* stop = probeCutoff.stop.load(std::memory_order_relaxed);
-  if (stop && stop->Raised()) return true;
-  const int64_t d = probeCutoff.deadline.load(std::memory_order_relaxed);
+bool ProbeCutoff::Cut() const {
+  if (!armed.load(std::memory_order_relaxed)) return false;
+  const SearchStop* s = stop.load(std::memory_order_relaxed);
+  if (s && s->Raised()) return true;
+  const int64_t d = deadline.load(std::memory_order_relaxed);
   if (d != 0 && CpuMs() >= d) return true;
-  const int64_t w = probeCutoff.wallDeadline.load(std::memory_order_relaxed);
+  const int64_t w = wallDeadline.load(std::memory_order_relaxed);
   return w != 0 && WallMs() >= w;
 }
 
@@ -68,6 +67,7 @@ CPartida::CPartida()
       sorterRow(0),
       sorters(nullptr),
       sorterLevel(0),
+      cutoff(nullptr),
       rootMoves{},
       rootNodes{},
       rootCount(0),
@@ -78,9 +78,9 @@ CPartida::CPartida()
 
 // The node cap and the run's cut-off, once every PROBE_POLL_NODES nodes.
 void PollProbeCutoff(CPartida& c) {
-  const int shortCap = probeCutoff.shortCap.load(std::memory_order_relaxed);
+  const int shortCap = c.cutoff ? c.cutoff->shortCap.load(std::memory_order_relaxed) : 0;
   const bool overCap = shortCap != 0 ? c.nodes > shortCap : c.nodeLimit > 0 && c.nodes > ProbeNodeCap(c.nodeLimit);
-  if (overCap || ProbesCut()) c.Abort();
+  if (overCap || ProbesCut(c)) c.Abort();
 }
 
 void CheckProbeTime(CPartida& c, bool testBudget) {

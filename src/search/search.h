@@ -15,6 +15,8 @@ constexpr int SORTERS_PER_ROW = 70;
 constexpr int MAX_PLY = 64;
 constexpr int MAX_PROBE_DEPTH = MAX_PLY + 1;
 
+struct ProbeCutoff;
+
 // The context of one probe search: its own board, limits, counters, root move list and result.
 // The engine's session holds the one of the game.
 struct CPartida {
@@ -32,9 +34,10 @@ struct CPartida {
   int timeLimit;  // ms, 0 = none
   int ply;
   CDiagrama board;
-  int sorterRow;    // the row of the sorter pool that the context's searches take sorters from
-  CSort* sorters;   // that row's sorters (AttachSorterRow)
-  int sorterLevel;  // the row's next free sorter while the context searches
+  int sorterRow;              // the row of the sorter pool that the context's searches take sorters from
+  CSort* sorters;             // that row's sorters (AttachSorterRow)
+  int sorterLevel;            // the row's next free sorter while the context searches
+  const ProbeCutoff* cutoff;  // the cut-off its probes obey (that of the run they work for); null = none
   CJugada rootMoves[MAX_MOVES];
   intptr_t rootNodes[MAX_MOVES];
   int rootCount;
@@ -64,10 +67,11 @@ class SearchStop {
 // - a probe with a node limit ends once its count passes ProbeNodeCap of the limit, far above
 //   anything a normal probe reaches (an iteration seldom costs 60 times the limit), so that no
 //   position can make one iteration run unbounded;
-// - while the run has armed the cut-off, every probe ends at once when the run's stop has been
-//   raised or a deadline of the run has passed. The caller then finds ProbesCut() true and drops the
-//   probe's result.
-// While shortCap is set, it replaces the cap of every probe (the run's last short probes).
+// - while the run has armed the cut-off that its probes' contexts point to, every probe ends at
+//   once when the run's stop has been raised or a deadline of the run has passed. The caller
+//   then finds the cut-off Cut() and drops the probe's result.
+// While shortCap is set, it replaces the cap of every probe (the run's last short probes). The
+// engine's session holds the cut-off of its searches, next to their stop.
 constexpr int PROBE_POLL_NODES = 1024;
 int ProbeNodeCap(int nodeLimit);
 struct ProbeCutoff {
@@ -76,9 +80,11 @@ struct ProbeCutoff {
   std::atomic<int64_t> deadline{0};              // on CpuMs; 0 = none
   std::atomic<int64_t> wallDeadline{0};          // on WallMs; 0 = none
   std::atomic<int> shortCap{0};                  // 0 = none
+
+  bool Cut() const;
 };
-extern ProbeCutoff probeCutoff;
-bool ProbesCut();
+// The cut-off of a context's probes has cut (false without one).
+inline bool ProbesCut(const CPartida& c) { return c.cutoff && c.cutoff->Cut(); }
 
 // Puts the standard start position on a game's board.
 void ResetGame(CPartida& g);

@@ -113,12 +113,15 @@ int RunBoundStats(EngineSession& session, const char* file) {
   CEpdMudo run(session);
   run.fileName = file;
   // The run's probes end at once on "quit", as a search's do: the cut-off armed without deadlines.
-  probeCutoff.deadline.store(0);
-  probeCutoff.wallDeadline.store(0);
-  probeCutoff.stop.store(&session.signals.stop);
-  probeCutoff.armed.store(true);
+  ProbeCutoff& cutoff = session.signals.cutoff;
+  cutoff.deadline.store(0);
+  cutoff.wallDeadline.store(0);
+  cutoff.stop.store(&session.signals.stop);
+  cutoff.armed.store(true);
+  session.game.cutoff = &cutoff;
   run.Run();
-  probeCutoff.armed.store(false);
-  probeCutoff.stop.store(nullptr);
+  session.game.cutoff = nullptr;
+  cutoff.armed.store(false);
+  cutoff.stop.store(nullptr);
   return 0;
 }

@@ -17,19 +17,22 @@ constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQk
 
 class CutoffTest : public BStarTest {
  protected:
-  // The stop that the armed cut-off looks at, raised.
+  // The session's cut-off, looking at a raised stop, obeyed by the slots' probes as during a run.
   SearchStop stop;
+  ProbeCutoff& cutoff = session.signals.cutoff;
 
   void SetUp() override {
     BStarTest::SetUp();
     stop.Raise();
-    probeCutoff.stop = &stop;
+    cutoff.stop = &stop;
+    for (WorkerSlot& slot : workerSlots) slot.context.cutoff = &cutoff;
   }
   void TearDown() override {
-    probeCutoff.armed = false;
-    probeCutoff.stop = nullptr;
-    probeCutoff.deadline = 0;
-    probeCutoff.wallDeadline = 0;
+    for (WorkerSlot& slot : workerSlots) slot.context.cutoff = nullptr;
+    cutoff.armed = false;
+    cutoff.stop = nullptr;
+    cutoff.deadline = 0;
+    cutoff.wallDeadline = 0;
     BStarTest::TearDown();
   }
 
@@ -61,8 +64,9 @@ TEST_F(CutoffTest, NodeCapEndsAnIterationThatWouldNotEnd) {
 
 TEST_F(CutoffTest, StopCutsProbesOnlyWhileARunArmsIt) {
   for (bool armed : {false, true}) {
-    probeCutoff.armed = armed;
+    cutoff.armed = armed;
     auto c = ContextFor(START);
+    c->cutoff = &cutoff;
     c->depthLimit = 6;
     Probe(*c);
     if (armed) EXPECT_LE(c->nodes, PROBE_POLL_NODES) << c->nodes;
@@ -75,7 +79,7 @@ TEST_F(CutoffTest, CutProbeWritesNoBound) {
   std::strcpy(node.Fen, START);
   node.ProbeReal = INF;
   node.Real = node.Opt = node.Pess = 12345;
-  probeCutoff.armed = true;
+  cutoff.armed = true;
   ComputeLeafBounds(workerSlots[0], &node, true, 1000000);
   EXPECT_EQ(node.ProbeReal, INF);
   EXPECT_EQ(node.Real, 12345);
@@ -91,7 +95,7 @@ TEST_F(CutoffTest, CutExpansionBelowTheRootIsUndone) {
   BStarNode* leaf = tree.root->FirstChild;
   const int free = tree.freeCount, expansions = search.expansions, phase = search.phaseExpansions;
   const int rootSize = tree.root->SubtreeSize, real = leaf->Real, opt = leaf->Opt;
-  probeCutoff.armed = true;
+  cutoff.armed = true;
   Expand(search, leaf);
   EXPECT_TRUE(search.interrupted);
   EXPECT_EQ(leaf->FirstChild, nullptr);
@@ -112,7 +116,7 @@ TEST_F(CutoffTest, CutRootExpansionValuesEveryMove) {
     tree.Init();
     BStarSearch search(session);
     FixProbeDepth(search, 1000000);
-    probeCutoff.armed = true;
+    cutoff.armed = true;
     NewRoot(search, fen);
     EXPECT_FALSE(search.interrupted);
     EXPECT_GT(tree.root->Children, 0);
@@ -120,8 +124,8 @@ TEST_F(CutoffTest, CutRootExpansionValuesEveryMove) {
       EXPECT_NE(ch->ProbeReal, INF) << ch->MoveText;
       EXPECT_EQ(ch->Real, ch->ProbeReal);
     }
-    EXPECT_TRUE(probeCutoff.armed);
-    EXPECT_EQ(probeCutoff.shortCap, 0);
+    EXPECT_TRUE(cutoff.armed);
+    EXPECT_EQ(cutoff.shortCap, 0);
     tree.FreeSubtree(tree.root);
     tree.root = nullptr;
   }

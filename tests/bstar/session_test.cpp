@@ -36,8 +36,9 @@ TEST_F(SessionTest, ARunUsesOnlyItsOwnSessionsTreeAndStop) {
   ASSERT_NE(tree.root, nullptr);
   EXPECT_EQ(other.tree.root, nullptr);
   EXPECT_EQ(other.tree.freeCount, other.tree.size);
-  EXPECT_FALSE(probeCutoff.armed.load());
-  EXPECT_EQ(probeCutoff.stop.load(), nullptr);
+  EXPECT_FALSE(session.signals.cutoff.armed.load());
+  EXPECT_EQ(session.signals.cutoff.stop.load(), nullptr);
+  EXPECT_EQ(workerSlots[0].context.cutoff, nullptr);
 
   // The other session searches in its own pool, stopped by its own stop; this session's tree
   // stays whole.
