@@ -42,7 +42,8 @@ else
   for _ in $(seq "$workers"); do "${pin[@]}" sh -c 'while :; do :; done' & pids+=($!); done
 fi
 sleep 1
-echo "load: $workers busy loops on $cores processors${CPUS:+ ($CPUS)}, Threads $threads; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+unit=processors; [ "$cores" = 1 ] && unit=processor
+echo "load: $workers busy loops on $cores $unit${CPUS:+ ($CPUS)}, Threads $threads; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
 python3 - "$threads" "${MOVES:-150}" "${TC:-10+0.1}" "${pin[@]}" "$engine" <<'PY'
 import os, subprocess, sys, tempfile, time
