@@ -150,6 +150,38 @@ inline void SelectBest(CSort& s) {
   }
 }
 
+inline void CSort::Setup(CDiagrama& b, int captureMode) {
+  // Copy the position.
+  board = &b;
+  occupied[0] = b.occupied[0];
+  occupied[1] = b.occupied[1];
+  side = b.side;
+  castleFlags = b.castleFlags;
+  epSquare = b.epSquare;
+  score = b.score;
+  // A colour without a king keeps the board's square (always on the board); with several kings
+  // the highest one counts.
+  for (int c = 0; c < 2; ++c) {
+    const u64 kings = Pieces(KING, c);
+    kingSquare[c] = kings ? 63 - __builtin_clzll(kings) : b.kingSquare[c];
+  }
+  current = count = 0;
+  raysReady = enemyAttacksReady = false;
+  countFree = 0;
+  counted = 0;
+
+  if (!captureMode) {
+    stage = STAGE_START;
+    return;
+  }
+  // Capture mode: the captures at once, with their keys.
+  stage = STAGE_CAPTURE_MODE;
+  moves[current].word = 0;
+  count = GenerateCaptureModeCaptures(*this);
+  moves[count].word = 0;
+  stage = STAGE_GOOD_CAPTURES;
+}
+
 // The last stage's step inline, the others through NextMove.
 inline CJugada PLY::NextMove() {
   CSort& s = *sorter;
