@@ -99,11 +99,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "threads_efficiency: cannot reserve the node pool\n");
     return 1;
   }
-  slotManager.SetWorkerCount(2);
-  batchLog = Record;
+  session.slots.SetWorkerCount(2);
+  session.slots.batchLog = Record;
   const BenchTotals totals = RunBench(session, credit);
-  batchLog = nullptr;
-  slotManager.SetWorkerCount(1);
+  session.slots.batchLog = nullptr;
+  session.slots.SetWorkerCount(1);
 
   int64_t probes = 0, shared = 0;
   for (const Batch& b : batches) {

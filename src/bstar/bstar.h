@@ -12,6 +12,7 @@
 #include "board/board.h"
 #include "search/search.h"
 
+class CSlotManager;
 class EngineSession;
 
 // The node pool's size when "Hash" is left at its default (DEFAULT_HASH_MB).
@@ -226,10 +227,11 @@ struct KeptProbabilities {
 extern int64_t (*searchClock)();
 
 // The state of one search run.
-// A run works for one engine session: it grows its tree in the session's node pool and obeys
-// the session's signals.
+// A run works for one engine session: it grows its tree in the session's node pool, runs its
+// probes on the session's worker slots and obeys the session's signals.
 struct BStarSearch {
   SearchTree& tree;
+  CSlotManager& slots;
   SearchSignals& signals;
   CDiagrama board;  // the expansion's working board
   SearchRequest request;
@@ -277,8 +279,6 @@ struct BStarSearch {
 // Once a ponderhit has come, a pondering run takes the limits of its timed search, counted from
 // the ponderhit; otherwise nothing changes.
 void FollowPonderHit(BStarSearch& search);
-// Nodes of every probe the worker slots have run (read between expansions, with every slot idle).
-int64_t SlotProbeNodes();
 
 inline u32 RootMoveKey(CJugada m) { return m.Word() & 0x7FFF; }
 

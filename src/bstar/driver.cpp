@@ -124,7 +124,7 @@ void NoteBest(BStarSearch& search, BStarNode*& prevBest) {
 // "go nodes": the probes of the run have reached its node limit. Looked at only between
 // expansions, when every slot is idle, so the point does not depend on the threads' timing.
 bool NodeLimitReached(const BStarSearch& search) {
-  return search.request.nodeLimit > 0 && SlotProbeNodes() - search.nodesAtStart >= search.request.nodeLimit;
+  return search.request.nodeLimit > 0 && search.slots.ProbeNodes() - search.nodesAtStart >= search.request.nodeLimit;
 }
 
 // The rules that end a run right after an expansion: the expansion cap, a stop request (which
@@ -282,12 +282,12 @@ void ProbeUnsetChildren(BStarSearch& search, BStarNode* n) {
     FollowPonderHit(search);
     if (LimitReached(search)) break;
     if (ch->Opt == INF) {
-      slotManager.LeafBounds(ch, true, search.request.probeDepth);
+      search.slots.LeafBounds(ch, true, search.request.probeDepth);
       ++search.refillProbes;
       NoteChanged(search, ch);
     }
   }
-  slotManager.WaitAllIdle();
+  search.slots.WaitAllIdle();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 BStarSearch::BStarSearch(EngineSession& session)
     : tree(session.tree),
+      slots(session.slots),
       signals(session.signals),
       board{},
       bestFoundAt(0),
@@ -85,8 +86,8 @@ void ProbeCutChildren(BStarSearch& search, BStarNode* n) {
   cutoff.armed.store(false, std::memory_order_relaxed);
   cutoff.shortCap.store(SHORT_PROBE_NODES, std::memory_order_relaxed);
   for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next)
-    if (ch->Children != -1 && ch->ProbeReal == INF) slotManager.LeafBounds(ch, false, 1);
-  slotManager.WaitAllIdle();
+    if (ch->Children != -1 && ch->ProbeReal == INF) search.slots.LeafBounds(ch, false, 1);
+  search.slots.WaitAllIdle();
   cutoff.shortCap.store(0, std::memory_order_relaxed);
   cutoff.armed.store(true, std::memory_order_relaxed);
 }
@@ -217,11 +218,11 @@ void Expand(BStarSearch& search, BStarNode* n) {
       ch->Pess = n->Opt;
       ch->ProbeReal = INF;
       ch->Real = ch->Side == WHITE ? -MATE : MATE;
-      if (!search.signals.cutoff.Cut()) slotManager.LeafBounds(ch, ourNode, budget);
+      if (!search.signals.cutoff.Cut()) search.slots.LeafBounds(ch, ourNode, budget);
     }
   }
   // Wait for the probes handed to worker slots.
-  slotManager.WaitAllIdle();
+  search.slots.WaitAllIdle();
   // "stop" or the run's deadline cut the probes short. Below the root the expansion is undone,
   // so that the tree holds only nodes whose probes are whole; the root needs a value for every
   // move to answer at all.

@@ -57,12 +57,6 @@ void ReportNoMoves(BStarSearch& search) {
 
 }  // namespace
 
-int64_t SlotProbeNodes() {
-  int64_t total = 0;
-  for (const WorkerSlot& slot : workerSlots) total += slot.probeNodes;
-  return total;
-}
-
 void FollowPonderHit(BStarSearch& search) {
   const PonderHitSignal& ponderHit = search.signals.ponderHit;
   if (!search.pondering || !ponderHit.hit.load(std::memory_order_acquire)) return;
@@ -88,8 +82,8 @@ namespace {
 int StartRun(BStarSearch& search, const SearchRequest& request) {
   search.request = request;
   const SearchRequest& r = search.request;
-  search.nodesAtStart = SlotProbeNodes();
-  search.clock = searchClock ? searchClock : r.wallClock || slotManager.count.load() > 1 ? WallMs : CpuMs;
+  search.nodesAtStart = search.slots.ProbeNodes();
+  search.clock = searchClock ? searchClock : r.wallClock || search.slots.count.load() > 1 ? WallMs : CpuMs;
   search.startMs = intptr_t(search.clock());
   search.explorePhaseCap = EXPLORE_PHASE_CAP;
   search.bestLinePhaseCap = BEST_LINE_PHASE_CAP;
@@ -135,11 +129,11 @@ void ArmCutoff(const BStarSearch& search, bool untimed) {
   else SetProbeDeadline(search, search.startMs + search.limitMs + DeadlineGrace(search.limitMs));
   cutoff.stop.store(&search.signals.stop);
   cutoff.armed.store(true);
-  for (WorkerSlot& slot : workerSlots) slot.context.cutoff = &cutoff;
+  search.slots.SetCutoff(&cutoff);
 }
 
 void DisarmCutoff(const BStarSearch& search) {
-  for (WorkerSlot& slot : workerSlots) slot.context.cutoff = nullptr;
+  search.slots.SetCutoff(nullptr);
   search.signals.cutoff.armed.store(false);
   search.signals.cutoff.stop.store(nullptr);
 }
@@ -170,7 +164,7 @@ void TakeRoot(BStarSearch& search) {
 const BStarNode* SearchAndAnswer(BStarSearch& search, SearchResult& result) {
   const SearchRequest& r = search.request;
   RunBStar(search);
-  slotManager.Rest();
+  search.slots.Rest();
   const BStarNode* best = BestByReal(search.tree.root);
   std::strcpy(result.bestMove, MoveToText(best->Move));
   PrincipalLine(search.tree.root, result.line, PV_BUFFER);
@@ -207,7 +201,7 @@ SearchResult SearchRun(BStarSearch& search, SearchRequest request) {
   result.pess = best->Pess;
   result.expansions = search.expansions;
   result.bestFoundAt = search.bestFoundAt;
-  result.probeNodes = SlotProbeNodes() - search.nodesAtStart;
+  result.probeNodes = search.slots.ProbeNodes() - search.nodesAtStart;
   result.end = search.end;
   return result;
 }

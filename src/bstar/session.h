@@ -48,8 +48,8 @@ class EngineSession {
   // The node pool with the tree of the last search: every search of "go" and of the tools grows
   // its tree here (one search at a time). Its block is reserved by tree.Init().
   SearchTree tree;
-  // The worker slots: static storage, handed out here.
-  CSlotManager& slots = slotManager;
+  // The worker slots and their threads, on which every search of the session probes.
+  CSlotManager slots;
 
   // Fixes the probe depth for this and later searches.
   void SetFixedDepth(int depth);

@@ -9,10 +9,6 @@
 #include "base/io.h"
 #include "bstar/bstar.h"
 
-WorkerSlot workerSlots[WORKER_SLOTS];
-CSlotManager slotManager;
-void (*batchLog)(const BatchRecord& batch) = nullptr;
-
 namespace {
 
 // A thread out of work first watches its flag for SPIN_TIME, then for YIELD_TIME more, yielding
@@ -67,10 +63,12 @@ struct Request {
   bool realCut, optCut;  // "stop" or the deadline cut the probe short (or it never ran)
 };
 
+}  // namespace
+
 // The batch: its requests, its probes in the order in which they are handed out, and a cursor
 // holding the batch's number, its probe count and the next probe to take, so that a probe is
 // taken only by a thread that knows which batch it belongs to.
-struct Batch {
+struct SlotBatch {
   Request requests[MAX_MOVES];
   int queued = 0;  // caller's thread only
   BatchProbe probes[MAX_BATCH_PROBES];
@@ -83,15 +81,31 @@ struct Batch {
   alignas(64) std::atomic<int> done{0};         // probes finished; the caller waits on it
 };
 
-Batch batch;
+// The threads of the running workers (slots 1 to running); joined when the count changes and
+// when the slots end.
+struct SlotThreads {
+  pthread_t id[WORKER_SLOTS];
+  int running = 0;
+};
+
+// What a slot manager owns: the slots, their batch and the workers' threads.
+struct SlotStorage {
+  WorkerSlot slots[WORKER_SLOTS];
+  SlotBatch batch;
+  SlotThreads threads;
+};
+
+namespace {
 
 inline uint64_t Cursor(uint32_t number, int total, int next) {
   return uint64_t(number) << 32 | uint64_t(total) << 16 | uint64_t(next);
 }
 
+}  // namespace
+
 // Takes the next probe of batch `number` and gives the batch's probe count, or returns -1 when
 // the batch has no probe left (or has ended).
-int TakeProbe(uint32_t number, int& total) {
+int CSlotManager::TakeProbe(uint32_t number, int& total) {
   uint64_t c = batch.cursor.load(std::memory_order_acquire);
   for (;;) {
     const int next = int(c & 0xFFFF);
@@ -101,9 +115,11 @@ int TakeProbe(uint32_t number, int& total) {
   }
 }
 
+namespace {
+
 // Sets up a request for the node's probes. A node whose probe value is a mate takes it as its
-// optimistic value too, without a probe.
-void FillRequest(Request& r, BStarNode* node, bool wantOpt, int budget) {
+// optimistic value too, without a probe (unless the cut-off of the caller's context holds).
+void FillRequest(Request& r, BStarNode* node, bool wantOpt, int budget, const CPartida& caller) {
   r.node = node;
   r.budget = budget;
   r.wantReal = node->ProbeReal == INF;
@@ -115,7 +131,7 @@ void FillRequest(Request& r, BStarNode* node, bool wantOpt, int budget) {
   r.optCut = false;
   if (wantOpt && mate) {
     r.wantOpt = false;
-    if (!ProbesCut(workerSlots[0].context)) node->Opt = node->Real;
+    if (!ProbesCut(caller)) node->Opt = node->Real;
   }
 }
 
@@ -144,8 +160,6 @@ void RunProbe(WorkerSlot& slot, Request& r, bool optimistic) {
   }
 }
 
-void RunProbe(WorkerSlot& slot, const BatchProbe& p) { RunProbe(slot, batch.requests[p.request], p.optimistic); }
-
 // Writes what a request's probes found into its node: the work is the node's whatever came of
 // it, and the values are written only when every probe of the request was whole.
 void WriteResult(const Request& r) {
@@ -157,33 +171,37 @@ void WriteResult(const Request& r) {
   if (r.wantOpt) n->Opt = (real >= -MATE_BOUND && real <= MATE_BOUND) ? r.opt : real;
 }
 
+}  // namespace
+
+void CSlotManager::RunBatchProbe(WorkerSlot& slot, const BatchProbe& p) {
+  RunProbe(slot, batch.requests[p.request], p.optimistic);
+}
+
 // Takes and runs the probes of batch `number` until none is left (a worker told to quit takes
 // no more; the caller runs what it leaves).
-void RunProbes(WorkerSlot& slot, uint32_t number) {
+void CSlotManager::RunProbes(WorkerSlot& slot, uint32_t number) {
   int total = 0;
   for (int i = TakeProbe(number, total); i >= 0; i = TakeProbe(number, total)) {
-    RunProbe(slot, batch.probes[i]);
+    RunBatchProbe(slot, batch.probes[i]);
     if (batch.done.fetch_add(1, std::memory_order_acq_rel) + 1 == total) batch.done.notify_one();
     if (slot.quit.load(std::memory_order_relaxed) && &slot != &workerSlots[0]) break;
   }
 }
 
-// The threads of the running workers (slots 1 to running); joined when the count changes and
-// at exit.
-struct WorkerThreads {
-  pthread_t id[WORKER_SLOTS];
-  int running = 0;
+namespace {
 
-  void StopAll();
-  ~WorkerThreads() { StopAll(); }
-};
+// The start routine of a slot's worker thread.
+void* WorkerMain(void* arg) {
+  WorkerSlot& s = *static_cast<WorkerSlot*>(arg);
+  s.manager->WorkerLoop(s);
+  return nullptr;
+}
 
-WorkerThreads workerThreads;
+}  // namespace
 
 // The worker of one slot: waits for a batch, takes its probes until none is left, and waits
 // for the next one.
-void* WorkerMain(void* arg) {
-  WorkerSlot& s = *static_cast<WorkerSlot*>(arg);
+void CSlotManager::WorkerLoop(WorkerSlot& s) {
   uint32_t seen = batch.number.load(std::memory_order_acquire);
   s.alive.store(1, std::memory_order_release);
   // `quit` is raised before the number changes, so a worker that has seen a number also sees a
@@ -195,18 +213,20 @@ void* WorkerMain(void* arg) {
     RunProbes(s, seen);
   }
   s.alive.store(0, std::memory_order_release);
-  return nullptr;
 }
 
-void WorkerThreads::StopAll() {
+void CSlotManager::StopWorkers() {
+  const int running = workerThreads.running;
   for (int j = 1; j <= running; ++j) workerSlots[j].quit.store(1, std::memory_order_release);
   if (running) {
     batch.number.fetch_add(1, std::memory_order_acq_rel);
     batch.number.notify_all();
   }
-  for (int j = 1; j <= running; ++j) pthread_join(id[j], nullptr);
-  running = 0;
+  for (int j = 1; j <= running; ++j) pthread_join(workerThreads.id[j], nullptr);
+  workerThreads.running = 0;
 }
+
+namespace {
 
 // Start-up state of a slot: what a count of 1 leaves behind.
 void ResetSlot(WorkerSlot& s) {
@@ -219,8 +239,10 @@ void ResetSlot(WorkerSlot& s) {
 
 void SingleSlot(CSlotManager& m) { m.count.store(1); }
 
+}  // namespace
+
 // The probes of the queued requests, in the order in which they are handed out.
-int PlanProbes() {
+int CSlotManager::PlanProbes() {
   int n = 0;
   for (int i = 0; i < batch.queued; ++i) {
     const Request& r = batch.requests[i];
@@ -230,7 +252,7 @@ int PlanProbes() {
   return n;
 }
 
-void LogBatch(bool shared) {
+void CSlotManager::LogBatch(bool shared) {
   static BatchRecord record;
   record.probes = batch.total;
   record.shared = shared;
@@ -244,20 +266,38 @@ void LogBatch(bool shared) {
   batchLog(record);
 }
 
-}  // namespace
-
 WorkerSlot::WorkerSlot() : node(nullptr), wantOpt(0), budget(0), number(1), board{}, alive(0), index(0), quit(0) {
   InitBoard(board);
 }
 
 void YieldProcessor() { std::this_thread::yield(); }
 
+CSlotManager::CSlotManager()
+    : storage(std::make_unique<SlotStorage>()),
+      workerSlots(storage->slots),
+      batch(storage->batch),
+      workerThreads(storage->threads) {
+  for (int j = 0; j < WORKER_SLOTS; ++j) workerSlots[j].manager = this;
+}
+
+CSlotManager::~CSlotManager() { StopWorkers(); }
+
+void CSlotManager::SetCutoff(const ProbeCutoff* cutoff) {
+  for (int j = 0; j < WORKER_SLOTS; ++j) workerSlots[j].context.cutoff = cutoff;
+}
+
+int64_t CSlotManager::ProbeNodes() const {
+  int64_t total = 0;
+  for (int j = 0; j < WORKER_SLOTS; ++j) total += workerSlots[j].probeNodes;
+  return total;
+}
+
 void CSlotManager::SetWorkerCount(int n) {
   if (n < 1) n = 1;
   if (n > MAX_WORKER_COUNT) n = MAX_WORKER_COUNT;
   // The old workers end first; their slots go back to the start-up state.
   const int old = workerThreads.running + 1 > count.load() ? workerThreads.running + 1 : count.load();
-  workerThreads.StopAll();
+  StopWorkers();
   for (int j = 0; j < old; ++j) ResetSlot(workerSlots[j]);
   started.store(0, std::memory_order_release);
   if (n == 1) {
@@ -329,7 +369,7 @@ bool CSlotManager::NoneAlive() const {
 void CSlotManager::QuitAll() {
   const int n = count.load();
   for (int j = 0; j < n; ++j) workerSlots[j].quit.store(1, std::memory_order_release);
-  workerThreads.StopAll();
+  StopWorkers();
 }
 
 void CSlotManager::LeafBounds(BStarNode* node, bool wantOpt, int budget) {
@@ -337,7 +377,7 @@ void CSlotManager::LeafBounds(BStarNode* node, bool wantOpt, int budget) {
   const int n = count.load();
   if (n > 1 && !started.load(std::memory_order_acquire)) SetWorkerCount(n);
   if (batch.queued == MAX_MOVES) WaitAllIdle();
-  FillRequest(batch.requests[batch.queued++], node, wantOpt, budget);
+  FillRequest(batch.requests[batch.queued++], node, wantOpt, budget, workerSlots[0].context);
 }
 
 void CSlotManager::WaitAllIdle() {
@@ -357,7 +397,7 @@ void CSlotManager::WaitAllIdle() {
   const bool shared = total > 1 && count.load(std::memory_order_relaxed) > 1;
   if (shared) batch.number.notify_all();
   if (total > 0) {
-    RunProbe(own, batch.probes[0]);
+    RunBatchProbe(own, batch.probes[0]);
     batch.done.fetch_add(1, std::memory_order_acq_rel);
   }
   RunProbes(own, number);
@@ -370,7 +410,7 @@ void CSlotManager::WaitAllIdle() {
 
 void ComputeLeafBounds(WorkerSlot& slot, BStarNode* node, bool wantOpt, int budget) {
   Request r;
-  FillRequest(r, node, wantOpt, budget);
+  FillRequest(r, node, wantOpt, budget, slot.context);
   if (r.wantReal) RunProbe(slot, r, false);
   if (r.wantOpt) RunProbe(slot, r, true);
   WriteResult(r);

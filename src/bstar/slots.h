@@ -12,11 +12,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "board/board.h"
 #include "search/search.h"
 
 struct BStarNode;
+class CSlotManager;
 
 constexpr int WORKER_SLOTS = 256;
 // Slot j probes in sorter row j + 1, and the pool has rows 0 to 255.
@@ -35,12 +37,11 @@ struct alignas(64) WorkerSlot {
   std::atomic<u8> alive;  // set by the slot's worker thread while it runs
   int index;
   std::atomic<u8> quit;
-  int64_t probeNodes = 0;  // nodes of every probe the slot has run (written by the slot's thread)
+  int64_t probeNodes = 0;           // nodes of every probe the slot has run (written by the slot's thread)
+  CSlotManager* manager = nullptr;  // the slots this one belongs to
 
   WorkerSlot();
 };
-
-extern WorkerSlot workerSlots[WORKER_SLOTS];
 
 // One probe of a batch: the realistic or the optimistic probe of a queued request.
 struct BatchProbe {
@@ -50,8 +51,8 @@ struct BatchProbe {
 
 // What the efficiency benchmark learns of each batch with more than one slot: the probes in the
 // order in which they are handed out, with the nodes each took and the request each belongs
-// to, and whether the workers were called (a small batch runs on the caller alone). Set
-// `batchLog` to receive them (called on the caller's thread).
+// to, and whether the workers were called (a small batch runs on the caller alone). Set the
+// slot manager's `batchLog` to receive them (called on the caller's thread).
 struct BatchRecord {
   int probes;
   bool shared;
@@ -59,14 +60,31 @@ struct BatchRecord {
   int request[MAX_BATCH_PROBES];
   bool optimistic[MAX_BATCH_PROBES];
 };
-extern void (*batchLog)(const BatchRecord& batch);
 
-// The slots in use and their worker threads. Written by the command thread (the option),
-// read by the search thread; the count changes only while no search runs.
+struct SlotBatch;
+struct SlotThreads;
+struct SlotStorage;
+
+// The worker slots, the batch of probes they share and the slots in use with their worker
+// threads. The engine's session owns one; its searches reach it as BStarSearch::slots. Written
+// by the command thread (the option), read by the search thread; the count changes only while
+// no search runs. The destructor ends and joins the workers.
 class CSlotManager {
  public:
   std::atomic<u8> started{0};
   std::atomic<int> count{1};
+  void (*batchLog)(const BatchRecord& batch) = nullptr;
+
+  CSlotManager();
+  ~CSlotManager();
+  CSlotManager(const CSlotManager&) = delete;
+  CSlotManager& operator=(const CSlotManager&) = delete;
+
+  WorkerSlot& Slot(int j) { return workerSlots[j]; }
+  // Nodes of every probe the slots have run (read between expansions, with every slot idle).
+  int64_t ProbeNodes() const;
+  // Points every slot's probe context at the cut-off it obeys (null for none).
+  void SetCutoff(const ProbeCutoff* cutoff);
 
   // Stops the running workers, then sets the count (0 counts as 1, above 255 as 255) and,
   // for more than one slot, starts the N - 1 workers and waits until all are alive. When the
@@ -86,9 +104,22 @@ class CSlotManager {
   // Runs the queued probes on every slot, this thread being slot 0, and returns when all
   // nodes' values are written (at once with nothing queued).
   void WaitAllIdle();
-};
+  // The loop of a slot's worker thread.
+  void WorkerLoop(WorkerSlot& s);
 
-extern CSlotManager slotManager;
+ private:
+  std::unique_ptr<SlotStorage> storage;
+  WorkerSlot* const workerSlots;  // WORKER_SLOTS of them
+  SlotBatch& batch;
+  SlotThreads& workerThreads;
+
+  int TakeProbe(uint32_t number, int& total);
+  void RunBatchProbe(WorkerSlot& slot, const BatchProbe& p);
+  void RunProbes(WorkerSlot& slot, uint32_t number);
+  void StopWorkers();
+  int PlanProbes();
+  void LogBatch(bool shared);
+};
 
 // Optimistic value of the slot's position (White's view): the side to move passes and the
 // opponent is probed; in check a static estimate of the attack replaces the probe.

@@ -113,4 +113,4 @@ int TokenToInt(const char* token);
 bool TokenIs(const char* token, const char* word);
 
 // Program exit: ask the worker slots to quit and wait until none is alive.
-void ShutdownWorkers();
+void ShutdownWorkers(CSlotManager& slots);

@@ -103,11 +103,11 @@ void SearchThread::Launch(bool infinite, bool pondering, Args&&... args) {
       return;
     } catch (const std::system_error& e) {
       // The workers make room: half of them end, as often as needed.
-      const int threads = slotManager.count.load();
+      const int threads = session.slots.count.load();
       if (threads > 1) {
-        slotManager.SetWorkerCount(threads / 2);
+        session.slots.SetWorkerCount(threads / 2);
         Print("info string cannot start the search thread beside %d threads: %s; searching with %d\n", threads,
-              e.code().message().c_str(), slotManager.count.load());
+              e.code().message().c_str(), session.slots.count.load());
         continue;
       }
       busy.store(false, std::memory_order_release);

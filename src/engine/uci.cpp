@@ -138,7 +138,7 @@ void CUci::Loop() {
   }
 }
 
-void ShutdownWorkers() {
-  slotManager.QuitAll();
-  while (!slotManager.NoneAlive()) YieldProcessor();
+void ShutdownWorkers(CSlotManager& slots) {
+  slots.QuitAll();
+  while (!slots.NoneAlive()) YieldProcessor();
 }

@@ -34,6 +34,7 @@ class BStarTest : public ::testing::Test {
   // The settings and the game history that Run's requests take.
   EngineSession session;
   SearchTree& tree = session.tree;
+  CSlotManager& slots = session.slots;
 
   void SetUp() override {
     ASSERT_TRUE(tree.Init());

@@ -25,10 +25,10 @@ class CutoffTest : public BStarTest {
     BStarTest::SetUp();
     stop.Raise();
     cutoff.stop = &stop;
-    for (WorkerSlot& slot : workerSlots) slot.context.cutoff = &cutoff;
+    slots.SetCutoff(&cutoff);
   }
   void TearDown() override {
-    for (WorkerSlot& slot : workerSlots) slot.context.cutoff = nullptr;
+    slots.SetCutoff(nullptr);
     cutoff.armed = false;
     cutoff.stop = nullptr;
     cutoff.deadline = 0;
@@ -80,7 +80,7 @@ TEST_F(CutoffTest, CutProbeWritesNoBound) {
   node.ProbeReal = INF;
   node.Real = node.Opt = node.Pess = 12345;
   cutoff.armed = true;
-  ComputeLeafBounds(workerSlots[0], &node, true, 1000000);
+  ComputeLeafBounds(slots.Slot(0), &node, true, 1000000);
   EXPECT_EQ(node.ProbeReal, INF);
   EXPECT_EQ(node.Real, 12345);
   EXPECT_EQ(node.Opt, 12345);

@@ -294,7 +294,7 @@ TEST_F(SearchRunTest, ProbeNodesOfTheTreeAddUpToTheRunsProbes) {
   BStarSearch search(session);
   bstar_test::watched = &search;
   bstar_test::jumpAt = 60;
-  const int64_t before = workerSlots[0].probeNodes;
+  const int64_t before = slots.Slot(0).probeNodes;
   Run(search, START, 60000);
   bstar_test::watched = nullptr;
   EXPECT_GE(search.expansions, 60);
@@ -314,7 +314,7 @@ TEST_F(SearchRunTest, ProbeNodesOfTheTreeAddUpToTheRunsProbes) {
     for (const BStarNode* c = n->FirstChild; c; c = c->Next) stack.push_back(c);
   }
   EXPECT_GT(probed, 1000);
-  EXPECT_EQ(sum, workerSlots[0].probeNodes - before);
+  EXPECT_EQ(sum, slots.Slot(0).probeNodes - before);
 }
 
 using ReportTest = BStarTest;

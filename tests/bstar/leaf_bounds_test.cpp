@@ -8,6 +8,12 @@
 
 namespace {
 
+// Slot 0 of a set of slots of the tests' own: the slot a search thread probes on.
+WorkerSlot& TestSlot() {
+  static CSlotManager slots;
+  return slots.Slot(0);
+}
+
 BStarNode LeafFor(const char* fen) {
   BStarNode node{};
   std::strncpy(node.Fen, fen, sizeof node.Fen - 1);
@@ -18,7 +24,7 @@ BStarNode LeafFor(const char* fen) {
 
 // A probe of the position on slot 0's row with cleared killers, as LeafBounds runs it.
 int DirectProbe(const char* fen, int budget) {
-  auto c = ContextFor(fen, workerSlots[0].number);
+  auto c = ContextFor(fen, TestSlot().number);
   c->nodeLimit = budget;
   Probe(*c);
   return c->result;
@@ -26,13 +32,13 @@ int DirectProbe(const char* fen, int budget) {
 
 // Runs LeafBounds on slot 0 from cleared killers.
 void Bound(BStarNode& node, bool wantOpt, int budget) {
-  ClearRowKillers(workerSlots[0].number);
-  ComputeLeafBounds(workerSlots[0], &node, wantOpt, budget);
+  ClearRowKillers(TestSlot().number);
+  ComputeLeafBounds(TestSlot(), &node, wantOpt, budget);
 }
 
 int CheckBound(const char* fen) {
-  ReadFen(workerSlots[0].board, fen, 0);
-  return OptimisticBound(workerSlots[0]);
+  ReadFen(TestSlot().board, fen, 0);
+  return OptimisticBound(TestSlot());
 }
 
 // The attacker's static score (side not to move) of a position.
@@ -55,13 +61,13 @@ TEST(LeafBounds, RealisticValueIsTheProbeFromWhitesPointOfView) {
   EXPECT_EQ(node.Real, -probe);
   EXPECT_EQ(node.ProbeReal, -probe);
   EXPECT_EQ(node.Opt, INF);  // not asked for
-  EXPECT_EQ(workerSlots[0].context.sorterLevel, sorterPool[workerSlots[0].number].held);
+  EXPECT_EQ(TestSlot().context.sorterLevel, sorterPool[TestSlot().number].held);
 }
 
 TEST(LeafBounds, AProbedNodeIsNotProbedAgain) {
   BStarNode node = LeafFor(WAC2);
   node.ProbeReal = node.Real = 1234;
-  CPartida& context = workerSlots[0].context;
+  CPartida& context = TestSlot().context;
   context.nodes = -7;
   Bound(node, false, BUDGET);
   EXPECT_EQ(node.Real, 1234);
@@ -110,7 +116,7 @@ TEST(LeafBounds, OptimisticProbeLetsTheSideToMovePass) {
       EXPECT_EQ(node.Opt, k.opt);
     }
     // The slot's context is back on the node's side to move.
-    EXPECT_EQ(workerSlots[0].context.board.side, BlackToMove(k.node) ? BLACK : WHITE);
+    EXPECT_EQ(TestSlot().context.board.side, BlackToMove(k.node) ? BLACK : WHITE);
   }
 }
 

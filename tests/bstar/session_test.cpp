@@ -1,5 +1,6 @@
-// Sessions share no search state: a run grows its tree in its own session's pool and obeys only
-// its own session's stop, so one session's search leaves another's tree and signals alone.
+// Sessions share no search state: a run grows its tree in its own session's pool, probes on its
+// own session's slots and obeys only its own session's stop, so one session's search leaves
+// another's tree, slots and signals alone.
 #include "bstar_fixture.h"
 
 namespace {
@@ -27,7 +28,7 @@ class SessionTest : public BStarTest {
   }
 };
 
-TEST_F(SessionTest, ARunUsesOnlyItsOwnSessionsTreeAndStop) {
+TEST_F(SessionTest, ARunUsesOnlyItsOwnSessionsTreeSlotsAndStop) {
   searchClock = FakeClock;
   ASSERT_TRUE(other.tree.Init());
   other.signals.stop.Raise();  // another session's stop does not end this session's run
@@ -36,9 +37,11 @@ TEST_F(SessionTest, ARunUsesOnlyItsOwnSessionsTreeAndStop) {
   ASSERT_NE(tree.root, nullptr);
   EXPECT_EQ(other.tree.root, nullptr);
   EXPECT_EQ(other.tree.freeCount, other.tree.size);
+  EXPECT_EQ(other.slots.ProbeNodes(), 0);
+  EXPECT_EQ(slots.ProbeNodes(), first.probeNodes);
   EXPECT_FALSE(session.signals.cutoff.armed.load());
   EXPECT_EQ(session.signals.cutoff.stop.load(), nullptr);
-  EXPECT_EQ(workerSlots[0].context.cutoff, nullptr);
+  EXPECT_EQ(slots.Slot(0).context.cutoff, nullptr);
 
   // The other session searches in its own pool, stopped by its own stop; this session's tree
   // stays whole.

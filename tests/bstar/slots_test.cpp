@@ -83,64 +83,65 @@ const char* const kPositions[] = {
 // Every test leaves the engine with one slot, as it starts.
 class SlotsTest : public ::testing::Test {
  protected:
+  CSlotManager slots;
   int baseThreads = 0;
   void SetUp() override {
-    slotManager.SetWorkerCount(1);
+    slots.SetWorkerCount(1);
     std::thread([] {}).join();  // a sanitizer's helper thread starts with the first thread
     baseThreads = StableThreadCount();
   }
   void TearDown() override {
-    slotManager.SetWorkerCount(1);
+    slots.SetWorkerCount(1);
     EXPECT_EQ(ThreadCountSettled(baseThreads), baseThreads);
   }
 };
 
 TEST_F(SlotsTest, SetWorkerCountStartsNumberedWorkersAndSwitchingCountsLeavesNoStrayThread) {
-  slotManager.SetWorkerCount(3);
+  slots.SetWorkerCount(3);
   // Returns only once every worker runs; slot 0 is the caller's and has no thread of its own.
-  EXPECT_EQ(slotManager.count.load(), 3);
-  EXPECT_EQ(slotManager.started.load(), 1);
+  EXPECT_EQ(slots.count.load(), 3);
+  EXPECT_EQ(slots.started.load(), 1);
   for (int j = 0; j < 3; ++j) {
-    EXPECT_EQ(workerSlots[j].number, j + 1);
-    EXPECT_EQ(workerSlots[j].index, j);
-    EXPECT_EQ(workerSlots[j].alive.load(), j == 0 ? 0 : 1);
+    EXPECT_EQ(slots.Slot(j).number, j + 1);
+    EXPECT_EQ(slots.Slot(j).index, j);
+    EXPECT_EQ(slots.Slot(j).alive.load(), j == 0 ? 0 : 1);
   }
-  EXPECT_TRUE(slotManager.AllAlive());
-  EXPECT_TRUE(slotManager.AllIdle());
+  EXPECT_TRUE(slots.AllAlive());
+  EXPECT_TRUE(slots.AllIdle());
   EXPECT_EQ(ThreadCountSettled(baseThreads + 2), baseThreads + 2);
 
-  slotManager.SetWorkerCount(2);
+  slots.SetWorkerCount(2);
   EXPECT_EQ(ThreadCountSettled(baseThreads + 1), baseThreads + 1);
-  EXPECT_EQ(workerSlots[1].number, 2);
-  EXPECT_EQ(workerSlots[2].alive.load(), 0);  // the dropped slot is back to its start-up state
-  EXPECT_EQ(workerSlots[2].number, 1);
+  EXPECT_EQ(slots.Slot(1).number, 2);
+  EXPECT_EQ(slots.Slot(2).alive.load(), 0);  // the dropped slot is back to its start-up state
+  EXPECT_EQ(slots.Slot(2).number, 1);
 
   // One slot: no worker, slot 0 still probing in sorter row 1 (row 0 is the tree's).
-  slotManager.SetWorkerCount(1);
+  slots.SetWorkerCount(1);
   EXPECT_EQ(ThreadCountSettled(baseThreads), baseThreads);
-  EXPECT_EQ(workerSlots[0].number, 1);
-  EXPECT_EQ(workerSlots[1].alive.load(), 0);
-  EXPECT_EQ(slotManager.started.load(), 0);
+  EXPECT_EQ(slots.Slot(0).number, 1);
+  EXPECT_EQ(slots.Slot(1).alive.load(), 0);
+  EXPECT_EQ(slots.started.load(), 0);
 }
 
 TEST_F(SlotsTest, CountsOutsideTheSorterRowsAreClamped) {
   // The option announces 0 to 256; slot j probes in sorter row j + 1, so 255 is the last count.
   const struct { int asked, used; } cases[] = {{0, 1}, {-5, 1}, {255, 255}, {256, 255}, {300, 255}};
   for (const auto& c : cases) {
-    slotManager.SetWorkerCount(c.asked);
-    EXPECT_EQ(slotManager.count.load(), c.used) << c.asked;
+    slots.SetWorkerCount(c.asked);
+    EXPECT_EQ(slots.count.load(), c.used) << c.asked;
     const int want = baseThreads + c.used - 1;
     EXPECT_EQ(ThreadCountSettled(want), want) << c.asked;
-    EXPECT_TRUE(slotManager.AllAlive()) << c.asked;
+    EXPECT_TRUE(slots.AllAlive()) << c.asked;
   }
 }
 
 TEST_F(SlotsTest, QuitAllAndTheExitWaitEndEveryWorker) {
-  slotManager.SetWorkerCount(4);
+  slots.SetWorkerCount(4);
   ASSERT_EQ(ThreadCountSettled(baseThreads + 3), baseThreads + 3);
-  ShutdownWorkers();
-  EXPECT_TRUE(slotManager.NoneAlive());
-  for (int j = 0; j < 4; ++j) EXPECT_EQ(workerSlots[j].quit.load(), 1);
+  ShutdownWorkers(slots);
+  EXPECT_TRUE(slots.NoneAlive());
+  for (int j = 0; j < 4; ++j) EXPECT_EQ(slots.Slot(j).quit.load(), 1);
   EXPECT_EQ(ThreadCountSettled(baseThreads), baseThreads);
 }
 
@@ -165,41 +166,41 @@ TEST_F(SlotsTest, ABatchGivesTheSameBoundsAtEverySlotCount) {
   auto mate = [](int v) { return v > MATE_BOUND || v < -MATE_BOUND; };
   for (BStarNode& n : want) {
     // The optimistic probe runs unless the node was a mate already when it was queued.
-    const int64_t before = workerSlots[0].probeNodes;
+    const int64_t before = slots.Slot(0).probeNodes;
     const bool optimistic = n.ProbeReal == INF || !mate(n.Real);
-    if (n.ProbeReal == INF) n.Real = n.ProbeReal = RealisticProbe(workerSlots[0], &n, budget);
-    const int opt = optimistic ? OptimisticProbe(workerSlots[0], &n, budget) : 0;
+    if (n.ProbeReal == INF) n.Real = n.ProbeReal = RealisticProbe(slots.Slot(0), &n, budget);
+    const int opt = optimistic ? OptimisticProbe(slots.Slot(0), &n, budget) : 0;
     n.Opt = mate(n.Real) ? n.Real : opt;
-    n.ProbeNodes = workerSlots[0].probeNodes - before;
+    n.ProbeNodes = slots.Slot(0).probeNodes - before;
   }
-  for (int slots : {1, 2, 3, 7}) {
-    slotManager.SetWorkerCount(slots);
-    const int64_t callerNodes = workerSlots[0].probeNodes;
+  for (int count : {1, 2, 3, 7}) {
+    slots.SetWorkerCount(count);
+    const int64_t callerNodes = slots.Slot(0).probeNodes;
     std::vector<BStarNode> got = BatchNodes();
-    for (BStarNode& n : got) slotManager.LeafBounds(&n, true, budget);
-    EXPECT_FALSE(slotManager.AllIdle());
-    slotManager.WaitAllIdle();
-    EXPECT_TRUE(slotManager.AllIdle());
+    for (BStarNode& n : got) slots.LeafBounds(&n, true, budget);
+    EXPECT_FALSE(slots.AllIdle());
+    slots.WaitAllIdle();
+    EXPECT_TRUE(slots.AllIdle());
     // The caller takes probes of the batch too.
-    EXPECT_GT(workerSlots[0].probeNodes, callerNodes) << slots;
+    EXPECT_GT(slots.Slot(0).probeNodes, callerNodes) << count;
     for (size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].Real, want[i].Real) << slots << " slots, node " << i;
-      EXPECT_EQ(got[i].ProbeReal, want[i].ProbeReal) << slots << " slots, node " << i;
-      EXPECT_EQ(got[i].Opt, want[i].Opt) << slots << " slots, node " << i;
-      EXPECT_EQ(got[i].ProbeNodes, want[i].ProbeNodes) << slots << " slots, node " << i;
-      EXPECT_EQ(got[i].ProbeNodes > 0, i + 1 < got.size()) << slots << " slots, node " << i;
+      EXPECT_EQ(got[i].Real, want[i].Real) << count << " slots, node " << i;
+      EXPECT_EQ(got[i].ProbeReal, want[i].ProbeReal) << count << " slots, node " << i;
+      EXPECT_EQ(got[i].Opt, want[i].Opt) << count << " slots, node " << i;
+      EXPECT_EQ(got[i].ProbeNodes, want[i].ProbeNodes) << count << " slots, node " << i;
+      EXPECT_EQ(got[i].ProbeNodes > 0, i + 1 < got.size()) << count << " slots, node " << i;
     }
   }
 }
 
 TEST_F(SlotsTest, NoRequestIsLostWhenMoreAreQueuedThanABatchHolds) {
   // Quick probes in batches that fill up and start while more requests come.
-  slotManager.SetWorkerCount(4);
+  slots.SetWorkerCount(4);
   BStarNode one = LeafFor(kPositions[0]);
-  const int want = RealisticProbe(workerSlots[0], &one, 40);
+  const int want = RealisticProbe(slots.Slot(0), &one, 40);
   std::vector<BStarNode> nodes(3 * MAX_MOVES + 7, LeafFor(kPositions[0]));
-  for (BStarNode& n : nodes) slotManager.LeafBounds(&n, false, 40);
-  slotManager.WaitAllIdle();
+  for (BStarNode& n : nodes) slots.LeafBounds(&n, false, 40);
+  slots.WaitAllIdle();
   int done = 0;
   for (const BStarNode& n : nodes) done += n.ProbeReal == want && n.Real == want;
   EXPECT_EQ(done, int(nodes.size()));
@@ -209,7 +210,7 @@ TEST_F(SlotsTest, NoRequestIsLostWhenMoreAreQueuedThanABatchHolds) {
 class SlotsSearchTest : public bstar_test::BStarTest {
  protected:
   void TearDown() override {
-    slotManager.SetWorkerCount(1);
+    slots.SetWorkerCount(1);
     bstar_test::BStarTest::TearDown();
   }
 
@@ -231,7 +232,7 @@ TEST_F(SlotsSearchTest, EverySlotCountEndsOnALegalMoveAndOneSlotIsUnchanged) {
   std::vector<std::vector<std::string>> before, twoSlots;
   for (const char* fen : kPositions) before.push_back(FixedRun(fen, 30));
   for (int n : {2, 4, 1}) {
-    slotManager.SetWorkerCount(n);
+    slots.SetWorkerCount(n);
     for (size_t i = 0; i < std::size(kPositions); ++i) {
       const std::vector<std::string> lines = FixedRun(kPositions[i], 30);
       ASSERT_FALSE(lines.empty());
@@ -260,7 +261,7 @@ TEST_F(SlotsSearchTest, ARunMeasuresTheWallClockWhenItAnswersAClockOrWorkersRun)
     int64_t (*clock)();
   } cases[] = {{1, false, CpuMs}, {1, true, WallMs}, {2, false, WallMs}, {2, true, WallMs}};
   for (const auto& c : cases) {
-    slotManager.SetWorkerCount(c.slots);
+    slots.SetWorkerCount(c.slots);
     if (tree.root) tree.FreeSubtree(tree.root);
     tree.root = nullptr;
     auto search = std::make_unique<BStarSearch>(session);

@@ -84,8 +84,9 @@ def test_engine_without_memory_for_its_pool_says_so(binary):
     if sanitized(binary):  # their shadow memory needs more address space than the limit gives
         print("     skipped: a sanitizer build")
         return
-    # Address space for the program and its sorters but not its pool, and for neither.
-    for kb, message in ((120000, "cannot reserve the 140 MB node pool"), (40000, "MB of move sorters")):
+    # Address space for the program and its sorters but not its pool, and for neither (the
+    # sorters alone take more than the smaller figure on every build).
+    for kb, message in ((120000, "cannot reserve the 140 MB node pool"), (30000, "MB of move sorters")):
         p = subprocess.run([binary], input="uci\nquit\n", capture_output=True, text=True, timeout=30,
                            preexec_fn=limited(kb))
         assert p.returncode == 1, (kb, p.returncode, p.stderr)
