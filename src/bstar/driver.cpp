@@ -368,115 +368,116 @@ bool PhaseGoesOn(BStarSearch& search, int cap, int pastLimit) {
   return false;
 }
 
-}  // namespace
-
-void RunBStar(BStarSearch& search) {
+// The driver's phases and what a run carries from one turn of the loop to the next.
+enum class Phase { Explore, BestLineEntry, BestLine, Ended };
+struct DriverState {
   BStarNode* prevBest = nullptr;
   int stationaryExpansions = -1;
   int64_t stationaryProbes = -1;
+};
+
+// One turn of exploration; returns the phase of the next turn.
+Phase ExploreTurn(BStarSearch& search, DriverState& d) {
+  // Exploration: note the best root child; a mate at the root ends the run, and so does a
+  // node limit that the last expansion (the root's, or one that led back here) reached.
+  NoteBest(search, d.prevBest);
+  BStarNode* b = search.best;
+  const bool rootMate = search.tree.root->Real > MATE_BOUND || search.tree.root->Real < -MATE_BOUND;
+  if (rootMate || NodeLimitReached(search)) {
+    EndRun(search, rootMate ? SearchEnd::RootMate : SearchEnd::NodeLimit);
+    return Phase::Ended;
+  }
+  // The target between the best Real and the runner-up's Opt.
+  const BStarNode* runnerUp = RunnerUp(search, b);
+  const int o = runnerUp ? runnerUp->Opt : 0;
+  search.target = (o + b->Real) / 2;
+  // Probabilities of reaching the target, and the leaf that the descent from the heaviest
+  // root child ends on.
+  RootChildrenProbability(search);
+  const SlotPrb prb = Now(search);
+  CombineChildren(search, search.tree.root, prb);
+  BStarNode* r = HeaviestChild(search.tree.root, 0.0, prb);
+  BStarNode* e = r ? DescendBy(r, true, prb) : nullptr;
+  // Give up when no other root move is likely enough to overtake, or nothing is left to
+  // expand there.
+  double p = 0.0;
+  for (BStarNode* ch = search.tree.root->FirstChild; ch; ch = ch->Next)
+    if (ch != b && prb(ch) > p) p = prb(ch);
+  if (!e || search.threshold > p || e->Children != 0) return Phase::BestLineEntry;
+  if (ExpandAndCheck(search, e, false) == Expanded::EndsRun) return Phase::Ended;
+  // Hand over to the best-line phase with the reserve left; go on exploring until the
+  // phase cap, then the run ends at the time limit, else the best line gets its turn.
+  if (ElapsedMs(search) >= search.limitMs - Reserve(search)) return Phase::BestLineEntry;
+  if (PhaseGoesOn(search, search.explorePhaseCap, 0)) return Phase::Explore;
+  if (EndsAtLimit(search)) return Phase::Ended;
+  return Phase::BestLineEntry;
+}
+
+Phase EnterBestLine(BStarSearch& search) {
+  // Entering the best-line phase: the target one point past the runner-up's Real, against
+  // the root side, and the Opt values that exploration left unset filled in, unless the
+  // time is up.
+  search.target = BestLineTarget(search);
+  if (EndsAtLimit(search)) return Phase::Ended;
+  RefillPending(search);
+  if (EndsAtLimit(search)) return Phase::Ended;
+  search.phaseExpansions = 0;
+  return Phase::BestLine;
+}
+
+// One turn of the best-line phase.
+Phase BestLineTurn(BStarSearch& search, DriverState& d) {
+  // Best line: note the best root child, then the probabilities of the root's children
+  // (the root's own is their product).
+  NoteBest(search, d.prevBest);
+  BStarNode* b = search.best;
+  search.target = BestLineTarget(search);
+  RootChildrenProbability(search);
+  const SlotPrb prb = Now(search);
+  double product = 1.0;
+  for (BStarNode* ch = search.tree.root->FirstChild; ch; ch = ch->Next) product *= prb(ch);
+  prb(search.tree.root) = product;
+  // Down the best line.
+  BStarNode* g = b;
+  while (g->FirstChild) {
+    BStarNode* next = g->Side == search.rootSide ? HeaviestChild(g, -1.0, prb) : BestByReal(g);
+    if (!next) break;
+    g = next;
+  }
+  // A best line ending in a draw. When it ends here again and nothing was expanded or probed
+  // since the last time, the tree is stationary: every further cycle would repeat this one
+  // until the time limit, so the run ends now with the answer it would give then.
+  if (g->Real == 0 && g->Opt == 0) {
+    if (search.expansions == d.stationaryExpansions && search.refillProbes == d.stationaryProbes) {
+      EndRun(search, SearchEnd::Stationary);
+      return Phase::Ended;
+    }
+    d.stationaryExpansions = search.expansions;
+    d.stationaryProbes = search.refillProbes;
+    return Phase::Explore;
+  }
+  // Expand the end of the best line; a repetition there that scores a draw sends the run
+  // back to exploration. The phase goes on until its cap (after the time limit, a few more
+  // expansions at most); then the run ends at the time limit, else exploration resumes.
+  const Expanded step = ExpandAndCheck(search, g, true);
+  if (step == Expanded::EndsRun) return Phase::Ended;
+  if (step == Expanded::Drawn) return Phase::Explore;
+  if (PhaseGoesOn(search, search.bestLinePhaseCap, BEST_LINE_PAST_LIMIT)) return Phase::BestLine;
+  if (EndsAtLimit(search)) return Phase::Ended;
+  return Phase::Explore;
+}
+
+}  // namespace
+
+void RunBStar(BStarSearch& search) {
+  DriverState d;
   search.rootSide = search.tree.root->Side;
   StartProbabilities(search);  // the tree's Prb values belong to another run, or to none
-
-  enum { EXPLORE, BEST_LINE_ENTRY, BEST_LINE } phase = EXPLORE;
-  for (;;) {
+  Phase phase = Phase::Explore;
+  while (phase != Phase::Ended) {
     FollowPonderHit(search);
-    if (phase == EXPLORE) {
-      // Exploration: note the best root child; a mate at the root ends the run, and so does a
-      // node limit that the last expansion (the root's, or one that led back here) reached.
-      NoteBest(search, prevBest);
-      BStarNode* b = search.best;
-      const bool rootMate = search.tree.root->Real > MATE_BOUND || search.tree.root->Real < -MATE_BOUND;
-      if (rootMate || NodeLimitReached(search)) {
-        EndRun(search, rootMate ? SearchEnd::RootMate : SearchEnd::NodeLimit);
-        return;
-      }
-      // The target between the best Real and the runner-up's Opt.
-      const BStarNode* runnerUp = RunnerUp(search, b);
-      const int o = runnerUp ? runnerUp->Opt : 0;
-      search.target = (o + b->Real) / 2;
-      // Probabilities of reaching the target, and the leaf that the descent from the heaviest
-      // root child ends on.
-      RootChildrenProbability(search);
-      const SlotPrb prb = Now(search);
-      CombineChildren(search, search.tree.root, prb);
-      BStarNode* r = HeaviestChild(search.tree.root, 0.0, prb);
-      BStarNode* e = r ? DescendBy(r, true, prb) : nullptr;
-      // Give up when no other root move is likely enough to overtake, or nothing is left to
-      // expand there.
-      double p = 0.0;
-      for (BStarNode* ch = search.tree.root->FirstChild; ch; ch = ch->Next)
-        if (ch != b && prb(ch) > p) p = prb(ch);
-      if (!e || search.threshold > p || e->Children != 0) {
-        phase = BEST_LINE_ENTRY;
-        continue;
-      }
-      if (ExpandAndCheck(search, e, false) == Expanded::EndsRun) return;
-      // Hand over to the best-line phase with the reserve left; go on exploring until the
-      // phase cap, then the run ends at the time limit, else the best line gets its turn.
-      if (ElapsedMs(search) >= search.limitMs - Reserve(search)) {
-        phase = BEST_LINE_ENTRY;
-        continue;
-      }
-      if (PhaseGoesOn(search, search.explorePhaseCap, 0)) continue;
-      if (EndsAtLimit(search)) return;
-      phase = BEST_LINE_ENTRY;
-      continue;
-    }
-
-    if (phase == BEST_LINE_ENTRY) {
-      // Entering the best-line phase: the target one point past the runner-up's Real, against
-      // the root side, and the Opt values that exploration left unset filled in, unless the
-      // time is up.
-      search.target = BestLineTarget(search);
-      if (EndsAtLimit(search)) return;
-      RefillPending(search);
-      if (EndsAtLimit(search)) return;
-      search.phaseExpansions = 0;
-      phase = BEST_LINE;
-      continue;
-    }
-
-    // Best line: note the best root child, then the probabilities of the root's children
-    // (the root's own is their product).
-    NoteBest(search, prevBest);
-    BStarNode* b = search.best;
-    search.target = BestLineTarget(search);
-    RootChildrenProbability(search);
-    const SlotPrb prb = Now(search);
-    double product = 1.0;
-    for (BStarNode* ch = search.tree.root->FirstChild; ch; ch = ch->Next) product *= prb(ch);
-    prb(search.tree.root) = product;
-    // Down the best line.
-    BStarNode* g = b;
-    while (g->FirstChild) {
-      BStarNode* next = g->Side == search.rootSide ? HeaviestChild(g, -1.0, prb) : BestByReal(g);
-      if (!next) break;
-      g = next;
-    }
-    // A best line ending in a draw. When it ends here again and nothing was expanded or probed
-    // since the last time, the tree is stationary: every further cycle would repeat this one
-    // until the time limit, so the run ends now with the answer it would give then.
-    if (g->Real == 0 && g->Opt == 0) {
-      if (search.expansions == stationaryExpansions && search.refillProbes == stationaryProbes) {
-        EndRun(search, SearchEnd::Stationary);
-        return;
-      }
-      stationaryExpansions = search.expansions;
-      stationaryProbes = search.refillProbes;
-      phase = EXPLORE;
-      continue;
-    }
-    // Expand the end of the best line; a repetition there that scores a draw sends the run
-    // back to exploration. The phase goes on until its cap (after the time limit, a few more
-    // expansions at most); then the run ends at the time limit, else exploration resumes.
-    const Expanded step = ExpandAndCheck(search, g, true);
-    if (step == Expanded::EndsRun) return;
-    if (step == Expanded::Drawn) {
-      phase = EXPLORE;
-      continue;
-    }
-    if (PhaseGoesOn(search, search.bestLinePhaseCap, BEST_LINE_PAST_LIMIT)) continue;
-    if (EndsAtLimit(search)) return;
-    phase = EXPLORE;
+    if (phase == Phase::Explore) phase = ExploreTurn(search, d);
+    else if (phase == Phase::BestLineEntry) phase = EnterBestLine(search);
+    else phase = BestLineTurn(search, d);
   }
 }
