@@ -85,7 +85,7 @@ void ResetEngine() {
   EngineSession& session = uci->session;
   session.creditNps = 50;
   session.ClearFixedDepth();
-  session.toolBudgetMs = EngineSession().toolBudgetMs;
+  session.toolBudgetMs = EngineSession::START_TOOL_BUDGET_MS;
   session.signals.stop.Clear();
   SearchTree& tree = session.tree;
   if (tree.root) {

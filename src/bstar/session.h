@@ -35,7 +35,8 @@ class EngineSession {
   int probeDepth = START_PROBE_DEPTH;
   bool fixedProbeDepth = false;
   // The time budget of "debug bstar": that of the last "go" or suite run, 500000 ms before any.
-  int toolBudgetMs = 500000;
+  static constexpr int START_TOOL_BUDGET_MS = 500000;
+  int toolBudgetMs = START_TOOL_BUDGET_MS;
   // What the commands tell the running search ("stop", "quit" during a tool, "ponderhit"): the
   // searches of "go" and of the tools obey these.
   SearchSignals signals;
