@@ -19,21 +19,12 @@ usage: bench/deadline_overshoot.py [--engine PATH] [--threads 1,4,16] [--trials 
 """
 import argparse
 import os
-import queue
 import random
 import statistics
 import subprocess
-import threading
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def positions():
-    fens = ["rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"]
-    with open(os.path.join(HERE, "..", "tests", "data", "wac.epd")) as f:
-        fens += [" ".join(line.split()[:4]) for line in f if line.strip()][::7]
-    return fens
+from timed_engine import HERE, Engine, positions
 
 
 def clock_budget(clock, increment, movestogo=30, reserve=300):
@@ -43,40 +34,6 @@ def clock_budget(clock, increment, movestogo=30, reserve=300):
     return max(int(min(w, a)), 1)
 
 
-class Engine:
-    def __init__(self, command, threads):
-        self.p = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
-        self.lines = queue.Queue()
-        threading.Thread(target=self._read, daemon=True).start()
-        self.send("setoption name Threads value %d" % threads)
-        self.send("isready")
-        self.until("readyok")
-
-    def _read(self):
-        for line in self.p.stdout:
-            self.lines.put((time.monotonic(), line.rstrip("\n")))
-        self.lines.put((time.monotonic(), None))
-
-    def send(self, text):
-        self.p.stdin.write(text + "\n")
-        self.p.stdin.flush()
-
-    def until(self, prefix, timeout=120):
-        last_info = None
-        while True:
-            at, line = self.lines.get(timeout=timeout)
-            if line is None:
-                raise RuntimeError("engine ended")
-            if line.startswith("info depth"):
-                last_info = line
-            if line.startswith(prefix):
-                return at, line, last_info
-
-    def close(self):
-        self.send("quit")
-        self.p.wait(timeout=30)
-
-
 def info_time(line):
     words = (line or "").split()
     return int(words[words.index("time") + 1]) if "time" in words else -1
@@ -84,7 +41,7 @@ def info_time(line):
 
 def run(command, threads, args, rng):
     engine = Engine(command, threads)
-    fens = positions()
+    fens = positions(7)
     results = []
     for i in range(args.trials):
         fen = fens[rng.randrange(len(fens))]

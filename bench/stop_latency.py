@@ -12,57 +12,16 @@ usage: bench/stop_latency.py [--engine PATH] [--trials N] [--max-wait S] [--thre
 """
 import argparse
 import os
-import queue
 import random
 import statistics
-import subprocess
-import threading
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def positions():
-    fens = ["rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"]
-    with open(os.path.join(HERE, "..", "tests", "data", "wac.epd")) as f:
-        fens += [" ".join(line.split()[:4]) for line in f if line.strip()][::15]
-    return fens
-
-
-class Engine:
-    def __init__(self, binary, threads):
-        self.p = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
-        self.lines = queue.Queue()
-        threading.Thread(target=self._read, daemon=True).start()
-        self.send("setoption name Threads value %d" % threads)
-        self.send("isready")
-        self.until("readyok")
-
-    def _read(self):
-        for line in self.p.stdout:
-            self.lines.put((time.monotonic(), line.rstrip("\n")))
-        self.lines.put((time.monotonic(), None))
-
-    def send(self, text):
-        self.p.stdin.write(text + "\n")
-        self.p.stdin.flush()
-
-    def until(self, prefix, timeout=120):
-        while True:
-            at, line = self.lines.get(timeout=timeout)
-            if line is None:
-                raise RuntimeError("engine ended")
-            if line.startswith(prefix):
-                return at, line
-
-    def close(self):
-        self.send("quit")
-        self.p.wait(timeout=10)
+from timed_engine import HERE, Engine, positions
 
 
 def run(binary, threads, trials, max_wait, rng):
-    engine = Engine(binary, threads)
-    fens = positions()
+    engine = Engine([binary], threads)
+    fens = positions(15)
     results = []
     for i in range(trials):
         fen = fens[i % len(fens)]
@@ -74,10 +33,10 @@ def run(binary, threads, trials, max_wait, rng):
         # what the machine and this script add on their own.
         asked = time.monotonic()
         engine.send("isready")
-        ready, _ = engine.until("readyok")
+        ready, _, _ = engine.until("readyok")
         sent = time.monotonic()
         engine.send("stop")
-        at, line = engine.until("bestmove ")
+        at, line, _ = engine.until("bestmove ")
         results.append(((at - sent) * 1000.0, wait, fen, line, (ready - asked) * 1000.0))
     engine.close()
     return results

@@ -316,13 +316,18 @@ namespace {
 // Every pseudo-legal move of the position in check (made and taken back on `b`) that is legal
 // and moves another piece than the king, en passant aside, must land on an evasion square;
 // counts the moves that the squares rule out.
-void ExpectEvasionsKeepTheLegalMoves(CDiagrama& b, const std::string& where, long& ruledOut) {
-  const u64 evasions = EvasionSquares(b);
-  CSort s;
+// Every pseudo-legal move of b, captures then quiets, in s.
+void GenerateAll(CDiagrama& b, CSort& s) {
   s.ClearKillers();
   s.Setup(b, 0);
   s.count = GenerateCaptures(s);
   GenerateQuiets(s);
+}
+
+void ExpectEvasionsKeepTheLegalMoves(CDiagrama& b, const std::string& where, long& ruledOut) {
+  const u64 evasions = EvasionSquares(b);
+  CSort s;
+  GenerateAll(b, s);
   for (int i = 0; i < s.count; ++i) {
     const CJugada m = s.moves[i];
     if (m.Kind() == KING || m.EnPassant() || (evasions & squareBit[m.To()])) continue;
@@ -355,10 +360,7 @@ TEST(Generate, EvasionSquaresOfAPositionInCheck) {
   for (const auto& pc : test_positions::PerftSuite()) {
     CDiagrama b = Board(pc.fen);
     CSort s1;
-    s1.ClearKillers();
-    s1.Setup(b, 0);
-    s1.count = GenerateCaptures(s1);
-    GenerateQuiets(s1);
+    GenerateAll(b, s1);
     for (int i = 0; i < s1.count; ++i) {
       const CJugada m1 = s1.moves[i];
       if (!MoveIsLegal(b, m1)) continue;
@@ -366,10 +368,7 @@ TEST(Generate, EvasionSquaresOfAPositionInCheck) {
       MakeMove(b, m1);
       if (InCheck(b)) ExpectEvasionsKeepTheLegalMoves(b, pc.fen + " " + MoveToText(m1), ruledOut);
       CSort s2;
-      s2.ClearKillers();
-      s2.Setup(b, 0);
-      s2.count = GenerateCaptures(s2);
-      GenerateQuiets(s2);
+      GenerateAll(b, s2);
       for (int j = 0; j < s2.count; ++j) {
         const CJugada m2 = s2.moves[j];
         if (!MoveIsLegal(b, m2)) continue;
