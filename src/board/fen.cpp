@@ -64,9 +64,10 @@ void ReadFen(CDiagrama& b, const char* text, int mirror) {
     const char c = *p;
     if (c >= '1' && c <= '8') {
       sq += c - '0';
+      if (sq > 64) sq = 64;
     } else if (c == '/') {
       sq -= 9;
-      if (sq >= 0) sq &= ~7;
+      sq = sq >= 0 ? sq & ~7 : 0;
     } else if (const int kind = KindOfLetter(c)) {
       int colour = (c >= 'a') ? BLACK : WHITE;
       int at = sq;
@@ -80,10 +81,8 @@ void ReadFen(CDiagrama& b, const char* text, int mirror) {
         PutPiece(b, kind, colour, at);
         if (kind == KING) b.kingSquare[colour] = at;
       }
-      ++sq;
+      if (sq < 64) ++sq;
     }
-    if (sq < 0) sq = 0;
-    if (sq > 64) sq = 64;
   }
   if (!*p) return;
   // Side to move, the character after the space.
@@ -116,16 +115,18 @@ void ReadFen(CDiagrama& b, const char* text, int mirror) {
 
 void WriteFen(const CDiagrama& b, char* out) {
   static const char letters[2][7] = {{' ', 'P', 'N', 'B', 'R', 'Q', 'K'}, {' ', 'p', 'n', 'b', 'r', 'q', 'k'}};
+  // The letter on every square, from the piece sets. A square in several sets (no legal board
+  // has one) shows the first of them in the order pawn to king, White before Black: the sets are
+  // walked in the reverse order, so that the first one writes last.
+  char board[64] = {};
+  for (int k = KING; k >= PAWN; --k)
+    for (int colour = BLACK; colour >= WHITE; --colour)
+      for (u64 set = b.pieces[k][colour]; set; set &= set - 1) board[__builtin_ctzll(set)] = letters[colour][k];
   char* o = out;
   for (int rank = 7; rank >= 0; --rank) {
     int empty = 0;
     for (int file = 0; file < 8; ++file) {
-      const u64 bit = squareBit[MakeSquare(file, rank)];
-      char letter = 0;
-      for (int k = PAWN; k <= KING && !letter; ++k) {
-        if (b.pieces[k][WHITE] & bit) letter = letters[WHITE][k];
-        else if (b.pieces[k][BLACK] & bit) letter = letters[BLACK][k];
-      }
+      const char letter = board[MakeSquare(file, rank)];
       if (!letter) {
         ++empty;
         continue;
