@@ -200,6 +200,35 @@ inline void PlyUnmake(PLY& ply, CJugada move) {
   UnmakeRestoring(*s.board, move, s.score, s.castleFlags, s.epSquare);
 }
 
+// Whether a move made on the board left the opponent in check, for moves generated with check
+// bits. The bit is exact for a check by the arriving piece: a slider's lines were looked along
+// with the pieces as they stood before the move, and the move only empties its square (a piece
+// moving away from the king along its line was checking it already, and stands on a line
+// below). A king capture is not made and gives no check, as its bit says. The moves from the
+// squares of `suspects` take the attack test instead: the squares of a line through the enemy
+// king that holds one of the mover's sliders of that line (a move from there may uncover the
+// king), the pawns that may promote or take en passant, and the kings' home squares (castling
+// moves a rook). Without exactly one enemy king, on its square, every move takes the test.
+struct CheckOfMove {
+  u64 suspects;
+
+  explicit CheckOfMove(const CDiagrama& b) {
+    const int side = b.side, e = side ^ 1, k = b.kingSquare[e], ep = b.epSquare;
+    const u64 straight = pieceAttacks[4][k], diagonal = pieceAttacks[3][k], pawns = b.pieces[PAWN][side];
+    const u64 takers = ep >= 0 && ep < 64 ? pieceAttacks[side == WHITE ? 1 : 7][ep] : ~u64(0);
+    suspects = ((b.pieces[ROOK][side] | b.pieces[QUEEN][side]) & straight ? straight : 0) |
+               ((b.pieces[BISHOP][side] | b.pieces[QUEEN][side]) & diagonal ? diagonal : 0) |
+               (pawns & (side == WHITE ? 0x00FF000000000000ull : 0x000000000000FF00ull)) | (pawns & takers) |
+               squareBit[4] | squareBit[60];
+    if (b.pieces[KING][e] != squareBit[k]) suspects = ~u64(0);
+  }
+
+  bool InCheck(const CDiagrama& after, CJugada m) const {
+    if (suspects & squareBit[m.From()]) return SquareAttacked(after, after.kingSquare[after.side], after.side);
+    return m.GivesCheck();
+  }
+};
+
 // The board's own move list, in picker order, pseudo-legal.
 void BuildMoveList(CDiagrama& board);
 // Perft count: the legal leaf positions at a depth below the board (0 for depth 0).

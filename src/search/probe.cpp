@@ -29,12 +29,12 @@ void GenerateRootMoves(CPartida& c) {
   ReleaseSorter(c);
 }
 
-// Search(c, 0, alpha, beta) without the call: a node at the horizon that is not in check counts
-// itself, polls and takes its sorter as Search would, and goes to quiescence; one in check is
-// extended by Search.
-inline int HorizonSearch(CPartida& c, int alpha, int beta) {
+// Search(c, 0, alpha, beta) without the call, for a caller that knows whether the side to move
+// is in check: a node at the horizon that is not in check counts itself, polls and takes its
+// sorter as Search would, and goes to quiescence; one in check is extended by Search.
+inline int HorizonSearch(CPartida& c, int alpha, int beta, bool inCheck) {
   CDiagrama& b = c.board;
-  if (KingAttacked(b, b.side)) return Search(c, 0, alpha, beta);
+  if (inCheck) return Search(c, 0, alpha, beta);
   if (c.ply - MATE > alpha) alpha = c.ply - MATE;
   if (MATE - c.ply < beta) beta = MATE - c.ply;
   if (c.Aborted()) return alpha;
@@ -47,9 +47,9 @@ inline int HorizonSearch(CPartida& c, int alpha, int beta) {
   return r;
 }
 
-// A child of a node `depth` plies from the horizon.
-inline int SearchChild(CPartida& c, int depth, int alpha, int beta) {
-  return depth <= 1 ? HorizonSearch(c, alpha, beta) : Search(c, depth - 1, alpha, beta);
+// A child of a node `depth` plies from the horizon; childInCheck is read at the horizon only.
+inline int SearchChild(CPartida& c, int depth, int alpha, int beta, bool childInCheck) {
+  return depth <= 1 ? HorizonSearch(c, alpha, beta, childInCheck) : Search(c, depth - 1, alpha, beta);
 }
 
 }  // namespace
@@ -207,7 +207,8 @@ int Search(CPartida& c, int depth, int alpha, int beta) {
   // Null move, whenever not in check.
   if (!inCheck) {
     FlipSide(b);
-    const int score = depth <= 2 ? -HorizonSearch(c, -beta, -beta + 1) : -Search(c, depth - 2, -beta, -beta + 1);
+    const int score = depth <= 2 ? -HorizonSearch(c, -beta, -beta + 1, KingAttacked(b, b.side))
+                                 : -Search(c, depth - 2, -beta, -beta + 1);
     FlipSide(b);
     if (score < MATE_BOUND && score >= beta) {
       ReleaseSorter(c);
@@ -223,6 +224,8 @@ int Search(CPartida& c, int depth, int alpha, int beta) {
   // is illegal without being made (en passant is made and tested).
   const KingGuard guard(b, inCheck);
   const u64 evasions = inCheck ? EvasionSquares(b) : ~u64(0);
+  // At the horizon the children's check comes from the moves' check bits where they tell it.
+  const CheckOfMove checks(b);
   bool raised = false;
   int legal = 0;
   for (CJugada m = ply.NextMove(); !m.IsEmpty(); m = ply.NextMove()) {
@@ -234,12 +237,13 @@ int Search(CPartida& c, int depth, int alpha, int beta) {
       continue;
     }
     ++legal;
+    const bool childInCheck = depth <= 1 && checks.InCheck(b, m);
     int score;
     if (!raised) {
-      score = -SearchChild(c, depth, -beta, -alpha);
+      score = -SearchChild(c, depth, -beta, -alpha, childInCheck);
     } else {
-      score = -SearchChild(c, depth, -alpha - 1, -alpha);
-      if (alpha < score && score < beta) score = -SearchChild(c, depth, -beta, -alpha);
+      score = -SearchChild(c, depth, -alpha - 1, -alpha, childInCheck);
+      if (alpha < score && score < beta) score = -SearchChild(c, depth, -beta, -alpha, childInCheck);
     }
     PlyUnmake(ply, m);
     if (score >= beta) {
