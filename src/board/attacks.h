@@ -274,7 +274,8 @@ inline int MoveIsLegal(CDiagrama& board, const CJugada& move) {
 // full test's. A move that would capture a king is not made (MakeMove refuses it) and is tested
 // on the unchanged board, as the callers always did.
 struct KingGuard {
-  u64 lines;  // lines through the mover's king that hold an enemy slider moving along them
+  u64 lines;  // lines through the mover's king that hold an enemy slider moving along them, and
+              // the squares of the mover's kings (so that every king move is tested)
   int mover;
   bool inCheck;  // as the position stands before the move
 
@@ -282,11 +283,11 @@ struct KingGuard {
     const int k = b.kingSquare[mover], e = mover ^ 1;
     const u64 straight = pieceAttacks[4][k], diagonal = pieceAttacks[3][k];
     lines = ((b.pieces[ROOK][e] | b.pieces[QUEEN][e]) & straight ? straight : 0) |
-            ((b.pieces[BISHOP][e] | b.pieces[QUEEN][e]) & diagonal ? diagonal : 0);
+            ((b.pieces[BISHOP][e] | b.pieces[QUEEN][e]) & diagonal ? diagonal : 0) | b.pieces[KING][mover];
   }
 
   bool NeedsTest(CJugada m) const {
-    return inCheck || m.Kind() == KING || m.EnPassant() || m.Captured() == KING || (lines & squareBit[m.From()]);
+    return inCheck || m.EnPassant() || m.Captured() == KING || (lines & squareBit[m.From()]);
   }
   bool Illegal(const CDiagrama& after, CJugada m) const {
     return NeedsTest(m) && SquareAttacked(after, after.kingSquare[mover], mover);

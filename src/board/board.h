@@ -91,8 +91,11 @@ inline int CastlingRookFrom(int from, int to) { return to > from ? from + 3 : fr
 inline int CastlingRookTo(int from, int to) { return to > from ? from + 1 : from - 1; }
 
 // Makes a move; returns 0 (and changes nothing) for a move that captures a king.
-// Make and unmake work on local copies of the mover's sets and the score and write each back
-// once, so the running sum is not stored and reloaded for every piece that moves.
+// Make and unmake keep the score in a local and write it back once, so the running sum is not
+// stored and reloaded for every piece that moves. Each set a move changes is flipped at the
+// move's squares (in its own sets the mover stands on `from` and not on `to`, the victim on its
+// square), so that unmake flips the same bits back; an en-passant capture lands on the third or sixth
+// rank and its victim stands one rank nearer the middle, on `to` ^ 8.
 inline int MakeMove(CDiagrama& b, const CJugada& move) {
   const int cap = move.Captured();
   if (cap == KING) return 0;
@@ -103,17 +106,17 @@ inline int MakeMove(CDiagrama& b, const CJugada& move) {
 
   // The mover leaves from and arrives on to (as the promoted piece).
   int score = b.score - b.pieceSquare[kind][s][from] + b.pieceSquare[arriving][s][to];
-  b.pieces[kind][s] &= ~fromBit;
-  b.pieces[arriving][s] |= toBit;
-  b.occupied[s] = (b.occupied[s] & ~fromBit) | toBit;
+  b.pieces[kind][s] ^= fromBit;
+  b.pieces[arriving][s] ^= toBit;
+  b.occupied[s] ^= fromBit | toBit;
 
   // The captured piece, or the rook of a castling king.
   if (cap) {
     const bool ep = move.EnPassant();
-    const int at = ep ? (s == WHITE ? to - 8 : to + 8) : to, taken = ep ? PAWN : cap;
-    const u64 atClear = squareClear[at];
-    b.pieces[taken][o] &= atClear;
-    b.occupied[o] &= atClear;
+    const int at = ep ? to ^ 8 : to, taken = ep ? PAWN : cap;
+    const u64 atBit = squareBit[at];
+    b.pieces[taken][o] ^= atBit;
+    b.occupied[o] ^= atBit;
     score -= b.pieceSquare[taken][o][at];
   } else if (kind == KING) {
     if (IsCastling(from, to)) {
@@ -166,17 +169,17 @@ inline void UnmakeMove(CDiagrama& b, const CJugada& move) {
   // The arriving piece leaves to, the mover returns to from.
   int score = 0;
   if constexpr (updateScore) score = b.score - b.pieceSquare[arriving][s][to] + b.pieceSquare[kind][s][from];
-  b.pieces[arriving][s] &= ~toBit;
-  b.pieces[kind][s] |= fromBit;
-  b.occupied[s] = (b.occupied[s] & ~toBit) | fromBit;
+  b.pieces[arriving][s] ^= toBit;
+  b.pieces[kind][s] ^= fromBit;
+  b.occupied[s] ^= fromBit | toBit;
 
   // The captured piece comes back, or the castling rook returns to its corner.
   if (cap) {
     const bool ep = move.EnPassant();
-    const int at = ep ? (s == WHITE ? to - 8 : to + 8) : to, taken = ep ? PAWN : cap;
+    const int at = ep ? to ^ 8 : to, taken = ep ? PAWN : cap;
     const u64 atBit = squareBit[at];
-    b.pieces[taken][o] |= atBit;
-    b.occupied[o] |= atBit;
+    b.pieces[taken][o] ^= atBit;
+    b.occupied[o] ^= atBit;
     if constexpr (updateScore) score += b.pieceSquare[taken][o][at];
   } else if (kind == KING) {
     if (IsCastling(from, to)) {
