@@ -42,7 +42,7 @@ inline int HorizonSearch(CPartida& c, int alpha, int beta, bool inCheck) {
   ++c.sorterLevel;
   CountNode(c, true);
   --c.nodes;
-  const int r = Quiesce(c, alpha, beta, 0);
+  const int r = QuiesceNode(c, alpha, beta, 0);
   --c.sorterLevel;
   return r;
 }

@@ -2,35 +2,13 @@
 #include "search/search.h"
 
 // Captures and promotions that do not lose material at first sight, over a stand-pat score.
-int Quiesce(CPartida& c, int alpha, int beta) { return Quiesce(c, alpha, beta, -1); }
+int Quiesce(CPartida& c, int alpha, int beta) { return QuiesceNode(c, alpha, beta, -1); }
 
-int Quiesce(CPartida& c, int alpha, int beta, int inCheck) {
-  QUORVANE_ASSERT(ProperEntry(c, alpha, beta));
+int Quiesce(CPartida& c, int alpha, int beta, int inCheck) { return QuiesceNode(c, alpha, beta, inCheck); }
+
+int QuiesceMoves(CPartida& c, int alpha, int beta, int eval, int inCheck) {
   CDiagrama& b = c.board;
-  // Mate-distance bounds.
-  if (c.ply - MATE > alpha) alpha = c.ply - MATE;
-  if (MATE - c.ply < beta) beta = MATE - c.ply;
-  // The ply limit (and an exhausted sorter row) end the line at the static score.
-  if (c.ply >= MAX_PLY || c.Aborted() || !SorterAvailable(c)) return StaticScore(b);
-  // Count the node.
-  CountNode(c, false);
-  // Stand pat, except in check. The check test matters only for a static score at or above
-  // beta, and a node that stands pat needs no moves and no sorter: it only leaves what
-  // entering and leaving its ply leave (the selective depth, or one ply less once stopped).
-  const int eval = StaticScore(b);
   bool checkKnown = inCheck >= 0;
-  if (eval >= beta) {
-    if (!checkKnown) inCheck = SquareAttacked(b, b.kingSquare[b.side], b.side);
-    if (!inCheck) {
-      if (!c.Aborted()) {
-        if (c.ply + 1 > c.seldepth) c.seldepth = c.ply + 1;
-      } else {
-        LeavePly(c);
-      }
-      return eval;
-    }
-    checkKnown = true;
-  }
   // Take a sorter for the moves and enter the ply.
   PLY ply;
   TakeSorter(c, ply);
@@ -58,7 +36,7 @@ int Quiesce(CPartida& c, int alpha, int beta, int inCheck) {
       continue;
     }
     ++legal;
-    const int score = -Quiesce(c, -beta, legal == 1 ? -alpha : -best);
+    const int score = -QuiesceNode(c, -beta, legal == 1 ? -alpha : -best, -1);
     PlyUnmake(ply, m);
     if (score > best) {
       best = score;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "eval/eval.h"
 #include "movegen/movegen.h"
 
 constexpr int SORTER_ROWS = 256;
@@ -158,11 +159,44 @@ int Search(CPartida& c, int depth, int alpha, int beta);
 int Quiesce(CPartida& c, int alpha, int beta);
 // The same, for a caller that has tested the check already: inCheck is 0 or 1, or -1 when unknown.
 int Quiesce(CPartida& c, int alpha, int beta, int inCheck);
+// The rest of a quiescence node that did not stand pat, after QuiesceNode: the window as
+// clipped by the mate distance, the static score and the check as far as it is known.
+int QuiesceMoves(CPartida& c, int alpha, int beta, int eval, int inCheck);
 // What the search and quiescence expect on entry: a window of scores (mate-distance bounds may
 // leave it empty) and a ply that the sorter row can hold.
 inline bool ProperEntry(const CPartida& c, int alpha, int beta) {
   return alpha >= -INF && alpha <= INF && beta >= -INF && beta <= INF && c.ply >= 0 && c.ply <= SORTERS_PER_ROW + 1 &&
          c.sorters == sorterPool[c.sorterRow].sorters;
+}
+
+// Quiesce inline: the mate-distance bounds, the ply limit, the node count and the stand pat,
+// which most quiescence nodes end with, so that the search and quiescence pay no call for them.
+// The check test matters only for a static score at or above beta, and a node that stands pat
+// needs no moves and no sorter: it only leaves what entering and leaving its ply leave (the
+// selective depth, or one ply less once stopped).
+inline int QuiesceNode(CPartida& c, int alpha, int beta, int inCheck) {
+  QUORVANE_ASSERT(ProperEntry(c, alpha, beta));
+  CDiagrama& b = c.board;
+  // Mate-distance bounds.
+  if (c.ply - MATE > alpha) alpha = c.ply - MATE;
+  if (MATE - c.ply < beta) beta = MATE - c.ply;
+  // The ply limit (and an exhausted sorter row) end the line at the static score.
+  if (c.ply >= MAX_PLY || c.Aborted() || !SorterAvailable(c)) return StaticScore(b);
+  CountNode(c, false);
+  // Stand pat, except in check.
+  const int eval = StaticScore(b);
+  if (eval >= beta) {
+    if (inCheck < 0) inCheck = SquareAttacked(b, b.kingSquare[b.side], b.side);
+    if (!inCheck) {
+      if (!c.Aborted()) {
+        if (c.ply + 1 > c.seldepth) c.seldepth = c.ply + 1;
+      } else {
+        LeavePly(c);
+      }
+      return eval;
+    }
+  }
+  return QuiesceMoves(c, alpha, beta, eval, inCheck);
 }
 
 // Leaf bounds: a mate score of the optimistic probe (White's view) mapped to a large but finite
