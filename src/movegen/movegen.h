@@ -200,6 +200,33 @@ inline void PlyUnmake(PLY& ply, CJugada move) {
   UnmakeRestoring(*s.board, move, s.score, s.castleFlags, s.epSquare);
 }
 
+// Which moves of a position whose side to move is not in check may leave its king attacked:
+// those from the squares of `suspects`, the lines through the king that hold an enemy slider of
+// that line (a move from there may uncover the king), the king's own square and the pawns that
+// may take en passant. A move from elsewhere cannot, and needs no attack test. A king capture
+// (not made) leaves the position as it stands, out of check. With more than one king of the
+// mover every move is suspect.
+struct UncoverGuard {
+  u64 suspects;
+  int mover;
+
+  explicit UncoverGuard(const CDiagrama& b) : mover(b.side) {
+    const int e = mover ^ 1, k = b.kingSquare[mover], ep = b.epSquare;
+    const u64 straight = pieceAttacks[4][k], diagonal = pieceAttacks[3][k];
+    const u64 takers = ep >= 0 && ep < 64 ? pieceAttacks[mover == WHITE ? 1 : 7][ep] : ~u64(0);
+    suspects = ((b.pieces[ROOK][e] | b.pieces[QUEEN][e]) & straight ? straight : 0) |
+               ((b.pieces[BISHOP][e] | b.pieces[QUEEN][e]) & diagonal ? diagonal : 0) | squareBit[k] |
+               (b.pieces[PAWN][mover] & takers);
+    if (b.pieces[KING][mover] != squareBit[k]) suspects = ~u64(0);
+  }
+
+  bool NeedsTest(CJugada m) const { return (suspects & squareBit[m.From()]) != 0; }
+  // The move made on `after` left the mover's king attacked.
+  bool Illegal(const CDiagrama& after, CJugada m) const {
+    return NeedsTest(m) && SquareAttacked(after, after.kingSquare[mover], mover);
+  }
+};
+
 // Whether a move made on the board left the opponent in check, for moves generated with check
 // bits. The bit is exact for a check by the arriving piece: a slider's lines were looked along
 // with the pieces as they stood before the move, and the move only empties its square (a piece

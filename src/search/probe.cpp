@@ -52,6 +52,61 @@ inline int SearchChild(CPartida& c, int depth, int alpha, int beta, bool childIn
   return depth <= 1 ? HorizonSearch(c, alpha, beta, childInCheck) : Search(c, depth - 1, alpha, beta);
 }
 
+// The moves of a search node in picker order, principal variation search: a null window after
+// the first move that raised alpha; a quiet cut-off move becomes a killer. Returns the node's
+// value: the cut-off score, or alpha, or the mate or draw score without a legal move.
+// In check, a move of another piece than the king that reaches none of the evasion squares is
+// illegal without being made (en passant is made and tested), and every move made is tested;
+// out of check only the moves the guard suspects are.
+template <bool inCheck>
+inline int SearchMoves(CPartida& c, PLY& ply, int depth, int alpha, int beta) {
+  CDiagrama& b = c.board;
+  [[maybe_unused]] u64 evasions = 0;
+  [[maybe_unused]] int mover = b.side;
+  [[maybe_unused]] u64 suspects = 0;
+  if constexpr (inCheck) {
+    evasions = EvasionSquares(b);
+  } else {
+    suspects = UncoverGuard(b).suspects;
+  }
+  // At the horizon the children's check comes from the moves' check bits where they tell it.
+  const CheckOfMove checks(b);
+  bool raised = false;
+  int legal = 0;
+  for (CJugada m = ply.NextMove(); !m.IsEmpty(); m = ply.NextMove()) {
+    if (c.Aborted()) break;
+    if constexpr (inCheck) {
+      if (!(evasions & squareBit[m.To()]) && m.Kind() != KING && !m.EnPassant()) continue;
+    }
+    PlyMake(ply, m);
+    if ((inCheck || (suspects & squareBit[m.From()])) && SquareAttacked(b, b.kingSquare[mover], mover)) {
+      PlyUnmake(ply, m);
+      continue;
+    }
+    ++legal;
+    const bool childInCheck = depth <= 1 && checks.InCheck(b, m);
+    int score;
+    if (!raised) {
+      score = -SearchChild(c, depth, -beta, -alpha, childInCheck);
+    } else {
+      score = -SearchChild(c, depth, -alpha - 1, -alpha, childInCheck);
+      if (alpha < score && score < beta) score = -SearchChild(c, depth, -beta, -alpha, childInCheck);
+    }
+    PlyUnmake(ply, m);
+    if (score >= beta) {
+      if (m.IsQuiet() && !m.GivesCheck()) StoreKiller(*ply.sorter, m);
+      return score;
+    }
+    if (score > alpha) {
+      raised = true;
+      alpha = score;
+    }
+  }
+  // No legal move.
+  if (legal == 0) alpha = inCheck ? MateScore(c, -1) : 0;
+  return alpha;
+}
+
 }  // namespace
 
 void Probe(CPartida& c) {
@@ -218,49 +273,10 @@ int Search(CPartida& c, int depth, int alpha, int beta) {
   // Enter the ply and set up the staged move picker.
   EnterPly(c);
   ply.Setup(b, 0);
-  // The moves in picker order, principal variation search: a null window after the first
-  // move that raised alpha; a quiet cut-off move becomes a killer.
-  // In check, a move of another piece than the king that reaches none of the evasion squares
-  // is illegal without being made (en passant is made and tested).
-  const KingGuard guard(b, inCheck);
-  const u64 evasions = inCheck ? EvasionSquares(b) : ~u64(0);
-  // At the horizon the children's check comes from the moves' check bits where they tell it.
-  const CheckOfMove checks(b);
-  bool raised = false;
-  int legal = 0;
-  for (CJugada m = ply.NextMove(); !m.IsEmpty(); m = ply.NextMove()) {
-    if (c.Aborted()) break;
-    if (!(evasions & squareBit[m.To()]) && m.Kind() != KING && !m.EnPassant()) continue;
-    PlyMake(ply, m);
-    if (guard.Illegal(b, m)) {
-      PlyUnmake(ply, m);
-      continue;
-    }
-    ++legal;
-    const bool childInCheck = depth <= 1 && checks.InCheck(b, m);
-    int score;
-    if (!raised) {
-      score = -SearchChild(c, depth, -beta, -alpha, childInCheck);
-    } else {
-      score = -SearchChild(c, depth, -alpha - 1, -alpha, childInCheck);
-      if (alpha < score && score < beta) score = -SearchChild(c, depth, -beta, -alpha, childInCheck);
-    }
-    PlyUnmake(ply, m);
-    if (score >= beta) {
-      if (m.IsQuiet() && !m.GivesCheck()) StoreKiller(*ply.sorter, m);
-      LeavePly(c);
-      ReleaseSorter(c);
-      return score;
-    }
-    if (score > alpha) {
-      raised = true;
-      alpha = score;
-    }
-  }
-  // No legal move.
-  if (legal == 0) alpha = inCheck ? MateScore(c, -1) : 0;
+  const int r =
+      inCheck ? SearchMoves<true>(c, ply, depth, alpha, beta) : SearchMoves<false>(c, ply, depth, alpha, beta);
   // Give the ply and the sorter back.
   LeavePly(c);
   ReleaseSorter(c);
-  return alpha;
+  return r;
 }
