@@ -5,6 +5,21 @@ namespace {
 // What the generators write besides the move itself (see GenMode in movegen.h).
 constexpr bool WritesCheckBits(int mode) { return mode == GEN_PLAIN || mode == GEN_STAGED; }
 
+// StagedKey for a sorter whose killers are quiet moves without a check bit (or empty), as the
+// search stores them: no capture, promotion or checking move can be one of them.
+inline int PlainKillerKey(const CSort& s, CJugada m) {
+  if (!m.IsQuiet()) {
+    const int v = kStagedValue[m.Captured()] - kStagedValue[m.Kind()] + m.Promo();
+    return v >= 0 ? KEY_GOOD_CAPTURES + v : KEY_CAPTURES + v;
+  }
+  if (m.GivesCheck()) return KEY_QUIET_CHECK;
+  const u32 low = m.Low23();
+  return low == s.killers[0] || low == s.killers[1] ? KEY_KILLER : KEY_QUIET;
+}
+
+// The killers are quiet moves without a check bit, or empty.
+inline bool PlainKillers(const CSort& s) { return ((s.killers[0] | s.killers[1]) & 0xFF000) == 0; }
+
 // Appends a move word, keeping room for the terminating empty entry, with the key of the mode.
 // A counting generator (perft's last ply) only counts the moves from the squares of
 // s.countFree, except en passant; a counted move takes the place in the list that it would have
@@ -18,7 +33,7 @@ inline void Push(CSort& s, int& n, u32 w) {
       return;
     }
   }
-  if constexpr (mode == GEN_STAGED) w |= u32(StagedKey(s, CJugada::Make(w))) << 23;
+  if constexpr (mode == GEN_STAGED) w |= u32(PlainKillerKey(s, CJugada::Make(w))) << 23;
   if constexpr (mode == GEN_CAPTURE_KEYS) w |= u32(CaptureModeKey(CJugada::Make(w))) << 23;
   if (n < MAX_GENERATED_MOVES - 1) s.moves[n++].word = w;
 }
@@ -102,12 +117,107 @@ inline u64 TargetsOf(int sq, u64 occ, u64 targets) {
   return a & targets;
 }
 
+// The squares on which a piece of `kind` of the side to move gives a direct check: where
+// DirectCheck is true.
+template <int kind>
+inline u64 CheckSquares(CSort& s) {
+  if constexpr (kind == KNIGHT) {
+    u64 kings = s.Pieces(KING, s.side ^ 1), a = 0;
+    while (kings) a |= pieceAttacks[2][PopLowestSquare(kings)];
+    return a;
+  } else {
+    if (!s.raysReady) TakeRaysToKing(s);
+    if constexpr (kind == BISHOP) return s.bishopRaysToKing;
+    if constexpr (kind == ROOK) return s.rookRaysToKing;
+    return s.rookRaysToKing | s.bishopRaysToKing;
+  }
+}
+
+// The most moves a piece of a kind has (a queen in the middle of an empty board: 27).
+template <int kind>
+constexpr int MostMoves() {
+  return kind == KNIGHT ? 8 : kind == BISHOP ? 13 : kind == ROOK ? 14 : 27;
+}
+
+// The picker's quiet moves of a knight, bishop, rook or queen, with their check bits and keys
+// (the sorter's killers are plain, see PlainKillerKey). A piece whose moves surely fit the list
+// and that no killer moves writes its moves from the checking squares without the key's tests;
+// the others go through Push.
+template <int kind>
+inline void StagedQuietMoves(CSort& s, int& n, u64 targets, u64 pieces) {
+  const u64 occ = s.occupied[0] | s.occupied[1];
+  const u64 checks = CheckSquares<kind>(s);
+  u64 killerSquares = 0;  // where the killers of this kind start
+  for (const u32 k : s.killers)
+    if (int((k >> 20) & 7) == kind) killerSquares |= squareBit[k & 63];
+  constexpr uintptr_t quiet = uintptr_t(KEY_QUIET) << 23;
+  constexpr uintptr_t toCheck = quiet ^ (uintptr_t(KEY_QUIET_CHECK) << 23 | uintptr_t(1) << 19);
+  for (int i = 0; pieces && i < MAX_PIECES_OF_KIND; ++i) {
+    const int from = PopLowestSquare(pieces);
+    u64 set = TargetsOf<kind>(from, occ, targets);
+    if ((killerSquares & squareBit[from]) || n + MostMoves<kind>() >= MAX_GENERATED_MOVES - 1) {
+      while (set) {
+        const int to = PopLowestSquare(set);
+        Push<GEN_STAGED>(s, n, CJugada::Encode(from, to, kind, 0, 0, false, (checks & squareBit[to]) != 0));
+      }
+      continue;
+    }
+    const uintptr_t base = CJugada::Encode(from, 0, kind, 0, 0, false, false) | quiet;
+    CJugada* out = s.moves + n;
+    while (set) {
+      const int to = PopLowestSquare(set);
+      (out++)->word = (base | uintptr_t(to) << 6) ^ ((uintptr_t(0) - ((checks >> to) & 1)) & toCheck);
+    }
+    n = int(out - s.moves);
+  }
+}
+
+// The picker's pawn steps of `colour` in the order of the plain generator, for a list with room
+// for all of them: a pawn that no killer moves writes its steps from the checking squares
+// without the key's tests.
+template <int colour>
+inline void StagedPawnSteps(CSort& s, int& n, u64 pawns, u64 occ) {
+  constexpr int forward = colour == WHITE ? 8 : -8;
+  constexpr u64 steppers = colour == WHITE ? 0x0000FFFFFFFFFF00ull : 0x00FFFFFFFFFF0000ull;  // ranks 2-6, 3-7
+  constexpr u64 home = colour == WHITE ? 0xFF00ull : 0x00FF000000000000ull;
+  u64 kings = s.Pieces(KING, colour ^ 1), checks = 0;
+  while (kings) checks |= pieceAttacks[colour == WHITE ? 1 : 7][PopLowestSquare(kings)];
+  u64 killerSquares = 0;
+  for (const u32 k : s.killers)
+    if (int((k >> 20) & 7) == PAWN) killerSquares |= squareBit[k & 63];
+  constexpr uintptr_t quiet = uintptr_t(KEY_QUIET) << 23;
+  constexpr uintptr_t toCheck = quiet ^ (uintptr_t(KEY_QUIET_CHECK) << 23 | uintptr_t(1) << 19);
+  const uintptr_t pawn = CJugada::Encode(0, 0, PAWN, 0, 0, false, false) | quiet;
+  u64 set = pawns & steppers;
+  while (set) {
+    const int from = PopLowestSquare(set), to = from + forward;
+    if (occ & squareBit[to]) continue;
+    const bool twice = (home & squareBit[from]) && !(occ & squareBit[to + forward]);
+    if (killerSquares & squareBit[from]) {
+      Push<GEN_STAGED>(s, n, CJugada::Encode(from, to, PAWN, 0, 0, false, (checks & squareBit[to]) != 0));
+      if (twice)
+        Push<GEN_STAGED>(
+            s, n, CJugada::Encode(from, to + forward, PAWN, 0, 0, false, (checks & squareBit[to + forward]) != 0));
+      continue;
+    }
+    s.moves[n++].word =
+        (pawn | uintptr_t(from) | uintptr_t(to) << 6) ^ ((uintptr_t(0) - ((checks >> to) & 1)) & toCheck);
+    if (twice)
+      s.moves[n++].word = (pawn | uintptr_t(from) | uintptr_t(to + forward) << 6) ^
+                          ((uintptr_t(0) - ((checks >> (to + forward)) & 1)) & toCheck);
+  }
+}
+
 // Moves of the first MAX_PIECES_OF_KIND pieces of one kind, in ascending square order, to the
 // squares of their attack sets inside `targets`.
 template <int kind, bool captures, int mode>
 inline void PieceMoves(CSort& s, int& n, u64 targets) {
   const u64 occ = s.occupied[0] | s.occupied[1];
   u64 pieces = s.Pieces(kind, s.side);
+  if constexpr (mode == GEN_STAGED && !captures) {
+    if (pieces) return StagedQuietMoves<kind>(s, n, targets, pieces);
+    return;
+  }
   for (int i = 0; pieces && i < MAX_PIECES_OF_KIND; ++i) {
     const int from = PopLowestSquare(pieces);
     u64 set = TargetsOf<kind>(from, occ, targets);
@@ -253,6 +363,13 @@ void Quiets(CSort& s) {
     CountAll(s, n, twice);
     pawns &= ~counted;
   }
+  if constexpr (mode == GEN_STAGED) {
+    if (n + 56 < MAX_GENERATED_MOVES - 1) {  // 48 steps and 8 double steps at most
+      if (c == WHITE) StagedPawnSteps<WHITE>(s, n, pawns, occ);
+      else StagedPawnSteps<BLACK>(s, n, pawns, occ);
+      pawns = 0;
+    }
+  }
   if (c == WHITE) {
     u64 set = pawns & 0x0000FFFFFFFFFF00ull;  // ranks 2 to 6
     while (set) {
@@ -288,8 +405,19 @@ void Quiets(CSort& s) {
 
 int GenerateCaptures(CSort& s) { return Captures<GEN_PLAIN>(s); }
 void GenerateQuiets(CSort& s) { Quiets<GEN_PLAIN>(s); }
-int GenerateKeyedCaptures(CSort& s) { return Captures<GEN_STAGED>(s); }
-void GenerateKeyedQuiets(CSort& s) { Quiets<GEN_STAGED>(s); }
+// Other killers than the search's take the plain moves keyed one by one.
+int GenerateKeyedCaptures(CSort& s) {
+  if (PlainKillers(s)) return Captures<GEN_STAGED>(s);
+  const int n = Captures<GEN_PLAIN>(s);
+  KeyMoves(s, s.current, n - s.current);
+  return n;
+}
+void GenerateKeyedQuiets(CSort& s) {
+  if (PlainKillers(s)) return Quiets<GEN_STAGED>(s);
+  const int first = s.count;
+  Quiets<GEN_PLAIN>(s);
+  KeyMoves(s, first, s.count - first);
+}
 int GenerateCaptureModeCaptures(CSort& s) { return Captures<GEN_CAPTURE_KEYS>(s); }
 int GenerateBareCaptures(CSort& s) { return Captures<GEN_BARE>(s); }
 void GenerateBareQuiets(CSort& s) { Quiets<GEN_BARE>(s); }

@@ -99,41 +99,60 @@ TEST(Generate, KindOrderOfBothStages) {
 // generators' moves in the same order; only the key and the check bit differ, as each promises.
 TEST(Generate, VariantsWriteThePlainMovesInOrder) {
   constexpr u32 CHECK_BIT = 1u << 19;
-  for (const auto& pc : test_positions::PerftSuite()) {
-    CDiagrama b = test_positions::Board(pc.fen);
-    CSort plain, keyed, bare;
-    for (CSort* s : {&plain, &keyed, &bare}) {
+  // The suite, and pawn steps that give check (single and double, each side), which it lacks.
+  std::vector<std::string> fens = {"8/8/8/4k3/8/3P4/8/4K3 w - -", "8/8/8/4k3/8/8/3P4/4K3 w - -",
+                                   "4k3/8/3p4/8/4K3/8/8/8 b - -", "4k3/3p4/8/8/4K3/8/8/8 b - -"};
+  for (const auto& pc : test_positions::PerftSuite()) fens.push_back(pc.fen);
+  for (const std::string& fen : fens) {
+    CDiagrama b = test_positions::Board(fen);
+    CSort plain, bare;
+    for (CSort* s : {&plain, &bare}) {
       s->ClearKillers();
       s->Setup(b, 0);
     }
-    // A killer among the quiet moves, so that the staged keys take every branch.
-    GenerateQuiets(plain);
-    if (plain.count > 0) StoreKiller(keyed, plain.moves[plain.count / 2]);
-    plain.count = 0;
     plain.count = GenerateCaptures(plain);
     const int captures = plain.count;
     GenerateQuiets(plain);
-    keyed.count = GenerateKeyedCaptures(keyed);
-    GenerateKeyedQuiets(keyed);
     bare.count = GenerateBareCaptures(bare);
     GenerateBareQuiets(bare);
-    ASSERT_EQ(keyed.count, plain.count) << pc.fen;
-    ASSERT_EQ(bare.count, plain.count) << pc.fen;
-    for (int i = 0; i < plain.count; ++i) {
-      CJugada want = plain.moves[i];
-      want.SetKey(StagedKey(keyed, want));
-      EXPECT_EQ(keyed.moves[i].word, want.word) << pc.fen << " " << MoveToText(want);
-      EXPECT_EQ(bare.moves[i].word, plain.moves[i].word & ~uintptr_t(CHECK_BIT)) << pc.fen;
+    ASSERT_EQ(bare.count, plain.count) << fen;
+    for (int i = 0; i < plain.count; ++i)
+      EXPECT_EQ(bare.moves[i].word, plain.moves[i].word & ~uintptr_t(CHECK_BIT)) << fen;
+    // The staged keys without killers, with one quiet move as a killer (it may give check, which
+    // the search's killers never do), and with two quiet moves without a check bit, so that
+    // the keys take every branch.
+    std::vector<CJugada> quiet, plainQuiet;
+    for (int i = captures; i < plain.count; ++i) {
+      quiet.push_back(plain.moves[i]);
+      if (!plain.moves[i].GivesCheck()) plainQuiet.push_back(plain.moves[i]);
+    }
+    std::vector<std::vector<CJugada>> killerSets = {{}};
+    if (!quiet.empty()) killerSets.push_back({quiet[quiet.size() / 2]});
+    if (plainQuiet.size() >= 2)
+      killerSets.push_back({plainQuiet[plainQuiet.size() / 3], plainQuiet[plainQuiet.size() * 2 / 3]});
+    for (const auto& killers : killerSets) {
+      CSort keyed;
+      keyed.ClearKillers();
+      for (const CJugada k : killers) StoreKiller(keyed, k);
+      keyed.Setup(b, 0);
+      keyed.count = GenerateKeyedCaptures(keyed);
+      GenerateKeyedQuiets(keyed);
+      ASSERT_EQ(keyed.count, plain.count) << fen;
+      for (int i = 0; i < plain.count; ++i) {
+        CJugada want = plain.moves[i];
+        want.SetKey(StagedKey(keyed, want));
+        EXPECT_EQ(keyed.moves[i].word, want.word) << fen << " " << MoveToText(want) << " killers " << killers.size();
+      }
     }
     // Capture mode: the captures with their capture-mode keys and no check bits.
     CSort quiesce;
     quiesce.ClearKillers();
     quiesce.Setup(b, 1);
-    ASSERT_EQ(quiesce.count, captures) << pc.fen;
+    ASSERT_EQ(quiesce.count, captures) << fen;
     for (int i = 0; i < captures; ++i) {
       CJugada want = CJugada::Make(plain.moves[i].Word() & ~CHECK_BIT);
       want.SetKey(CaptureModeKey(want));
-      EXPECT_EQ(quiesce.moves[i].word, want.word) << pc.fen << " " << MoveToText(want);
+      EXPECT_EQ(quiesce.moves[i].word, want.word) << fen << " " << MoveToText(want);
     }
   }
 }
