@@ -405,38 +405,57 @@ TEST(Generate, EvasionSquaresOfAPositionInCheck) {
 namespace {
 
 // The check that CheckOfMove reads for every generated move of b must be the attack test's on
-// the board after the move (a king capture is not made: the board stays as it is); counts the
-// moves whose check came from the bit.
-void ExpectCheckOfEveryMove(CDiagrama& b, const std::string& where, long& fromBits) {
+// the board after the move (a king capture is not made: the board stays as it is), and out of
+// check a move that UncoverGuard does not suspect must not leave the mover's king attacked;
+// counts the moves whose check came from the bit and those the guard cleared.
+void ExpectCheckOfEveryMove(CDiagrama& b, const std::string& where, long& fromBits, long& cleared) {
   const CheckOfMove checks(b);
+  const UncoverGuard guard(b);
+  const bool inCheck = InCheck(b);
   CSort s;
   GenerateAll(b, s);
   for (int i = 0; i < s.count; ++i) {
     const CJugada m = s.moves[i];
-    const int castle = b.castleFlags, ep = b.epSquare, score = b.score;
+    const int castle = b.castleFlags, ep = b.epSquare, score = b.score, mover = b.side;
     MakeMove(b, m);
     fromBits += !(checks.suspects & squareBit[m.From()]);
     EXPECT_EQ(checks.InCheck(b, m), SquareAttacked(b, b.kingSquare[b.side], b.side)) << where << " " << MoveToText(m);
+    if (!inCheck && !guard.NeedsTest(m)) {
+      ++cleared;
+      EXPECT_FALSE(SquareAttacked(b, b.kingSquare[mover], mover)) << where << " " << MoveToText(m);
+    }
     UnmakeRestoring(b, m, score, castle, ep);
   }
 }
 
 }  // namespace
 
-TEST(Generate, CheckOfAMoveFromItsBit) {
-  long fromBits = 0;
+TEST(Generate, CheckOfAMoveFromItsBitAndTheUncoverGuard) {
+  long fromBits = 0, cleared = 0;
   // Discovered checks (the rook behind the knight, the bishop behind the pawn), a promotion that
   // checks along the line its pawn opens, en passant that uncovers the king, castling whose rook
   // checks, and positions the bit cannot speak for: two Black kings, none, a king to capture.
   const char* special[] = {
-      "4k3/8/8/8/4N3/8/8/4R1K1 w - - 0 1", "7k/8/8/8/3P4/8/1B6/6K1 w - - 0 1",   "8/4P3/8/8/8/8/4k3/6K1 w - - 0 1",
-      "8/3P4/2k5/8/8/8/8/6K1 w - - 0 1",   "k7/8/8/3pP3/8/8/6B1/6K1 w - d6 0 1", "5k2/8/8/8/8/8/8/4K2R w K - 0 1",
-      "2k5/8/8/8/8/8/8/R3K3 w Q - 0 1",    "4k3/8/8/8/4N3/8/8/4K2k w - - 0 1",   "k7/8/8/8/4N3/8/8/4K2k w - - 0 1",
-      "8/8/8/8/4N3/8/8/4K2R w - - 0 1",    "4k3/4R3/8/8/8/8/8/4K3 w - - 0 1",
+      "4k3/8/8/8/4N3/8/8/4R1K1 w - - 0 1",
+      "7k/8/8/8/3P4/8/1B6/6K1 w - - 0 1",
+      "8/4P3/8/8/8/8/4k3/6K1 w - - 0 1",
+      "8/3P4/2k5/8/8/8/8/6K1 w - - 0 1",
+      "k7/8/8/3pP3/8/8/6B1/6K1 w - d6 0 1",
+      "5k2/8/8/8/8/8/8/4K2R w K - 0 1",
+      "2k5/8/8/8/8/8/8/R3K3 w Q - 0 1",
+      "4k3/8/8/8/4N3/8/8/4K2k w - - 0 1",
+      "k7/8/8/8/4N3/8/8/4K2k w - - 0 1",
+      "8/8/8/8/4N3/8/8/4K2R w - - 0 1",
+      "4k3/4R3/8/8/8/8/8/4K3 w - - 0 1",
+      // For the guard: en passant that uncovers the mover's own king, a pinned knight, two
+      // White kings.
+      "K7/8/8/3pP3/8/8/6b1/7k w - d6 0 1",
+      "4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1",
+      "4k3/3p4/8/3K4/8/8/8/K7 w - - 0 1",
   };
   for (const char* fen : special) {
     CDiagrama b = Board(fen);
-    ExpectCheckOfEveryMove(b, fen, fromBits);
+    ExpectCheckOfEveryMove(b, fen, fromBits, cleared);
   }
   // The suite and every position a ply below it.
   for (const auto& pc : test_positions::PerftSuite()) {
@@ -448,9 +467,10 @@ TEST(Generate, CheckOfAMoveFromItsBit) {
       if (!MoveIsLegal(b, m1)) continue;
       const int castle = b.castleFlags, ep = b.epSquare, score = b.score;
       MakeMove(b, m1);
-      ExpectCheckOfEveryMove(b, pc.fen + " " + MoveToText(m1), fromBits);
+      ExpectCheckOfEveryMove(b, pc.fen + " " + MoveToText(m1), fromBits, cleared);
       UnmakeRestoring(b, m1, score, castle, ep);
     }
   }
   EXPECT_GT(fromBits, 10000);
+  EXPECT_GT(cleared, 10000);
 }
