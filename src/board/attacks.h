@@ -140,6 +140,27 @@ static_assert(sliderMagic[127].offset + (u32(1) << (64 - sliderMagic[127].shift)
 #if QUORVANE_MAGIC_SLIDERS
 // Filled by BuildAttackTables.
 extern u64 sliderAttackTable[SLIDER_TABLE_SIZE];
+
+// What a lookup reads of one square's magic: mask, multiplier, the start of its block and shift.
+struct SliderLookup {
+  u64 mask;
+  u64 magic;
+  const u64* block;
+  u64 shift;
+};
+
+namespace attack_detail {
+constexpr std::array<SliderLookup, 128> Lookups() {
+  std::array<SliderLookup, 128> t{};
+  for (int i = 0; i < 128; ++i)
+    t[i] = SliderLookup{sliderMagic[i].mask, sliderMagic[i].magic, sliderAttackTable + sliderMagic[i].offset,
+                        sliderMagic[i].shift};
+  return t;
+}
+}  // namespace attack_detail
+
+// Entries 0..63 rooks, 64..127 bishops, as in sliderMagic.
+inline constexpr std::array<SliderLookup, 128> sliderLookup = attack_detail::Lookups();
 #endif
 
 // [inner occupancy of squares 1..6][square 0..7] -> squares reached along one line of eight.
@@ -187,11 +208,9 @@ inline u64 LineAttacks(int s, u64 occ, u64 mask) {
 inline u64 DiagonalAttacks(int s, u64 occ) { return LineAttacks(s, occ, diagonalMask[s]); }
 inline u64 AntiDiagonalAttacks(int s, u64 occ) { return LineAttacks(s, occ, antidiagMask[s]); }
 #if QUORVANE_MAGIC_SLIDERS
-inline u64 MagicAttacks(const SliderMagic& m, u64 occ) {
-  return sliderAttackTable[m.offset + (((occ & m.mask) * m.magic) >> m.shift)];
-}
-inline u64 RookAttacks(int s, u64 occ) { return MagicAttacks(sliderMagic[s], occ); }
-inline u64 BishopAttacks(int s, u64 occ) { return MagicAttacks(sliderMagic[64 + s], occ); }
+inline u64 MagicAttacks(const SliderLookup& m, u64 occ) { return m.block[((occ & m.mask) * m.magic) >> m.shift]; }
+inline u64 RookAttacks(int s, u64 occ) { return MagicAttacks(sliderLookup[s], occ); }
+inline u64 BishopAttacks(int s, u64 occ) { return MagicAttacks(sliderLookup[64 + s], occ); }
 #else
 inline u64 RookAttacks(int s, u64 occ) { return RankAttacks(s, occ) | FileAttacks(s, occ); }
 inline u64 BishopAttacks(int s, u64 occ) { return DiagonalAttacks(s, occ) | AntiDiagonalAttacks(s, occ); }
