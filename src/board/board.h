@@ -4,7 +4,9 @@
 // diagram.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include "board/board_check.h"
 #include "board/types.h"
@@ -35,6 +37,18 @@ struct CDiagrama {
   int moveCount;
   char pieceLetters[8];  // " PCATDR": letters of the diagram
 };
+
+// The position part of a board: its fields from side to score, as bytes in the board's own
+// layout. A search node saves them once before its moves and writes them back after each move,
+// in place of taking the move back.
+struct BoardPosition {
+  alignas(CDiagrama) unsigned char bytes[offsetof(CDiagrama, pieceSquare)];
+};
+inline void SavePosition(const CDiagrama& b, BoardPosition& to) { std::memcpy(to.bytes, &b, sizeof to.bytes); }
+inline void RestorePosition(CDiagrama& b, const BoardPosition& from) {
+  std::memcpy(&b, from.bytes, sizeof from.bytes);
+  QUORVANE_CHECK_BOARD(b);
+}
 
 // Construction: writes pieceLetters and makes sure the attack tables exist.
 void InitBoard(CDiagrama& board);

@@ -25,6 +25,7 @@ constexpr int MAX_PIECES_OF_KIND = 10;
 // pieces as they go, the lines from the enemy king when a check bit needs them, and the union of the enemy's attacks
 // when a king move or the check test does, all from the snapshot. The killer slots belong to the object and survive
 // setups: a sorter reused at the same depth carries its killers from node to node.
+// Setup also saves the board's whole position, which PlyUnmake writes back.
 struct CSort {
   CDiagrama* board;
   int stage;
@@ -43,8 +44,9 @@ struct CSort {
   u64 rookRaysToKing;      // a rook or queen landing here gives check
   u64 bishopRaysToKing;    // a bishop or queen landing here gives check
   u64 occupied[2];
-  u64 countFree;  // the counting generators count the moves from these squares
-  int counted;    // and how many they counted
+  u64 countFree;        // the counting generators count the moves from these squares
+  int counted;          // and how many they counted
+  BoardPosition saved;  // the board's position at setup, written back by PlyUnmake
   CJugada moves[MAX_GENERATED_MOVES];
 
   // A new sorter (not one of the pool) starts with no killers.
@@ -153,6 +155,7 @@ inline void SelectBest(CSort& s) {
 inline void CSort::Setup(CDiagrama& b, int captureMode) {
   // Copy the position.
   board = &b;
+  SavePosition(b, saved);
   occupied[0] = b.occupied[0];
   occupied[1] = b.occupied[1];
   side = b.side;
@@ -193,12 +196,10 @@ inline CJugada PLY::NextMove() {
 }
 
 // Make and unmake of the probe searches, on the board the ply's sorter was set up from;
-// PlyUnmake restores the score, castleFlags and epSquare from the sorter's copies.
+// PlyUnmake writes back the position the sorter saved at its setup (every move of the node is
+// made on that position), whatever the move.
 inline void PlyMake(PLY& ply, CJugada move) { MakeMove(*ply.sorter->board, move); }
-inline void PlyUnmake(PLY& ply, CJugada move) {
-  const CSort& s = *ply.sorter;
-  UnmakeRestoring(*s.board, move, s.score, s.castleFlags, s.epSquare);
-}
+inline void PlyUnmake(PLY& ply, CJugada) { RestorePosition(*ply.sorter->board, ply.sorter->saved); }
 
 // Which moves of a position whose side to move is not in check may leave its king attacked:
 // those from the squares of `suspects`, the lines through the king that hold an enemy slider of
