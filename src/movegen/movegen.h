@@ -20,7 +20,7 @@ enum SortStage : int {
 constexpr int MAX_PIECES_OF_KIND = 10;
 
 // The move sorter of one node. Setup takes a snapshot of the board's side, occupancy, castling,
-// en passant, score and king squares; the piece sets it reads from the board, which the node's
+// en passant and king squares; the piece sets it reads from the board, which the node's
 // make and unmake put back before each next generation step. The generators look up the attack sets of the mover's
 // pieces as they go, the lines from the enemy king when a check bit needs them, and the union of the enemy's attacks
 // when a king move or the check test does, all from the snapshot. The killer slots belong to the object and survive
@@ -34,9 +34,8 @@ struct CSort {
   u32 killers[2];  // low 23 bits of killer move words; 0 = empty
   int killerSlot;  // slot written last
   int side;
-  int castleFlags;  // the board's values at setup, restored by PlyUnmake
+  int castleFlags;  // the board's values at setup
   int epSquare;
-  int score;
   int kingSquare[2];
   bool raysReady;          // rookRaysToKing and bishopRaysToKing hold their values
   bool enemyAttacksReady;  // enemyAttacks holds the union
@@ -161,7 +160,6 @@ inline void CSort::Setup(CDiagrama& b, int captureMode) {
   side = b.side;
   castleFlags = b.castleFlags;
   epSquare = b.epSquare;
-  score = b.score;
   // A colour without a king keeps the board's square (always on the board); with several kings
   // the highest one counts.
   for (int c = 0; c < 2; ++c) {
