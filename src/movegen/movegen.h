@@ -91,6 +91,9 @@ enum GenMode : int {
 int GenerateKeyedCaptures(CSort& s);
 void GenerateKeyedQuiets(CSort& s);
 int GenerateCaptureModeCaptures(CSort& s);
+// False when the capture-mode generator surely writes no capture or promotion with a key from
+// KEY_GOOD_CAPTURES up (quiescence would search none of its moves); true when it may.
+bool MayCaptureWell(const CDiagrama& b);
 int GenerateBareCaptures(CSort& s);
 void GenerateBareQuiets(CSort& s);
 int CountingCaptures(CSort& s);

@@ -9,6 +9,12 @@ int Quiesce(CPartida& c, int alpha, int beta, int inCheck) { return QuiesceNode(
 int QuiesceMoves(CPartida& c, int alpha, int beta, int eval, int inCheck) {
   CDiagrama& b = c.board;
   bool checkKnown = inCheck >= 0;
+  // Without a capture that keeps material there is nothing to search: the node leaves what
+  // entering and leaving its ply leave.
+  if (!MayCaptureWell(b)) {
+    PassPly(c);
+    return eval;
+  }
   // Take a sorter for the moves and enter the ply.
   PLY ply;
   TakeSorter(c, ply);

@@ -124,6 +124,15 @@ inline void EnterPly(CPartida& c) {
   }
 }
 inline void LeavePly(CPartida& c) { c.ply = c.ply > 0 ? c.ply - 1 : 0; }
+// What entering and leaving a ply leave without a search in between: the selective depth, or
+// one ply less once stopped.
+inline void PassPly(CPartida& c) {
+  if (!c.Aborted()) {
+    if (c.ply + 1 > c.seldepth) c.seldepth = c.ply + 1;
+  } else {
+    LeavePly(c);
+  }
+}
 inline int MateScore(const CPartida& c, int sign) { return sign > 0 ? MATE - c.ply : c.ply - MATE; }
 // Node counting with the time check every 5000 nodes; the node budget is tested only there,
 // and only when testBudget is set (root and alpha-beta search, not quiescence). Every
@@ -188,11 +197,7 @@ inline int QuiesceNode(CPartida& c, int alpha, int beta, int inCheck) {
   if (eval >= beta) {
     if (inCheck < 0) inCheck = SquareAttacked(b, b.kingSquare[b.side], b.side);
     if (!inCheck) {
-      if (!c.Aborted()) {
-        if (c.ply + 1 > c.seldepth) c.seldepth = c.ply + 1;
-      } else {
-        LeavePly(c);
-      }
+      PassPly(c);
       return eval;
     }
   }

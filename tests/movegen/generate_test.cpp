@@ -474,3 +474,66 @@ TEST(Generate, CheckOfAMoveFromItsBitAndTheUncoverGuard) {
   EXPECT_GT(fromBits, 10000);
   EXPECT_GT(cleared, 10000);
 }
+
+namespace {
+
+bool CaptureModeHasGoodCapture(CDiagrama& b) {
+  CSort s;
+  s.ClearKillers();
+  s.Setup(b, 1);
+  for (int i = 0; i < s.count; ++i)
+    if (s.moves[i].Key() >= KEY_GOOD_CAPTURES) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(Generate, MayCaptureWellNeverMissesACaptureThatKeepsMaterial) {
+  struct Case {
+    const char* fen;
+    bool may;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/3p4/8/8/8/3QK3 w - - 0 1", false},   // only the queen takes a pawn
+      {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", true},   // a pawn takes
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", true},   // en passant
+      {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", true},      // a promotion
+      {"4k3/8/8/3b4/8/4N3/8/4K3 w - - 0 1", true},   // knight takes bishop
+      {"4k3/8/8/3r4/8/4N3/8/4K3 w - - 0 1", true},   // knight takes rook
+      {"4k3/8/8/3p4/8/4N3/8/4K3 w - - 0 1", false},  // knight takes pawn
+      {"4k3/8/8/3b4/8/8/8/B3K3 w - - 0 1", false},   // the bishop on a1 does not reach d5
+      {"4k3/8/8/3b4/8/8/6B1/4K3 w - - 0 1", true},   // bishop takes bishop
+      {"4k3/8/8/3n4/8/8/6B1/4K3 w - - 0 1", false},  // bishop takes knight
+      {"4k3/8/8/3r4/8/8/8/3RK3 w - - 0 1", true},    // rook takes rook
+      {"4k3/8/8/3b4/8/8/8/3RK3 w - - 0 1", false},   // rook takes bishop
+      {"4k3/8/3n4/3r4/8/8/8/3RK3 w - - 0 1", true},  // rook takes rook, a knight behind
+      {"4k3/8/8/3q4/8/8/8/3QK3 w - - 0 1", true},    // queen takes queen
+      {"4k3/8/8/3r4/8/8/8/3QK3 w - - 0 1", false},   // queen takes rook
+      {"8/8/8/8/8/8/5k2/4K3 w - - 0 1", true},       // king takes king (no game reaches it)
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", false},     {"3qk3/8/8/8/8/8/3Q4/4K3 b - - 0 1", true},  // Black's queen takes
+  };
+  for (const Case& c : cases) {
+    CDiagrama b = Board(c.fen);
+    EXPECT_EQ(MayCaptureWell(b), c.may) << c.fen;
+    EXPECT_EQ(CaptureModeHasGoodCapture(b), c.may) << c.fen;  // the fixtures are exact
+  }
+  // Over the suite and a ply below it: a position it clears has no such capture, and it clears many.
+  long cleared = 0;
+  for (const auto& pc : test_positions::PerftSuite()) {
+    CDiagrama b = Board(pc.fen);
+    CSort s1;
+    GenerateAll(b, s1);
+    for (int i = -1; i < s1.count; ++i) {
+      const CJugada m1 = i < 0 ? CJugada{0} : s1.moves[i];
+      if (i >= 0 && !MoveIsLegal(b, m1)) continue;
+      const int castle = b.castleFlags, ep = b.epSquare, score = b.score;
+      if (i >= 0) MakeMove(b, m1);
+      if (!MayCaptureWell(b)) {
+        ++cleared;
+        EXPECT_FALSE(CaptureModeHasGoodCapture(b)) << pc.fen << " " << (i >= 0 ? MoveToText(m1) : "");
+      }
+      if (i >= 0) UnmakeRestoring(b, m1, score, castle, ep);
+    }
+  }
+  EXPECT_GT(cleared, 300);
+}
