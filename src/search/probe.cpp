@@ -31,7 +31,9 @@ void GenerateRootMoves(CPartida& c) {
 
 // Search(c, 0, alpha, beta) without the call, for a caller that knows whether the side to move
 // is in check: a node at the horizon that is not in check counts itself, polls and takes its
-// sorter as Search would, and goes to quiescence; one in check is extended by Search.
+// sorter as Search would, and is a quiescence node (QuiesceNode with the check known, in line).
+// Quiescence would count the node once more at the same count, after the search took its count
+// back: the polls and the time look at that count have been made and have not stopped the probe.
 inline int HorizonSearch(CPartida& c, int alpha, int beta, bool inCheck) {
   CDiagrama& b = c.board;
   if (inCheck) return Search(c, 0, alpha, beta);
@@ -39,10 +41,20 @@ inline int HorizonSearch(CPartida& c, int alpha, int beta, bool inCheck) {
   if (MATE - c.ply < beta) beta = MATE - c.ply;
   if (c.Aborted()) return alpha;
   if (!SorterAvailable(c)) return StaticScore(b);
-  ++c.sorterLevel;
+  QUORVANE_ASSERT(ProperEntry(c, alpha, beta));
   CountNode(c, true);
-  --c.nodes;
-  const int r = QuiesceNode(c, alpha, beta, 0);
+  // Quiescence one sorter up: the ply limit (and an exhausted row) end the line uncounted.
+  if (c.ply >= MAX_PLY || c.Aborted() || c.sorterLevel + 1 >= SORTERS_PER_ROW) {
+    --c.nodes;
+    return StaticScore(b);
+  }
+  const int eval = StaticScore(b);
+  if (eval >= beta) {
+    PassPly(c);
+    return eval;
+  }
+  ++c.sorterLevel;
+  const int r = QuiesceMoves(c, alpha, beta, eval, 0);
   --c.sorterLevel;
   return r;
 }
