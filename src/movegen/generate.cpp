@@ -424,34 +424,3 @@ int GenerateBareCaptures(CSort& s) { return Captures<GEN_BARE>(s); }
 void GenerateBareQuiets(CSort& s) { Quiets<GEN_BARE>(s); }
 int CountingCaptures(CSort& s) { return Captures<GEN_COUNTING>(s); }
 void CountingQuiets(CSort& s) { Quiets<GEN_COUNTING>(s); }
-
-namespace {
-
-// Whether any of a kind's pieces attacks one of `victims` (no line without one is looked up).
-template <int kind>
-inline bool AttacksAny(u64 pieces, u64 occ, u64 victims) {
-  while (pieces)
-    if (TargetsOf<kind>(PopLowestSquare(pieces), occ, victims)) return true;
-  return false;
-}
-
-}  // namespace
-
-bool MayCaptureWell(const CDiagrama& b) {
-  const int c = b.side, e = c ^ 1;
-  const u64 enemy = b.occupied[e], occ = b.occupied[0] | b.occupied[1], pawns = b.pieces[PAWN][c];
-  // Every pawn capture, en passant and promotion keeps material.
-  const u64 leftTargets = enemy & NOT_FILE_H, rightTargets = enemy & NOT_FILE_A;
-  if (pawns & (c == WHITE ? (leftTargets >> 7) | (rightTargets >> 9) | 0x00FF000000000000ull
-                          : (leftTargets << 9) | (rightTargets << 7) | 0x000000000000FF00ull))
-    return true;
-  const int ep = b.epSquare;
-  if (ep >= 16 && ep <= 47 && (pawns & pieceAttacks[c == WHITE ? 1 : 7][ep])) return true;
-  // A piece keeps material taking a kind at least its own (kinds in the order of their numbers).
-  const u64 kings = b.pieces[KING][e], queens = b.pieces[QUEEN][e] | kings, rooks = b.pieces[ROOK][e] | queens;
-  const u64 bishops = b.pieces[BISHOP][e] | rooks, knights = b.pieces[KNIGHT][e] | bishops;
-  const u64 ownKings = b.pieces[KING][c];
-  if (ownKings && (pieceAttacks[6][63 - __builtin_clzll(ownKings)] & kings)) return true;
-  return AttacksAny<KNIGHT>(b.pieces[KNIGHT][c], occ, knights) || AttacksAny<QUEEN>(b.pieces[QUEEN][c], occ, queens) ||
-         AttacksAny<ROOK>(b.pieces[ROOK][c], occ, rooks) || AttacksAny<BISHOP>(b.pieces[BISHOP][c], occ, bishops);
-}

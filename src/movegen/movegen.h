@@ -93,7 +93,39 @@ void GenerateKeyedQuiets(CSort& s);
 int GenerateCaptureModeCaptures(CSort& s);
 // False when the capture-mode generator surely writes no capture or promotion with a key from
 // KEY_GOOD_CAPTURES up (quiescence would search none of its moves); true when it may.
-bool MayCaptureWell(const CDiagrama& b);
+inline bool MayCaptureWell(const CDiagrama& b) {
+  constexpr u64 notFileA = 0xFEFEFEFEFEFEFEFEull, notFileH = 0x7F7F7F7F7F7F7F7Full;
+  const int c = b.side, e = c ^ 1;
+  const u64 enemy = b.occupied[e], occ = b.occupied[0] | b.occupied[1], pawns = b.pieces[PAWN][c];
+  // Every pawn capture, en passant and promotion keeps material.
+  const u64 leftTargets = enemy & notFileH, rightTargets = enemy & notFileA;
+  if (pawns & (c == WHITE ? (leftTargets >> 7) | (rightTargets >> 9) | 0x00FF000000000000ull
+                          : (leftTargets << 9) | (rightTargets << 7) | 0x000000000000FF00ull))
+    return true;
+  const int ep = b.epSquare;
+  if (ep >= 16 && ep <= 47 && (pawns & pieceAttacks[c == WHITE ? 1 : 7][ep])) return true;
+  // A piece keeps material taking a kind at least its own (kinds in the order of their numbers).
+  const u64 kings = b.pieces[KING][e], queens = b.pieces[QUEEN][e] | kings, rooks = b.pieces[ROOK][e] | queens;
+  const u64 bishops = b.pieces[BISHOP][e] | rooks, knights = b.pieces[KNIGHT][e] | bishops;
+  const u64 ownKings = b.pieces[KING][c];
+  if (ownKings && (pieceAttacks[6][63 - __builtin_clzll(ownKings)] & kings)) return true;
+  for (u64 set = b.pieces[KNIGHT][c]; set;)
+    if (pieceAttacks[2][PopLowestSquare(set)] & knights) return true;
+  for (u64 set = b.pieces[QUEEN][c]; set;) {
+    const int sq = PopLowestSquare(set);
+    if ((pieceAttacks[4][sq] & queens) && (RookAttacks(sq, occ) & queens)) return true;
+    if ((pieceAttacks[3][sq] & queens) && (BishopAttacks(sq, occ) & queens)) return true;
+  }
+  for (u64 set = b.pieces[ROOK][c]; set;) {
+    const int sq = PopLowestSquare(set);
+    if ((pieceAttacks[4][sq] & rooks) && (RookAttacks(sq, occ) & rooks)) return true;
+  }
+  for (u64 set = b.pieces[BISHOP][c]; set;) {
+    const int sq = PopLowestSquare(set);
+    if ((pieceAttacks[3][sq] & bishops) && (BishopAttacks(sq, occ) & bishops)) return true;
+  }
+  return false;
+}
 int GenerateBareCaptures(CSort& s);
 void GenerateBareQuiets(CSort& s);
 int CountingCaptures(CSort& s);
