@@ -49,9 +49,11 @@ inline void HashInt(uint64_t& h, int64_t v) {
   HashBytes(h, b, 8);
 }
 
-// Probes every position on one context; the context's limits are depth only.
-inline ProbeWorkloadResult RunProbeWorkload(CPartida& c, const std::vector<std::string>& fens,
-                                            int depth = WORKLOAD_DEPTH, int row = WORKLOAD_ROW) {
+// Probes every position on one context; the context's limits are depth only. Kept out of line,
+// also by link-time optimisation, so that callgrind can collect exactly this call.
+__attribute__((noinline)) inline ProbeWorkloadResult RunProbeWorkload(CPartida& c, const std::vector<std::string>& fens,
+                                                                      int depth = WORKLOAD_DEPTH,
+                                                                      int row = WORKLOAD_ROW) {
   for (CSort& s : sorterPool[row].sorters) s.ClearKillers();
   ProbeWorkloadResult r;
   r.hash = 0xCBF29CE484222325ull;
