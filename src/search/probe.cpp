@@ -64,6 +64,31 @@ inline int SearchChild(CPartida& c, int depth, int alpha, int beta, bool childIn
   return depth <= 1 ? HorizonSearch(c, alpha, beta, childInCheck) : Search(c, depth - 1, alpha, beta);
 }
 
+// A horizon child out of check that would stand pat at once, judged without making its move:
+// the move is legal and gives no check for all that its square tells (suspects: those of the
+// node's UncoverGuard and CheckOfMove), it is no promotion, en passant, castling or king
+// capture (their squares are suspects, or a king capture), and the static score after it, at
+// or above the child's beta, ends the child. The child's count, polls and ply are those the
+// made move's child leaves (HorizonSearch), and `score` is the node's view of its value. The
+// node is out of check, not stopped, and the child's beta is -alpha, not the mate distance's.
+inline bool StandsPatUnmade(CPartida& c, CJugada m, u64 suspects, int alpha, int& score) {
+  const CDiagrama& b = c.board;
+  const int from = m.From(), to = m.To(), kind = m.Kind(), cap = m.Captured();
+  if ((suspects & squareBit[from]) || m.GivesCheck() || cap == KING || c.ply >= MAX_PLY ||
+      c.sorterLevel + 1 >= SORTERS_PER_ROW || -alpha > MATE - c.ply)
+    return false;
+  const int s = b.side, o = s ^ 1;
+  int after = b.score - b.pieceSquare[kind][s][from] + b.pieceSquare[kind][s][to];
+  if (cap) after -= b.pieceSquare[cap][o][to];
+  const int eval = o == WHITE ? after : -after;
+  if (eval < -alpha) return false;
+  CountNode(c, true);
+  if (c.Aborted()) --c.nodes;
+  else PassPly(c);
+  score = -eval;
+  return true;
+}
+
 // The moves of a search node in picker order, principal variation search: a null window after
 // the first move that raised alpha; a quiet cut-off move becomes a killer. Returns the node's
 // value: the cut-off score, or alpha, or the mate or draw score without a legal move.
@@ -90,21 +115,25 @@ inline int SearchMoves(CPartida& c, PLY& ply, int depth, int alpha, int beta) {
     if constexpr (inCheck) {
       if (!(evasions & squareBit[m.To()]) && m.Kind() != KING && !m.EnPassant()) continue;
     }
-    PlyMake(ply, m);
-    if ((inCheck || (suspects & squareBit[m.From()])) && SquareAttacked(b, b.kingSquare[mover], mover)) {
-      PlyUnmake(ply, m);
-      continue;
-    }
-    ++legal;
-    const bool childInCheck = depth <= 1 && checks.InCheck(b, m);
     int score;
-    if (!raised) {
-      score = -SearchChild(c, depth, -beta, -alpha, childInCheck);
+    if (!inCheck && depth <= 1 && StandsPatUnmade(c, m, suspects | checks.suspects, alpha, score)) {
+      ++legal;
     } else {
-      score = -SearchChild(c, depth, -alpha - 1, -alpha, childInCheck);
-      if (alpha < score && score < beta) score = -SearchChild(c, depth, -beta, -alpha, childInCheck);
+      PlyMake(ply, m);
+      if ((inCheck || (suspects & squareBit[m.From()])) && SquareAttacked(b, b.kingSquare[mover], mover)) {
+        PlyUnmake(ply, m);
+        continue;
+      }
+      ++legal;
+      const bool childInCheck = depth <= 1 && checks.InCheck(b, m);
+      if (!raised) {
+        score = -SearchChild(c, depth, -beta, -alpha, childInCheck);
+      } else {
+        score = -SearchChild(c, depth, -alpha - 1, -alpha, childInCheck);
+        if (alpha < score && score < beta) score = -SearchChild(c, depth, -beta, -alpha, childInCheck);
+      }
+      PlyUnmake(ply, m);
     }
-    PlyUnmake(ply, m);
     if (score >= beta) {
       if (m.IsQuiet() && !m.GivesCheck()) StoreKiller(*ply.sorter, m);
       return score;
