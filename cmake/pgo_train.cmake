@@ -21,8 +21,9 @@ file(WRITE ${PGO_DIR}/work/perft.in
      "position startpos\n"
      "debug perft 5\n"
      "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\n"
-     "debug perft 4\n"
-     "quit\n")
+     "debug perft 4\n")
+# The session ends at the end of its input: "quit" leaves at once (_Exit), without the exit
+# handlers that write the profile.
 train(perft INPUT_FILE ${PGO_DIR}/work/perft.in)
 
 # Every object of the final build needs its profile; one is missing when the training did not
@@ -33,4 +34,14 @@ foreach(profile ${profiles})
     message(FATAL_ERROR "profile training: ${PROFILE_DIR}/${profile} was not written")
   endif()
 endforeach()
+# Each run that ended normally added itself to every profile's count of runs (a little-endian
+# word after the summary's tag, in the file layout of GCC 12); a run that left through _Exit
+# wrote nothing, and its part of the workload would be missing without a word.
+list(GET profiles 0 first)
+file(READ ${PROFILE_DIR}/${first} summary OFFSET 16 LIMIT 12 HEX)
+if(summary MATCHES "^000000a1........(..)000000$")
+  if(NOT CMAKE_MATCH_1 STREQUAL "02")
+    message(FATAL_ERROR "profile training: ${PROFILE_DIR}/${first} counts 0x${CMAKE_MATCH_1} runs, not 2")
+  endif()
+endif()
 file(TOUCH ${STAMP})
