@@ -24,9 +24,9 @@ constexpr int CASTLE_NONE = 63;
 // each worker slot's board, the boards of the tools. A board holds a position only after
 // ReadFen; pieceSquare is filled by the evaluation setup (PrepareEval).
 struct CDiagrama {
-  int side;          // 0 White, 1 Black to move
+  u64 pieces[7][2];  // [kind 1..6][colour]; kind 0's sets stay empty
   u64 occupied[2];   // squares of each colour
-  u64 pieces[7][2];  // [kind 1..6][colour]
+  int side;          // 0 White, 1 Black to move
   int kingSquare[2];
   int castleFlags;                     // has-moved bits, see above
   int epSquare;                        // square passed over by the last double step; 0 = none
@@ -38,15 +38,18 @@ struct CDiagrama {
   char pieceLetters[8];  // " PCATDR": letters of the diagram
 };
 
-// The position part of a board: its fields from side to score, as bytes in the board's own
-// layout. A search node saves them once before its moves and writes them back after each move,
-// in place of taking the move back.
+// The position part of a board: its fields from the pawns' sets to the score, as bytes in the
+// board's own layout (the empty sets of kind 0 come before them). A search node saves them once
+// before its moves and writes them back after each move, in place of taking the move back.
+constexpr std::size_t POSITION_START = offsetof(CDiagrama, pieces[PAWN]);
 struct BoardPosition {
-  alignas(CDiagrama) unsigned char bytes[offsetof(CDiagrama, pieceSquare)];
+  alignas(8) unsigned char bytes[offsetof(CDiagrama, pieceSquare) - POSITION_START];
 };
-inline void SavePosition(const CDiagrama& b, BoardPosition& to) { std::memcpy(to.bytes, &b, sizeof to.bytes); }
+inline void SavePosition(const CDiagrama& b, BoardPosition& to) {
+  std::memcpy(to.bytes, reinterpret_cast<const unsigned char*>(&b) + POSITION_START, sizeof to.bytes);
+}
 inline void RestorePosition(CDiagrama& b, const BoardPosition& from) {
-  std::memcpy(&b, from.bytes, sizeof from.bytes);
+  std::memcpy(reinterpret_cast<unsigned char*>(&b) + POSITION_START, from.bytes, sizeof from.bytes);
   QUORVANE_CHECK_BOARD(b);
 }
 
