@@ -270,6 +270,8 @@ struct UncoverGuard {
 // king that holds one of the mover's sliders of that line (a move from there may uncover the
 // king), the pawns that may promote or take en passant, and the kings' home squares (castling
 // moves a rook). Without exactly one enemy king, on its square, every move takes the test.
+// The position must not have the opponent in check already, as no search node below a probe's
+// root has: the root's moves and every move below them are legal.
 struct CheckOfMove {
   u64 suspects;
 
