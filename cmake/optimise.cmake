@@ -16,6 +16,17 @@ option(QUORVANE_LTO "Link-time optimisation of Release builds" ON)
 # stops the build (GCC's coverage-mismatch error), it is never used silently.
 option(QUORVANE_PGO "Profile-guided optimisation of Release builds with GCC" ON)
 
+# Release programs are not position independent: the engine's tables (attacks, magic lines,
+# piece-square values) are then read at absolute addresses, without first forming the table's
+# address from the instruction pointer (on i386 without tying up a register for it). The cost is
+# that the program's own code and data always load at the same address (shared libraries are
+# still placed at random).
+option(QUORVANE_NO_PIE "Release programs at fixed addresses (not position independent)" ON)
+if(QUORVANE_NO_PIE AND CMAKE_BUILD_TYPE STREQUAL "Release")
+  add_compile_options(-fno-pie)
+  add_link_options(-no-pie)
+endif()
+
 if(QUORVANE_LTO AND CMAKE_BUILD_TYPE STREQUAL "Release")
   include(CheckIPOSupported)
   check_ipo_supported(RESULT QUORVANE_LTO_SUPPORTED OUTPUT reason LANGUAGES CXX)
