@@ -211,7 +211,8 @@ int RootIteration(CPartida& c, int depth, bool& searched) {
   EnterPly(c);
   int best = -INF, bestIndex = 0, legal = 0;
   bool raised = false;
-  const int castle = b.castleFlags, ep = b.epSquare, score0 = b.score;
+  BoardPosition rootPosition;
+  SavePosition(b, rootPosition);
   // Every legal root move: a window open above the best until a move sets it, then a null
   // window, and a full re-search of a move that beats the best.
   for (int i = 0; i < c.rootCount && !c.Aborted(); ++i) {
@@ -238,7 +239,7 @@ int RootIteration(CPartida& c, int depth, bool& searched) {
       }
     }
     c.rootNodes[i] = c.nodes - before;
-    UnmakeRestoring(b, m, score0, castle, ep);
+    RestorePosition(b, rootPosition);
     if (score > best) {
       raised = true;
       bestIndex = i;
