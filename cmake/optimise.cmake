@@ -16,12 +16,13 @@ option(QUORVANE_LTO "Link-time optimisation of Release builds" ON)
 # stops the build (GCC's coverage-mismatch error), it is never used silently.
 option(QUORVANE_PGO "Profile-guided optimisation of Release builds with GCC" ON)
 
-# Release programs are not position independent: the engine's tables (attacks, magic lines,
-# piece-square values) are then read at absolute addresses, without first forming the table's
-# address from the instruction pointer (on i386 without tying up a register for it). The cost is
-# that the program's own code and data always load at the same address (shared libraries are
-# still placed at random).
-option(QUORVANE_NO_PIE "Release programs at fixed addresses (not position independent)" ON)
+# Release programs at fixed addresses (not position independent), on request: the engine's tables
+# (attacks, magic lines, piece-square values) are then read at absolute addresses, without first
+# forming the table's address from the instruction pointer (on i386 without tying up a register
+# for it), about 3% fewer instructions. It is off by default because the program's own code and
+# data would then always load at the same address: the shipped engine keeps the system's usual
+# address randomisation.
+option(QUORVANE_NO_PIE "Release programs at fixed addresses (not position independent)" OFF)
 if(QUORVANE_NO_PIE AND CMAKE_BUILD_TYPE STREQUAL "Release")
   add_compile_options(-fno-pie)
   add_link_options(-no-pie)
