@@ -6,19 +6,22 @@ every search, and "ucinewgame" between the games.
 Checks: every search answers with a bestmove in time (no loss on time), every move is legal
 (stockfish's "go perft 1" lists the legal moves; without stockfish the legality check is
 skipped), a position without a legal move gives "bestmove 0000", and the resident memory of
-the engine stays flat once the static tables have been touched."""
+the engine stays flat once the static tables have been touched. The node and sorter pools are
+left out of that: their pages are touched as the largest tree so far grows, which a faster
+search makes larger, and the pools' size is fixed by "Hash" (a leak through the heap, a thread's
+stack or a library shows in the rest)."""
 import os
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from uci_engine import STOCKFISH, Engine, Referee, main, rss_kb  # noqa: E402
+from uci_engine import STOCKFISH, Engine, Referee, main, rss_kb, rss_outside_pools_kb  # noqa: E402
 
 SEARCHES_PER_GAME = 200
 START_MS, INC_MS = 8000, 80
 WARM_UP = 20                 # searches before the memory baseline is taken
-RSS_SLACK_KB = 8 * 1024      # growth allowed after the warm-up
+RSS_SLACK_KB = 8 * 1024      # growth allowed after the warm-up, outside the pools
 OPENINGS = [
     "startpos",
     "fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
@@ -55,18 +58,19 @@ def play(engine, referee, opening, stats):
         assert legal is None or best in legal, "illegal bestmove %s in %s" % (best, position)
         moves.append(best)
         side ^= 1
-        rss = rss_kb(engine.proc.pid)
+        rss = rss_outside_pools_kb(engine.proc.pid)
         stats["rss"].append(rss)
+        stats["total_rss"] = rss_kb(engine.proc.pid)
         if stats["searches"] == WARM_UP:
             stats["baseline"] = rss
         elif stats["searches"] > WARM_UP:
             assert rss <= stats["baseline"] + RSS_SLACK_KB, \
-                "resident memory grew from %d kB to %d kB by search %d" % (stats["baseline"], rss, stats["searches"])
+                "resident memory outside the pools grew from %d kB to %d kB by search %d" % (stats["baseline"], rss, stats["searches"])
 
 
 def test_two_games_with_tree_reuse(binary):
     referee = Referee()
-    stats = {"searches": 0, "longest_ms": 0, "finished": 0, "rss": [], "baseline": 0}
+    stats = {"searches": 0, "longest_ms": 0, "finished": 0, "rss": [], "baseline": 0, "total_rss": 0}
     t0 = time.monotonic()
     with tempfile.TemporaryDirectory() as cwd:
         engine = Engine(binary, cwd=cwd)
@@ -83,9 +87,10 @@ def test_two_games_with_tree_reuse(binary):
         finally:
             assert engine.close() == 0, "engine exit status"
             referee.close()
-    print("     %d searches in %.1f s, longest %d ms, %d games finished, RSS %d kB after warm-up, %d kB at the end%s"
+    print("     %d searches in %.1f s, longest %d ms, %d games finished, RSS outside the pools %d kB after warm-up, "
+          "%d kB at the end (%d kB in all)%s"
           % (stats["searches"], time.monotonic() - t0, stats["longest_ms"], stats["finished"], stats["baseline"],
-             stats["rss"][-1], "" if STOCKFISH else " (no stockfish: legality not checked)"))
+             stats["rss"][-1], stats["total_rss"], "" if STOCKFISH else " (no stockfish: legality not checked)"))
 
 
 if __name__ == "__main__":

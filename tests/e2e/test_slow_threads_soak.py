@@ -6,7 +6,8 @@ arrive while they run.
 
 Checks: every search answers with one bestmove, every move is legal (stockfish's move list;
 skipped without stockfish), every isready gets its readyok, and the resident memory at each
-thread count stays flat once that count has been used once."""
+thread count stays flat once that count has been used once (outside the node and sorter pools,
+whose pages are touched as the largest tree so far grows)."""
 import os
 import random
 import sys
@@ -14,13 +15,13 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from uci_engine import STOCKFISH, Engine, Referee, main, rss_kb  # noqa: E402
+from uci_engine import STOCKFISH, Engine, Referee, main, rss_outside_pools_kb  # noqa: E402
 
 SEARCHES = 400
 BLOCK = 50
 COUNTS = [4, 1, 8, 2]
 MAX_PLIES = 120              # a game this long starts again
-RSS_SLACK_KB = 8 * 1024      # growth allowed at one thread count between its visits
+RSS_SLACK_KB = 8 * 1024      # growth allowed at one thread count between its visits, outside the pools
 OPENINGS = [
     "startpos",
     "fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
@@ -88,12 +89,12 @@ def test_threaded_soak(binary):
                     engine.send("ucinewgame")
                     opening, moves = OPENINGS[(n + 1) % len(OPENINGS)], []
                 if n % BLOCK == BLOCK - 1:
-                    now = rss_kb(engine.proc.pid)
+                    now = rss_outside_pools_kb(engine.proc.pid)
                     if count not in rss:
                         rss[count] = now
                     else:
                         assert now <= rss[count] + RSS_SLACK_KB, \
-                            "at Threads %d resident memory grew from %d kB to %d kB" % (count, rss[count], now)
+                            "at Threads %d resident memory outside the pools grew from %d kB to %d kB" % (count, rss[count], now)
             engine.send("isready")
             engine.read_until(lambda l: l == "readyok")
         finally:

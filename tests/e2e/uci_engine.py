@@ -94,6 +94,22 @@ def rss_kb(pid):
     raise AssertionError("no VmRSS for process %d" % pid)
 
 
+def rss_outside_pools_kb(pid):
+    """Resident memory of a process in kB, without its largest mapping: the engine's node and
+    sorter pools, one anonymous mapping reserved at start-up and touched as nodes are used."""
+    mappings = []  # (size, rss) of each mapping
+    with open("/proc/%d/smaps" % pid) as f:
+        for line in f:
+            field = line.split()
+            if field[0] == "Size:":
+                mappings.append([int(field[1]), 0])
+            elif field[0] == "Rss:" and mappings:
+                mappings[-1][1] = int(field[1])
+    assert mappings, "no mappings for process %d" % pid
+    mappings.sort()
+    return sum(rss for _, rss in mappings[:-1])
+
+
 class Referee:
     """Legal moves of a position from stockfish's "go perft 1"; None for every position when
     stockfish is not installed."""
