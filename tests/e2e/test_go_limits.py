@@ -250,10 +250,14 @@ def test_searchmoves(binary):
         # restricted search on its position grows a new one.
         lines, _ = s.go("startpos", "go movetime 500")
         pv = [l for l in lines if " pv " in l][-1].split(" pv ")[1].split(" score")[0].split()
+        # The move it is limited to must be legal after the line's two moves, or the search
+        # takes every move: White's first move can take away a2a3 (a2a3, a2a4, b1a3) but not
+        # both it and h2h3, and no first move of Black's gives check.
         if len(pv) >= 2:
             position = "startpos moves %s %s" % (pv[0], pv[1])
-            lines, _ = s.go(position, "go searchmoves a2a3 movetime 300")
-            assert s.check_legal(position, lines) == "a2a3", lines[-3:]
+            only = "h2h3" if pv[0] in ("a2a3", "a2a4", "b1a3") else "a2a3"
+            lines, _ = s.go(position, "go searchmoves %s movetime 300" % only)
+            assert s.check_legal(position, lines) == only, (pv[:2], lines[-3:])
     finally:
         s.close()
 
