@@ -120,6 +120,9 @@ def forms():
         ("recursive variations", tags + "\n\n" + movetext(sans, move=lambda i, s: s + (
             " " + VARIATION % ("%d..." % (i // 2 + 1), "%d." % (i // 2 + 2), "%d." % (i // 2 + 2), "%d." % (i // 2 + 2))
             if i % 10 == 0 else "")), False),
+        ("mate marks on every move", tags + "\n\n" + movetext(sans, move=lambda i, s: s.rstrip("+#") + "#"), False),
+        ("escaped quotes and backslashes in tag values", tags.replace('"Engine, A."', r'"Engine \"A\" [1] \\"') + "\n\n"
+         + movetext(sans), True),
         ("compact numbers, one line, CR LF", (tags + "\n\n").replace("\n", "\r\n") + movetext(
             sans, number=lambda i: "%d." % (i // 2 + 1) if i % 2 == 0 else "%d..." % (i // 2 + 1), width=10000,
             sep="\t").replace("\n", "\r\n"), True),
