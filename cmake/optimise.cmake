@@ -62,9 +62,30 @@ function(quorvane_optimise)
     return()
   endif()
 
-  # The profile's file names come from the object files' paths below this prefix; the compiler
-  # sees the working directory with its links resolved, so the prefix is the real path too.
+  get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+  if(multi_config)
+    message(STATUS "Profile-guided optimisation: off with the multi-configuration generator "
+                   "${CMAKE_GENERATOR} (its objects lie in a directory per configuration); "
+                   "use Ninja or Unix Makefiles for it")
+    return()
+  endif()
+
+  # A profile's file name is the compiler's working directory below the prefix, then the object's
+  # name (-dumpbase below), with "#" for "/"; the compiler sees the working directory with its
+  # links resolved, so the prefixes are real paths too. The final compile of every module runs in
+  # the top of the build directory with either generator. The instrumented engine's compiles run
+  # there as well with Ninja, but in its own directory (pgo/train) with the Makefiles generators:
+  # that directory is then its prefix, so that both name the same file.
   file(REAL_PATH "${CMAKE_BINARY_DIR}" build_dir)
+  if(CMAKE_GENERATOR MATCHES "Ninja")
+    set(train_prefix ${build_dir})
+  elseif(CMAKE_GENERATOR MATCHES "Makefiles")
+    set(train_prefix ${build_dir}/pgo/train)
+  else()
+    message(STATUS "Profile-guided optimisation: off, the ${CMAKE_GENERATOR} generator is not known "
+                   "to it (it needs to know where the compiler runs); use Ninja or Unix Makefiles for it")
+    return()
+  endif()
   set(pgo_dir ${CMAKE_BINARY_DIR}/pgo)
   set(profile_dir ${pgo_dir}/profile)
   set(stamp ${pgo_dir}/profile.stamp)
@@ -102,7 +123,7 @@ function(quorvane_optimise)
   set(QUORVANE_PGO_SOURCES ${sources})
   set(QUORVANE_PGO_DUMPBASES ${dumpbases})
   set(QUORVANE_PGO_PROFILE_DIR ${profile_dir})
-  set(QUORVANE_PGO_PREFIX ${build_dir})
+  set(QUORVANE_PGO_PREFIX ${train_prefix})
   add_subdirectory(${CMAKE_SOURCE_DIR}/cmake/pgo ${pgo_dir}/train)
 
   add_custom_command(
