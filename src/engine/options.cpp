@@ -9,19 +9,20 @@
 namespace {
 
 // The options the engine has, by the names that setoption gives them (case-insensitive).
-enum Option { CREDIT, UFO, CPUS, BOUNDS, HASH, CLEAR_HASH, MULTI_PV, PONDER, OVERHEAD, OTHER };
+enum Option { CREDIT, UFO, CPUS, BOUNDS, PROBE_CREDIT, HASH, CLEAR_HASH, MULTI_PV, PONDER, OVERHEAD, OTHER };
 constexpr struct {
   const char* name;
   Option option;
 } OPTION_NAMES[] = {
     {"credit_nps", CREDIT}, {"ufo_eval", UFO},           {"cpus", CPUS},
-    {"Threads", CPUS},      {"ShowBounds", BOUNDS},      {"Probe Credit", CREDIT},
+    {"Threads", CPUS},      {"ShowBounds", BOUNDS},      {"Probe Credit", PROBE_CREDIT},
     {"Hash", HASH},         {"Clear Hash", CLEAR_HASH},  {"MultiPV", MULTI_PV},
     {"Ponder", PONDER},     {"Move Overhead", OVERHEAD},
 };
 
 constexpr int MAX_MULTI_PV = 256;
 constexpr int MAX_MOVE_OVERHEAD_MS = 5000;
+constexpr int MAX_PROBE_CREDIT = 1000000000;
 
 // A new pool size, between searches (setoption waits for the search): below the default counts
 // as the default, above the largest as the largest. A new size drops the tree; a size whose
@@ -33,15 +34,63 @@ void SetHash(EngineSession& session, int mb) {
   else Print("info string Hash %d MB not available, keeping %d MB\n", mb, session.hashMb);
 }
 
-}  // namespace
+// The token is a whole decimal integer: an optional sign and digits, nothing else.
+bool IsNumber(const char* t) {
+  if (*t == '+' || *t == '-') ++t;
+  if (!*t) return false;
+  for (; *t; ++t)
+    if (*t < '0' || *t > '9') return false;
+  return true;
+}
 
-void CUci::SetOption() {
+// A spin value of one of the engine's own options: a whole number, held to its range. Without
+// one nothing changes and the line says why.
+bool SpinValue(const char* name, const char* v, int low, int high, int& value) {
+  if (!v) {
+    Print("info string %s: needs a value\n", name);
+    return false;
+  }
+  if (!IsNumber(v)) {
+    Print("info string %s: value %s is not a number\n", name, v);
+    return false;
+  }
+  const int n = TokenToInt(v);
+  value = n < low ? low : n > high ? high : n;
+  return true;
+}
+
+// A check value of one of the engine's own options: true or false, or nothing changes.
+bool CheckValue(const char* name, const char* v, bool& value) {
+  if (!v) {
+    Print("info string %s: needs a value\n", name);
+    return false;
+  }
+  if (!TokenIs(v, "true") && !TokenIs(v, "false")) {
+    Print("info string %s: value %s is not true or false\n", name, v);
+    return false;
+  }
+  value = TokenIs(v, "true");
+  return true;
+}
+
+// The historical options read their value as they always did (the number the token begins
+// with, or 0; "true" or anything else); only a value that does not read so is named.
+int HistoricalNumber(const char* name, const char* v) {
+  if (!v) Print("info string %s: needs a value\n", name);
+  else if (!IsNumber(v)) Print("info string %s: value %s is not a number\n", name, v);
+  return TokenToInt(v);
+}
+
+// The option's name and value from the line, and the option set.
+void ReadOption(CUci& uci) {
+  EngineSession& session = uci.session;
+  char* optionName = uci.optionName;
   // "name", then the option's name: every word up to "value" or the end of the line.
-  if (!TokenIs(NextToken(), "name")) return;
+  if (!TokenIs(uci.NextToken(), "name")) return;
   bool valueGiven = false;
   int length = 0;
   optionName[0] = 0;
-  for (const char* t = NextToken(); t && *t; t = NextToken()) {
+  for (const char* t = uci.NextToken(); t && *t; t = uci.NextToken()) {
     if (TokenIs(t, "value")) {
       valueGiven = true;
       break;
@@ -54,15 +103,14 @@ void CUci::SetOption() {
   }
   if (length == 0) return;
   Option option = OTHER;
+  const char* name = optionName;
   for (const auto& o : OPTION_NAMES)
-    if (TokenIs(optionName, o.name)) option = o.option;
-  // An option the engine does not have is named back; its value, whatever its words, is the
-  // rest of the line and is not read as commands.
+    if (TokenIs(optionName, o.name)) {
+      option = o.option;
+      name = o.name;
+    }
   if (option == OTHER) {
     Print("info string unknown option %s\n", optionName);
-    if (valueGiven)
-      for (const char* t = NextToken(); t && *t; t = NextToken()) {
-      }
     return;
   }
   // The button: the next search starts a new tree.
@@ -71,25 +119,44 @@ void CUci::SetOption() {
     return;
   }
   // The other options take one value word after "value"; a line without it changes nothing.
-  if (!valueGiven) return;
-  const char* v = NextToken();
+  if (!valueGiven) {
+    Print("info string %s: needs a value\n", name);
+    return;
+  }
+  const char* v = uci.NextToken();
+  int n = 0;
   switch (option) {
-    case CREDIT: session.creditNps = TokenToInt(v); break;
-    case UFO: session.ufoEval = TokenIs(v, "true"); break;
-    case CPUS: session.slots.SetWorkerCount(TokenToInt(v)); break;
-    case BOUNDS: session.showBounds = TokenIs(v, "true"); break;
-    case HASH: SetHash(session, TokenToInt(v)); break;
-    case MULTI_PV: {
-      const int k = TokenToInt(v);
-      session.multiPv = k < 1 ? 1 : k > MAX_MULTI_PV ? MAX_MULTI_PV : k;
+    case CREDIT: session.creditNps = HistoricalNumber(name, v); break;
+    case UFO:
+      if (!v) Print("info string %s: needs a value\n", name);
+      else if (!TokenIs(v, "true") && !TokenIs(v, "false"))
+        Print("info string %s: value %s is not true or false\n", name, v);
+      session.ufoEval = TokenIs(v, "true");
       break;
-    }
-    case PONDER: session.ponderOption = TokenIs(v, "true"); break;
-    case OVERHEAD: {
-      const int ms = TokenToInt(v);
-      session.moveOverheadMs = ms < 0 ? 0 : ms > MAX_MOVE_OVERHEAD_MS ? MAX_MOVE_OVERHEAD_MS : ms;
+    case CPUS: session.slots.SetWorkerCount(HistoricalNumber(name, v)); break;
+    case BOUNDS: CheckValue(name, v, session.showBounds); break;
+    case PROBE_CREDIT:
+      if (SpinValue(name, v, 0, MAX_PROBE_CREDIT, n)) session.creditNps = n;
       break;
-    }
+    case HASH:
+      if (SpinValue(name, v, DEFAULT_HASH_MB, MAX_HASH_MB, n)) SetHash(session, n);
+      break;
+    case MULTI_PV:
+      if (SpinValue(name, v, 1, MAX_MULTI_PV, n)) session.multiPv = n;
+      break;
+    case PONDER: CheckValue(name, v, session.ponderOption); break;
+    case OVERHEAD:
+      if (SpinValue(name, v, 0, MAX_MOVE_OVERHEAD_MS, n)) session.moveOverheadMs = n;
+      break;
     default: break;
+  }
+}
+
+}  // namespace
+
+void CUci::SetOption() {
+  ReadOption(*this);
+  // A setoption line is one command: the words after the value it takes are not commands.
+  while (NextToken()) {
   }
 }

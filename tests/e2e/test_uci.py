@@ -67,6 +67,7 @@ def test_lines_and_tokens(binary):
         ("isready", ["readyok"]),               # the last line needs no line end
         ("quit\nisready\n", []),                # quit ends at once
         ("isready quit isready\n", ["readyok"]),
+        ("setoption name Clear Hash value quit\nisready\n", ["readyok"]),  # a setoption line is one command
     ]
     for text, expected in cases:
         status, lines = session(binary, text)

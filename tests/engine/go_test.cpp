@@ -179,9 +179,8 @@ TEST_F(CommandTest, SetOption) {
   }
 }
 
-// The option name is every word between "name" and "value"; an unknown one is named back and
-// its value words are not read as commands, while a known option's single value word leaves the
-// rest of the line to the command loop.
+// The option name is every word between "name" and "value"; an unknown one is named back. A
+// setoption line is one command: no word of it after the value is read as a command.
 TEST_F(CommandTest, SetOptionNames) {
   const struct {
     const char* line;
@@ -193,14 +192,99 @@ TEST_F(CommandTest, SetOptionNames) {
       {"setoption name threads extra", {"info string unknown option threads extra"}},
       {"setoption name Button", {"info string unknown option Button"}},
       {"setoption name", {}},
-      {"setoption name value 5", {"info string token <5>"}},  // no name: the value is left over
-      {"setoption name ufo_eval value false isready", {"readyok"}},
+      {"setoption name value 5", {}},
+      {"setoption value 5 isready", {}},  // without "name" nothing either
+      {"setoption name ufo_eval value false isready", {}},
+      {"setoption name Ponder value true go movetime 200", {}},
+      {"setoption name MultiPV value 2 isready", {}},
+      {"setoption name Clear Hash value isready", {}},  // a button takes no value
       {"setoption name credit_nps isready", {"info string unknown option credit_nps isready"}},
-      {"setoption name ShowBounds", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(Send({c.line}), c.printed) << c.line;
   Send({"setoption name CREDIT_nps value 1234"});
   EXPECT_EQ(uci.session.creditNps, 1234);
+}
+
+// The options the engine added change only on a value they can take, and say why not otherwise;
+// numbers are held to the announced range.
+TEST_F(CommandTest, SetOptionValuesOfTheEnginesOwnOptions) {
+  EngineSession& s = uci.session;
+  Send({"setoption name Hash value 160", "setoption name Probe Credit value 300000", "setoption name MultiPV value 3",
+        "setoption name Move Overhead value 100", "setoption name Ponder value true",
+        "setoption name ShowBounds value true"});
+  const int nodes = s.tree.size;
+  const struct {
+    const char* line;
+    const char* printed;
+  } refused[] = {
+      {"setoption name Hash", "info string Hash: needs a value"},
+      {"setoption name hash value", "info string Hash: needs a value"},
+      {"setoption name Hash value abc", "info string Hash: value abc is not a number"},
+      {"setoption name Probe Credit value abc", "info string Probe Credit: value abc is not a number"},
+      {"setoption name Probe Credit value 12abc", "info string Probe Credit: value 12abc is not a number"},
+      {"setoption name Probe Credit value", "info string Probe Credit: needs a value"},
+      {"setoption name MultiPV value x3", "info string MultiPV: value x3 is not a number"},
+      {"setoption name Move Overhead value -", "info string Move Overhead: value - is not a number"},
+      {"setoption name Ponder value yes", "info string Ponder: value yes is not true or false"},
+      {"setoption name Ponder", "info string Ponder: needs a value"},
+      {"setoption name ShowBounds value", "info string ShowBounds: needs a value"},
+  };
+  for (const auto& c : refused) EXPECT_EQ(Send({c.line}), std::vector<std::string>{c.printed}) << c.line;
+  EXPECT_EQ(s.hashMb, 160);
+  EXPECT_EQ(s.tree.size, nodes);
+  EXPECT_EQ(s.creditNps, 300000);
+  EXPECT_EQ(s.multiPv, 3);
+  EXPECT_EQ(s.moveOverheadMs, 100);
+  EXPECT_TRUE(s.ponderOption);
+  EXPECT_TRUE(s.showBounds);
+
+  const struct {
+    const char* line;
+    const int* field;
+    int value;
+  } clamped[] = {
+      {"setoption name Probe Credit value -5", &s.creditNps, 0},
+      {"setoption name Probe Credit value 2000000000", &s.creditNps, 1000000000},
+      {"setoption name Probe Credit value 99999999999999", &s.creditNps, 1000000000},
+      {"setoption name Probe Credit value +700", &s.creditNps, 700},
+      {"setoption name MultiPV value 0", &s.multiPv, 1},
+      {"setoption name MultiPV value 1000", &s.multiPv, 256},
+      {"setoption name Move Overhead value -3", &s.moveOverheadMs, 0},
+      {"setoption name Move Overhead value 9000", &s.moveOverheadMs, 5000},
+      {"setoption name Hash value -1", &s.hashMb, 140},
+  };
+  for (const auto& c : clamped) {
+    EXPECT_EQ(Send({c.line}), std::vector<std::string>{}) << c.line;
+    EXPECT_EQ(*c.field, c.value) << c.line;
+  }
+}
+
+// The historical options keep their reading of a value (the number a token begins with, 0 for
+// none; "true" or else false) and only say when the value did not read as a number or a switch.
+TEST_F(CommandTest, SetOptionValuesOfTheHistoricalOptions) {
+  EngineSession& s = uci.session;
+  const struct {
+    const char* line;
+    std::vector<std::string> printed;
+    int credit, threads;
+    bool ufo;
+  } cases[] = {
+      {"setoption name credit_nps value abc", {"info string credit_nps: value abc is not a number"}, 0, 1, true},
+      {"setoption name credit_nps value -5", {}, -5, 1, true},
+      {"setoption name credit_nps value 4000x", {"info string credit_nps: value 4000x is not a number"}, 4000, 1, true},
+      {"setoption name credit_nps value", {"info string credit_nps: needs a value"}, 0, 1, true},
+      {"setoption name credit_nps", {"info string credit_nps: needs a value"}, 0, 1, true},
+      {"setoption name threads value 1x", {"info string Threads: value 1x is not a number"}, 0, 1, true},
+      {"setoption name ufo_eval value yes", {"info string ufo_eval: value yes is not true or false"}, 0, 1, false},
+      {"setoption name ufo_eval value TRUE", {}, 0, 1, true},
+      {"setoption name ufo_eval value", {"info string ufo_eval: needs a value"}, 0, 1, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Send({c.line}), c.printed) << c.line;
+    EXPECT_EQ(s.creditNps, c.credit) << c.line;
+    EXPECT_EQ(s.slots.count.load(), c.threads) << c.line;
+    EXPECT_EQ(s.ufoEval, c.ufo) << c.line;
+  }
 }
 
 }  // namespace
