@@ -45,8 +45,8 @@ class SearchThread {
   // debug tool): StopOpen, then Wait. A client that skips "stop" before such a command gets the
   // bestmove and then the command, instead of a command loop that waits forever.
   void Finish();
-  // At the end of the input: a search still running ends with the process, without its answer,
-  // as on "quit"; a finished one is joined.
+  // At the end of the input a running search still answers: one with limits runs to its end,
+  // one that only "stop" ends is stopped as "stop" would (Finish).
   void EndWith();
 
  private:

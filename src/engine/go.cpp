@@ -167,13 +167,7 @@ void SearchThread::Finish() {
   Wait();
 }
 
-void SearchThread::EndWith() {
-  if (Busy()) {
-    std::fflush(stdout);
-    std::_Exit(0);
-  }
-  Wait();
-}
+void SearchThread::EndWith() { Finish(); }
 
 int GoBudget(int timeLeft, int increment, int movestogo, int movetime) {
   if (movetime > 0) return movetime;

@@ -85,6 +85,8 @@ def test_stop_before_and_during_the_run(binary):
 
 
 def test_quit_and_end_of_input_while_waiting(binary):
+    # "quit" ends the process without an answer; the end of the input ends the search as "stop"
+    # does, with its answer.
     for ending in ("quit", None):
         e = start(binary)
         e.send("position fen " + MATE_IN_ONE)
@@ -102,18 +104,19 @@ def test_quit_and_end_of_input_while_waiting(binary):
             if line is None:
                 break
             rest.append(line)
-        assert not any(l.startswith("bestmove") for l in rest), rest
+        assert sum(l.startswith("bestmove") for l in rest) == (0 if ending else 1), rest
         e.tmp.cleanup()
 
 
 def test_a_command_that_needs_the_search_over_ends_it_as_stop(binary):
     # A client that skips "stop": the command ends the infinite search (its bestmove first),
-    # then runs, and the rest of the script follows; the end of input or a quit ends the process.
+    # then runs, and the rest of the script follows; a quit ends the process, the end of the
+    # input too once a search left running has answered.
     commands = [
         ("position startpos moves e2e4", []),
         ("ucinewgame", []),
         ("setoption name Threads value 2", []),
-        ("go movetime 100", []),  # its own search may be cut by the end of the script
+        ("go movetime 100", []),  # its own search may be cut by a quit
         ("debug display", ["       +---+"]),
         ("debug perft 2", ["Total Jugadas "]),
     ]
@@ -131,7 +134,10 @@ def test_a_command_that_needs_the_search_over_ends_it_as_stop(binary):
                 lines = [l for l in lines if not l.startswith("info")]
                 best = [l for l in lines if l.startswith("bestmove")]
                 assert lines[0].startswith("bestmove") and (len(best) == 1 or command.startswith("go")), (script, lines)
-                assert lines[-1] == "readyok", (script, lines)
+                if command.startswith("go") and not ending:
+                    assert len(best) == 2 and "readyok" in lines, (script, lines)
+                else:
+                    assert lines[-1] == "readyok", (script, lines)
                 for a in answer:
                     assert any(l.startswith(a) for l in lines[1:-1]), (script, a, lines)
 

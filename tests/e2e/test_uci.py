@@ -80,6 +80,21 @@ def test_end_of_input_exits_cleanly(binary):
     assert (status, lines) == (0, []), (status, lines)
     status, lines = session(binary, "position startpos moves e2e4\n")
     assert (status, lines) == (0, []), (status, lines)
+    # A search running when the input ends still answers: one with limits at its end, one that
+    # only "stop" ends as "stop" ends it. "quit" ends the process at once, without an answer.
+    cases = [
+        ("go movetime 500\n", 1),
+        ("go nodes 30000\n", 1),
+        ("go depth 3\n", 1),
+        ("go infinite\n", 1),
+        ("setoption name Ponder value true\ngo ponder wtime 60000 btime 60000\n", 1),
+        ("position fen 8/8/8/8/8/8/8/8 w - - 0 1\ngo infinite\n", 1),  # no search, the answer still comes
+        ("go movetime 2000\nquit\n", 0),
+    ]
+    for text, answers in cases:
+        status, lines = session(binary, "position startpos\n" + text)
+        assert status == 0, (text, status)
+        assert sum(l.startswith("bestmove ") for l in lines) == answers, (text, lines[-3:])
 
 
 def test_overlong_lines(binary):
