@@ -297,10 +297,14 @@ void Pgn2Epd::OnMove() {
     return;
   }
   if (moveNo <= 10) return;
+  // A dot for each position; every thousandth one ends the line of dots instead.
   ++written;
   if (written % 1000 != 0) {
     std::fputc('.', stdout);
     dots = true;
+  } else if (dots) {
+    Print("\n");
+    dots = false;
   }
   char text[FEN_BUFFER];
   WriteFen(game.board, text);

@@ -254,6 +254,14 @@ def test_protocol_lines_after_progress_dots(binary):
     with tempfile.TemporaryDirectory() as cwd:
         lines = session(binary, ["debug pgn2epd " + GAMES, "isready"], cwd)
         assert lines == ["." * 66, "readyok"], lines
+        # Every thousandth position ends the line of dots instead of adding one.
+        with open(GAMES) as f:
+            games = f.read()
+        many = os.path.join(cwd, "many.pgn")
+        with open(many, "w") as f:
+            f.write("\n".join([games] * 40))
+        lines = session(binary, ["debug pgn2epd " + many, "isready"], cwd)
+        assert lines == ["." * 999, "." * 999, "." * 640, "readyok"], [len(l) for l in lines]
 
 
 if __name__ == "__main__":
