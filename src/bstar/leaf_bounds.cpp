@@ -7,7 +7,7 @@ namespace {
 // Sets the context's board to the slot's position, as its FEN text would.
 void CopySlotBoard(WorkerSlot& slot) { CopyPosition(slot.context.board, slot.board); }
 
-// A probe starts from no killers: what it finds is then the same on every slot.
+// A probe of a batch starts from no killers: what it finds is then the same on every slot.
 void ClearRowKillers(int row) {
   for (CSort& s : sorterPool[row].sorters) s.ClearKillers();
 }
@@ -31,6 +31,28 @@ int MapOptimistic(int v) {
   if (v > MATE_BOUND) return 5000 - 70 * (v - 30001);
   if (v < -MATE_BOUND) return 70 * (v + 29999) - 5000;
   return v;
+}
+
+void ComputeLeafBounds(WorkerSlot& slot, BStarNode* node, bool wantOpt, int budget) {
+  // Record the request on the slot and put the node's position on the slot's board.
+  slot.node = node;
+  slot.wantOpt.store(wantOpt, std::memory_order_relaxed);
+  slot.budget.store(budget, std::memory_order_relaxed);
+  ReadFen(slot.board, node->Fen, 0);
+  const int64_t nodesBefore = slot.probeNodes;
+  // The realistic value, once per node.
+  const bool wantReal = node->ProbeReal == INF;
+  const int real = wantReal ? ProbeSlotBoard(slot, budget) : node->Real;
+  // The optimistic value, unless the realistic one is a mate.
+  int opt = node->Opt;
+  if (wantOpt && !ProbesCut(slot.context))
+    opt = (real >= -MATE_BOUND && real <= MATE_BOUND) ? OptimisticBound(slot) : real;
+  // The work is the node's whatever came of it. A probe cut short by "stop" or the run's
+  // deadline leaves the node's values as they were: they are written only when both are whole.
+  node->ProbeNodes += slot.probeNodes - nodesBefore;
+  if (ProbesCut(slot.context)) return;
+  if (wantReal) node->Real = node->ProbeReal = real;
+  if (wantOpt) node->Opt = opt;
 }
 
 int RealisticProbe(WorkerSlot& slot, const BStarNode* node, int budget) {

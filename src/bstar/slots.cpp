@@ -231,7 +231,7 @@ namespace {
 // Start-up state of a slot: what a count of 1 leaves behind.
 void ResetSlot(WorkerSlot& s) {
   s.node = nullptr;
-  s.number = 1;
+  s.number = 0;
   s.index = 0;
   s.alive.store(0, std::memory_order_relaxed);
   s.quit.store(0, std::memory_order_relaxed);
@@ -266,7 +266,7 @@ void CSlotManager::LogBatch(bool shared) {
   batchLog(record);
 }
 
-WorkerSlot::WorkerSlot() : node(nullptr), wantOpt(0), budget(0), number(1), board{}, alive(0), index(0), quit(0) {
+WorkerSlot::WorkerSlot() : node(nullptr), wantOpt(0), budget(0), number(0), board{}, alive(0), index(0), quit(0) {
   InitBoard(board);
 }
 
@@ -301,7 +301,7 @@ void CSlotManager::SetWorkerCount(int n) {
   for (int j = 0; j < old; ++j) ResetSlot(workerSlots[j]);
   started.store(0, std::memory_order_release);
   if (n == 1) {
-    // One slot: no worker, slot 0 in the caller's thread.
+    // One slot: no worker, slot 0 in the caller's thread with sorter row 0.
     SingleSlot(*this);
     return;
   }
@@ -373,9 +373,13 @@ void CSlotManager::QuitAll() {
 }
 
 void CSlotManager::LeafBounds(BStarNode* node, bool wantOpt, int budget) {
-  // Workers not started yet (the count was set before): start them now.
   const int n = count.load();
-  if (n > 1 && !started.load(std::memory_order_acquire)) SetWorkerCount(n);
+  if (n == 1) {
+    ComputeLeafBounds(workerSlots[0], node, wantOpt, budget);
+    return;
+  }
+  // Workers not started yet (the count was set before): start them now.
+  if (!started.load(std::memory_order_acquire)) SetWorkerCount(n);
   if (batch.queued == MAX_MOVES) WaitAllIdle();
   FillRequest(batch.requests[batch.queued++], node, wantOpt, budget, workerSlots[0].context);
 }
@@ -393,8 +397,8 @@ void CSlotManager::WaitAllIdle() {
   batch.resting.store(false, std::memory_order_relaxed);
   batch.cursor.store(Cursor(number, total, total > 0 ? 1 : 0), std::memory_order_release);
   batch.number.store(number, std::memory_order_release);
-  // A lone probe is the caller's: no worker needs to wake for it (and with one slot none runs).
-  const bool shared = total > 1 && count.load(std::memory_order_relaxed) > 1;
+  // A lone probe is the caller's: no worker needs to wake for it.
+  const bool shared = total > 1;
   if (shared) batch.number.notify_all();
   if (total > 0) {
     RunBatchProbe(own, batch.probes[0]);
@@ -406,12 +410,4 @@ void CSlotManager::WaitAllIdle() {
   if (batchLog) LogBatch(shared);
   for (int i = 0; i < batch.queued; ++i) WriteResult(batch.requests[i]);
   batch.queued = 0;
-}
-
-void ComputeLeafBounds(WorkerSlot& slot, BStarNode* node, bool wantOpt, int budget) {
-  Request r;
-  FillRequest(r, node, wantOpt, budget, slot.context);
-  if (r.wantReal) RunProbe(slot, r, false);
-  if (r.wantOpt) RunProbe(slot, r, true);
-  WriteResult(r);
 }

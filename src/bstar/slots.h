@@ -1,13 +1,19 @@
 // Worker slots: each owns a board and a search context in which leaf-bound probes run.
 //
-// The caller's thread is slot 0 and, with N slots, N - 1 worker threads run slots 1 to N - 1
-// (with one slot, the default, no worker runs). LeafBounds only queues the request;
-// WaitAllIdle hands the queued probes out (the realistic and the optimistic probe of a node
-// are separate pieces of work), runs its share on slot 0 and returns once all are done and
-// every node's values are written. Each probe starts from cleared killers in its slot's own
-// sorter row, so its result depends on the position and the budget alone and not on which
-// slot runs it or what ran before: the tree is the same at every slot count. Workers without
-// work and a caller waiting for the last probe block instead of spinning.
+// With one slot (the default) no worker runs and LeafBounds does the work at once in the
+// caller's thread on slot 0, whose probes share sorter row 0 with the caller (on top of the
+// sorter the expansion holds there) and carry their killer moves from probe to probe and from
+// search to search.
+//
+// With N slots the caller's thread is slot 0 and N - 1 worker threads run slots 1 to N - 1.
+// LeafBounds then only queues the request; WaitAllIdle hands the queued probes out (the
+// realistic and the optimistic probe of a node are separate pieces of work), runs its share
+// on slot 0 and returns once all are done and every node's values are written. A killer chain
+// cannot run on several threads at once, so each of these probes starts from cleared killers
+// in its slot's own sorter row: its result depends on the position and the budget alone and
+// not on which slot runs it, and the tree is the same at every slot count above one (not the
+// tree of one slot). Workers without work and a caller waiting for the last probe block
+// instead of spinning.
 #pragma once
 
 #include <atomic>
@@ -31,7 +37,7 @@ struct alignas(64) WorkerSlot {
   BStarNode* node;          // the last node the slot worked on
   std::atomic<u8> wantOpt;  // its request: also compute the optimistic value
   std::atomic<int> budget;  // its request: node limit of each probe
-  int number;               // slot index + 1: the sorter row of the slot's context (row 0 is the tree's)
+  int number;               // the sorter row of the slot's context: 0 with one slot, slot index + 1 with more
   CDiagrama board;
   CPartida context;
   std::atomic<u8> alive;  // set by the slot's worker thread while it runs
@@ -98,11 +104,11 @@ class CSlotManager {
   void Rest();
   bool NoneAlive() const;
   void QuitAll();
-  // Fills the node's Real, ProbeReal and (when wantOpt) Opt from probes once WaitAllIdle has
-  // run the queued batch.
+  // Fills the node's Real, ProbeReal and (when wantOpt) Opt from probes: at once on slot 0
+  // with one slot, otherwise once WaitAllIdle has run the queued batch.
   void LeafBounds(BStarNode* node, bool wantOpt, int budget);
   // Runs the queued probes on every slot, this thread being slot 0, and returns when all
-  // nodes' values are written (at once with nothing queued).
+  // nodes' values are written (at once with one slot or nothing queued).
   void WaitAllIdle();
   // The loop of a slot's worker thread.
   void WorkerLoop(WorkerSlot& s);
@@ -125,8 +131,9 @@ class CSlotManager {
 // opponent is probed; in check a static estimate of the attack replaces the probe.
 int OptimisticBound(WorkerSlot& slot);
 int CheckOptimisticBound(WorkerSlot& slot);
-// The work of LeafBounds for one node at once on a given slot: what a batch of that one
-// request gives.
+// The one-slot work of LeafBounds on a given slot: the probes run in the slot's row with the
+// killer moves that row's sorters hold, and the optimistic probe only when the realistic value
+// is no mate and no cut-off has come.
 void ComputeLeafBounds(WorkerSlot& slot, BStarNode* node, bool wantOpt, int budget);
 // The two halves of that work for a batch, on the slot's own row from cleared killers: the
 // probe value (White's view) of the node's position, and its optimistic value.

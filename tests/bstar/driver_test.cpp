@@ -517,8 +517,8 @@ TEST_F(SearchRunTest, KeptProbabilitiesMatchWholeTreeWalks) {
   uint64_t h = 0xCBF29CE484222325ull;
   HashTree(h, tree.root, true);
   EXPECT_EQ(search.expansions, 1501);
-  EXPECT_EQ(tree.size - tree.freeCount, 43800);
-  EXPECT_EQ(h, 0x7e3034ab86f3c1efull);
+  EXPECT_EQ(tree.size - tree.freeCount, 43795);
+  EXPECT_EQ(h, 0xd0bdef225fe98c66ull);
 }
 
 }  // namespace

@@ -114,12 +114,12 @@ TEST_F(SlotsTest, SetWorkerCountStartsNumberedWorkersAndSwitchingCountsLeavesNoS
   EXPECT_EQ(ThreadCountSettled(baseThreads + 1), baseThreads + 1);
   EXPECT_EQ(slots.Slot(1).number, 2);
   EXPECT_EQ(slots.Slot(2).alive.load(), 0);  // the dropped slot is back to its start-up state
-  EXPECT_EQ(slots.Slot(2).number, 1);
+  EXPECT_EQ(slots.Slot(2).number, 0);
 
-  // One slot: no worker, slot 0 still probing in sorter row 1 (row 0 is the tree's).
+  // One slot: no worker, slot 0 probing in sorter row 0 with the tree.
   slots.SetWorkerCount(1);
   EXPECT_EQ(ThreadCountSettled(baseThreads), baseThreads);
-  EXPECT_EQ(slots.Slot(0).number, 1);
+  EXPECT_EQ(slots.Slot(0).number, 0);
   EXPECT_EQ(slots.Slot(1).alive.load(), 0);
   EXPECT_EQ(slots.started.load(), 0);
 }
@@ -159,8 +159,7 @@ std::vector<BStarNode> BatchNodes() {
 
 TEST_F(SlotsTest, ABatchGivesTheSameBoundsAtEverySlotCount) {
   // Each probe of a batch starts from cleared killers, so what it finds does not depend on the
-  // slot that runs it, on the slot count (one included: no killer is carried from probe to
-  // probe), or on the order in which the probes are taken.
+  // slot that runs it, on the slot count, or on the order in which the probes are taken.
   const int budget = 3000;
   std::vector<BStarNode> want = BatchNodes();
   auto mate = [](int v) { return v > MATE_BOUND || v < -MATE_BOUND; };
@@ -173,7 +172,7 @@ TEST_F(SlotsTest, ABatchGivesTheSameBoundsAtEverySlotCount) {
     n.Opt = mate(n.Real) ? n.Real : opt;
     n.ProbeNodes = slots.Slot(0).probeNodes - before;
   }
-  for (int count : {1, 2, 3, 7}) {
+  for (int count : {2, 3, 7}) {
     slots.SetWorkerCount(count);
     const int64_t callerNodes = slots.Slot(0).probeNodes;
     std::vector<BStarNode> got = BatchNodes();
@@ -191,6 +190,33 @@ TEST_F(SlotsTest, ABatchGivesTheSameBoundsAtEverySlotCount) {
       EXPECT_EQ(got[i].ProbeNodes > 0, i + 1 < got.size()) << count << " slots, node " << i;
     }
   }
+}
+
+TEST_F(SlotsTest, OneSlotProbesAtOnceInRowZeroAndCarriesItsKillers) {
+  // One slot: LeafBounds does the work at once, in the tree's sorter row 0, and each probe
+  // starts with the killer moves the one before it left there. Row 1, the row of slot 0 with
+  // more slots, is not touched.
+  const int budget = 3000;
+  const u32 marker = 0x1234;
+  for (CSort& s : sorterPool[1].sorters) s.killers[0] = marker;
+  auto bound = [&] {
+    BStarNode n = LeafFor(kPositions[0]);
+    slots.LeafBounds(&n, true, budget);
+    EXPECT_TRUE(slots.AllIdle());
+    EXPECT_NE(n.ProbeReal, INF);
+    return n;
+  };
+  ClearRowKillers(0);
+  const BStarNode first = bound();
+  const BStarNode second = bound();
+  EXPECT_NE(second.ProbeNodes, first.ProbeNodes);
+  ClearRowKillers(0);
+  const BStarNode again = bound();
+  EXPECT_EQ(again.Real, first.Real);
+  EXPECT_EQ(again.Opt, first.Opt);
+  EXPECT_EQ(again.ProbeNodes, first.ProbeNodes);
+  for (const CSort& s : sorterPool[1].sorters) EXPECT_EQ(s.killers[0], marker);
+  ClearRowKillers(1);
 }
 
 TEST_F(SlotsTest, NoRequestIsLostWhenMoreAreQueuedThanABatchHolds) {

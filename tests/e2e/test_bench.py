@@ -3,8 +3,11 @@ positions and print its signature. The expected output is tests/data/bench.txt, 
 that holds the numbers: a change that moves them is a change of the search's behaviour, and its
 commit says "Bench: N". Regenerate with: build/release/quorvane bench > tests/data/bench.txt
 
-Every probe starts from cleared killers, so what it finds does not depend on the thread that runs
-it or on the probes before it: the bench gives that one signature at every thread count."""
+With one thread (the default) each probe starts with the killer moves the previous one left in
+their shared sorter row. With more than one thread the probes of an expansion run on every
+thread at once, where no such chain can run: each starts from cleared killers, so the tree is
+the same at every count above one but not the tree of one thread. tests/data/bench_slots.txt
+holds that signature (printf 'setoption name Threads value 2\nbench\n' | build/release/quorvane)."""
 import difflib
 import os
 import re
@@ -21,8 +24,8 @@ def expected(name):
         return f.read().splitlines()
 
 
-def assert_signature(lines):
-    want = expected("bench.txt")
+def assert_signature(lines, name="bench.txt"):
+    want = expected(name)
     assert lines == want, "bench output differs:\n" + "\n".join(
         difflib.unified_diff(want, lines, "expected", "actual", lineterm=""))
 
@@ -58,7 +61,7 @@ def test_uci_bench_ignores_and_keeps_the_session_state(binary):
         engine.send("setoption name Threads value 2")
         engine.send("go depth 3")
         engine.read_until(lambda l: l.startswith("bestmove "), timeout=120)
-        assert_signature(bench(engine))
+        assert_signature(bench(engine), "bench_slots.txt")
         engine.send("go depth 3")
         engine.read_until(lambda l: l.startswith("bestmove "), timeout=120)
     finally:
@@ -66,13 +69,14 @@ def test_uci_bench_ignores_and_keeps_the_session_state(binary):
 
 
 def test_every_thread_count_grows_the_same_tree(binary):
-    # 3, 4 and 8 threads split the probes of each expansion differently from 1 and 2 (the tests
-    # above) and must still grow the same tree.
+    # Threads 1 keeps the signature of the default; 3, 4 and 8 threads split the probes of each
+    # expansion differently and must still grow the tree of 2 threads.
     engine = Engine(binary)
     try:
-        for threads in (3, 8, 4):
+        for threads, name in ((3, "bench_slots.txt"), (1, "bench.txt"), (8, "bench_slots.txt"),
+                              (4, "bench_slots.txt")):
             engine.send("setoption name Threads value %d" % threads)
-            assert_signature(bench(engine))
+            assert_signature(bench(engine), name)
     finally:
         engine.close()
 

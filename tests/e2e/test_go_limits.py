@@ -298,10 +298,13 @@ def test_wall_clock_limit_belongs_to_clock_and_movetime_searches(binary):
         assert last_info_time(lines) >= 0.9 * 1874, lines[-2]
         # The tools' searches after it measure process time only: with half a processor their
         # process time reaches the limit (a wall-clock limit would stop them near half of it).
-        # "debug bstar" searches with the budget of the last search.
+        # "debug bstar" searches with the budget of the last search. Its position can end the
+        # search by itself before the limit: then the run outlasts the limit on the wall.
         s.engine.send("debug bstar")
+        start = time.monotonic()
         lines = s.engine.read_until(lambda l: l.startswith("bestmove "), timeout=60)
-        assert last_info_time(lines) >= 0.8 * 1874, lines[-2]
+        seconds = time.monotonic() - start
+        assert last_info_time(lines) >= 0.8 * 1874 or seconds > 1.874 + 0.3, (lines[-2], seconds)
         suite = os.path.join(s.tmp.name, "busy.epd")
         with open(suite, "w") as f:
             f.write(BUSY[4:] + " bm Qxf7; id \"busy\";\n")
