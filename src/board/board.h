@@ -61,7 +61,8 @@ int KindOn(const CDiagrama& board, int square);
 int ColourOn(const CDiagrama& board, int square);
 
 // FEN text. WriteFen writes placement, side, castling and en passant, each followed by one
-// space, no move counters: the identity of a position everywhere in the engine.
+// space, no move counters: the identity of a position everywhere in the engine. ReadFen drops a
+// castling right whose king is not on e1 (e8) or whose rook is not on its corner.
 void ReadFen(CDiagrama& board, const char* text, int mirror);
 void WriteFen(const CDiagrama& board, char* out);
 // Why ReadFen cannot read the text as written, or null: a placement character that is neither a

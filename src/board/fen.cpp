@@ -24,6 +24,18 @@ int KindOfLetter(char c) {
   }
 }
 
+// A right stands only while its king is on e1 or e8 and its rook on the corner: a text may grant
+// one that the pieces do not bear out, and a rook that came to the corner later would castle.
+void DropUnfoundedRights(CDiagrama& b) {
+  const u64 whiteRooks = b.pieces[ROOK][WHITE], blackRooks = b.pieces[ROOK][BLACK];
+  if (!(b.pieces[KING][WHITE] & squareBit[4])) b.castleFlags |= CASTLE_WHITE_KING;
+  if (!(whiteRooks & squareBit[7])) b.castleFlags |= CASTLE_WHITE_H_ROOK;
+  if (!(whiteRooks & squareBit[0])) b.castleFlags |= CASTLE_WHITE_A_ROOK;
+  if (!(b.pieces[KING][BLACK] & squareBit[60])) b.castleFlags |= CASTLE_BLACK_KING;
+  if (!(blackRooks & squareBit[63])) b.castleFlags |= CASTLE_BLACK_H_ROOK;
+  if (!(blackRooks & squareBit[56])) b.castleFlags |= CASTLE_BLACK_A_ROOK;
+}
+
 }  // namespace
 
 const char* FenFault(const char* text) {
@@ -46,9 +58,11 @@ const char* FenFault(const char* text) {
   return reason;
 }
 
+namespace {
+
 // Reads placement, side, castling and en passant; everything after them (counters, EPD
 // operations) is ignored. Reading stops at the end of the text whatever is missing.
-void ReadFen(CDiagrama& b, const char* text, int mirror) {
+void ReadFields(CDiagrama& b, const char* text, int mirror) {
   b.lastMove.word = 0;
   b.epSquare = 0;
   b.castleFlags = 0;
@@ -111,6 +125,13 @@ void ReadFen(CDiagrama& b, const char* text, int mirror) {
   if (!*p || *p == '-' || !p[1]) return;
   b.epSquare = (p[0] - 'a') + 8 * (p[1] - '1');
   if (mirror) b.epSquare ^= 56;
+}
+
+}  // namespace
+
+void ReadFen(CDiagrama& b, const char* text, int mirror) {
+  ReadFields(b, text, mirror);
+  DropUnfoundedRights(b);
 }
 
 void WriteFen(const CDiagrama& b, char* out) {

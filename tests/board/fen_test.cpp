@@ -122,12 +122,18 @@ TEST(Fen, WrittenFields) {
   };
   const Case cases[] = {
       {"8/8/8/8/8/8/8/8 w - -", "8/8/8/8/8/8/8/8 w - - ", 63},
-      // All four rights granted, but no rook on h1: the flags are clear, "K" is not written.
-      {"r3k2r/8/8/8/8/8/8/R3K3 w KQkq -", "r3k2r/8/8/8/8/8/8/R3K3 w Qkq - ", 0},
+      // All four rights granted, but no rook on h1: that right is dropped as the text is read.
+      {"r3k2r/8/8/8/8/8/8/R3K3 w KQkq -", "r3k2r/8/8/8/8/8/8/R3K3 w Qkq - ", 2},
+      // Rights whose king is off its home square or whose rook is off its corner are dropped:
+      // the rook on g1 or b1 may reach the corner later, the king may reach e1.
+      {"4k3/8/8/8/8/8/8/4K1R1 w K -", "4k3/8/8/8/8/8/8/4K1R1 w - - ", 63 & ~4},
+      {"4k3/8/8/8/8/8/8/1R2K1R1 w KQ -", "4k3/8/8/8/8/8/8/1R2K1R1 w - - ", 63 & ~4},
+      {"r2k3r/8/8/8/8/8/8/R3K2R w KQkq -", "r2k3r/8/8/8/8/8/8/R3K2R w KQ - ", 8},
+      {"1n2k2r/8/8/8/8/8/8/R2K3R b KQkq -", "1n2k2r/8/8/8/8/8/8/R2K3R b k - ", 4 | 16},
       {"r3k2r/8/8/8/8/8/8/R3K2R b Kq - 3 40", "r3k2r/8/8/8/8/8/8/R3K2R b Kq - ", 1 | 32},
       {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 ", 63},
       // Unknown characters are skipped; a side letter other than w or b keeps the side.
-      {"4k3/8/8/8/8/8/8/4K2x w xK -", "4k3/8/8/8/8/8/8/4K3 w - - ", 63 & ~(2 | 4)},
+      {"4k3/8/8/8/8/8/8/4K2x w xK -", "4k3/8/8/8/8/8/8/4K3 w - - ", 63 & ~4},
   };
   for (const Case& c : cases) {
     CDiagrama b{};
@@ -179,10 +185,13 @@ TEST(Fen, TruncatedAndOverfullTexts) {
   EXPECT_EQ(b.pieces[KING][BLACK], squareBit[4]);
   ReadFen(b, "4k3/8/8/8/8/8/8/8K w - -", 0);
   EXPECT_EQ(b.pieces[KING][WHITE], squareBit[8]);
-  // Without a side field the side stays as it was and castling stays clear.
+  // Without a side field the side stays as it was and castling stays clear, but for the rights
+  // whose rooks are missing.
   b.side = BLACK;
   ReadFen(b, "4k3/8/8/8/8/8/8/4K3", 0);
   EXPECT_EQ(b.side, BLACK);
+  EXPECT_EQ(b.castleFlags, 1 | 2 | 16 | 32);
+  ReadFen(b, "r3k2r/8/8/8/8/8/8/R3K2R", 0);
   EXPECT_EQ(b.castleFlags, 0);
   EXPECT_EQ(b.kingSquare[WHITE], 4);
   ReadFen(b, "4k3/8/8/8/8/8/8/4K3 w - e", 0);

@@ -22,6 +22,11 @@ POSITIONS = [
     ("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 3),
     ("8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1", 5),
     ("n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", 4),
+    # Castling rights that the pieces do not bear out, followed by moves that bring a rook to
+    # the corner or the king home: the rights stay dropped.
+    ("4k3/8/8/8/8/8/8/4K1R1 w K - 0 1 moves g1h1 e8e7", 4),
+    ("4k3/8/8/8/8/8/8/1R2K1R1 w KQ - 0 1 moves b1a1 e8e7 g1h1 e7e8", 4),
+    ("r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1 moves d1e1", 4),
     # The most legal moves a position can have: 218, nine queens among the movers.
     ("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1", 1),
     ("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1", 2),

@@ -37,6 +37,13 @@ def test_positions(binary):
         ("position fen 8/4P3/8/8/8/8/8/k3K3 w - - 0 1 moves e7e8", "4Q3/8/8/8/8/8/8/k3K3 b - - ", None),
         ("position fen 8/4P3/8/8/8/8/8/k3K3 w - - 0 1 moves e7e8N", "4N3/8/8/8/8/8/8/k3K3 b - - ", None),
         ("position fen 8/4P3/8/8/8/8/8/k3K3 w - - 0 1 moves e7e8R", "4R3/8/8/8/8/8/8/k3K3 b - - ", None),
+        # A right whose rook is off its corner or whose king is off its home square is dropped
+        # as the text is read: the rook reaching the corner later does not bring it back, and
+        # e1g1 (e1c1) is then no move.
+        ("position fen 4k3/8/8/8/8/8/8/4K1R1 w K - 0 1 moves g1h1 e8e7", "8/4k3/8/8/8/8/8/4K2R w - - ", None),
+        ("position fen 4k3/8/8/8/8/8/8/1R2K1R1 w KQ - 0 1 moves b1a1 e8e7 e1c1", "8/4k3/8/8/8/8/8/R3K1R1 w - - ", None),
+        ("position fen r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1 moves d1e1 e8g8 e1g1",
+         "r4rk1/8/8/8/8/8/8/R3K2R w - - ", None),
         ("position", START, 0),
         ("position fen", START, 0),
         ("position sideways moves d2d4", "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 ", None),
