@@ -168,8 +168,7 @@ void CEpd::Run() {
     if (!ReadEpdLine()) return true;
     Print("PARCIAL %d - %d\n", solved, failed);
     if (!line[0]) return false;
-    std::fputs(line, stdout);
-    Print("\n");
+    Print("%s\n", line);
     ToolOutput& out = TestPosition() ? solvedFile : failedFile;
     if (&out == &solvedFile) {
       suiteScore += 500 - lastFoundAt;

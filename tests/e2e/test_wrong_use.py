@@ -5,6 +5,7 @@ progress dots of pgn2epd."""
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -264,8 +265,39 @@ def test_protocol_lines_after_progress_dots(binary):
         assert lines == ["." * 999, "." * 999, "." * 640, "readyok"], [len(l) for l in lines]
 
 
+def test_control_characters_from_input_are_not_printed(binary):
+    # Texts from a command line or a file come back with their control characters (carriage
+    # return, escape, the other C0 ones, delete, and the UTF-8 line ends U+0085, U+2028) as "?":
+    # no input can end a line early or forge a protocol line.
+    epd = 'k7/8/1K6/8/8/8/8/7R w - - bm h1h8; id "a\rbestmove a1a1\x1b[2J\x7f";\n'
+    pgn = '[Event "x"]\n\n1. e4 e5 2. Nf3\x1b Nc6 *\n'
+    cases = [
+        ("foo\x1b[2J bar\x0bbaz\x0c q\xc2\x85x \xe2\x80\xa8y", [
+            "info string token <foo?[2J>", "info string token <bar?baz?>", "info string token <q?x>",
+            "info string token <?y>"]),
+        ("setoption name a\x1b]0;b value 1", ["info string unknown option a?]0;b"]),
+        ("position startpos moves e2e4 e7\x1be5", ["info string illegal move e7?e5"]),
+        ("debug pgn2epd g\x1bames.pgn", ["info string cannot open g?ames.pgn"]),
+        ("debug pgn2epd games.pgn", ["info string game 1: cannot play Nf3?"]),
+        ("debug testepd 2 suite.epd", ['k7/8/1K6/8/8/8/8/7R w - - bm h1h8; id "a?bestmove a1a1?[2J?";']),
+    ]
+    for command, expected in cases:
+        with tempfile.TemporaryDirectory() as cwd:
+            with open(os.path.join(cwd, "suite.epd"), "w", newline="") as f:
+                f.write(epd)
+            with open(os.path.join(cwd, "games.pgn"), "w", newline="") as f:
+                f.write(pgn)
+            out = subprocess.run([binary], input=(command + "\n").encode("latin-1"), capture_output=True,
+                                 timeout=60, cwd=cwd).stdout
+        text = out.decode("utf-8", "replace")
+        assert not re.search(r"[\x00-\x09\x0b-\x1f\x7f\x85\u2028\u2029]", text), (command, text[-200:])
+        lines = text.split("\n")
+        for line in expected:
+            assert line in lines, (command, line, lines[-5:])
+
+
 if __name__ == "__main__":
     main([test_inputs_that_cannot_be_opened, test_runs_over_no_positions_print_zero_ratios,
           test_inputs_that_are_outputs, test_quit_during_tools, test_illegal_moves_end_the_move_list,
           test_go_before_any_position_searches_the_start_position, test_perft_depth_is_clamped,
-          test_protocol_lines_after_progress_dots])
+          test_protocol_lines_after_progress_dots, test_control_characters_from_input_are_not_printed])
