@@ -28,10 +28,10 @@ from timed_engine import HERE, Engine, positions
 
 
 def clock_budget(clock, increment, movestogo=30, reserve=300):
-    """The engine's budget for a game clock (no Move Overhead; the last 300 ms held back)."""
-    w = max(clock * 0.95 - 1.0 - reserve, 0.0)
+    """The engine's budget for a game clock (no Move Overhead; never the last 300 ms)."""
+    w = max(clock * 0.95 - 1.0, 0.0)
     a = (increment * (movestogo - 1) + w) / movestogo
-    return max(int(min(w, a)), 1)
+    return max(min(int(min(w, a)), clock - reserve), 1)
 
 
 def info_time(line):

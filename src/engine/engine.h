@@ -103,8 +103,8 @@ int FindAndPlay(CDiagrama& board, const char* text);
 int PlayTextMove(CPartida& g, const char* text);
 
 // The time budget in ms of a "go": movetime when given, else a share of the clock (ms left,
-// increment, moves to go; 30 when not between 1 and 30) with the clock's last 300 ms held back;
-// 0 without a clock.
+// increment, moves to go; 30 when not between 1 and 30), never more than the clock less its
+// last 300 ms; 0 without a clock.
 int GoBudget(int timeLeft, int increment, int movestogo, int movetime);
 
 // Decimal conversion of a token: leading blanks, an optional sign, digits; 0 otherwise.

@@ -25,9 +25,10 @@ constexpr int MAX_GO_MATE = 1000;
 // than its search measures (reading the command, starting the search, the pipe, a GUI busy
 // with other games, a scheduler with more threads than processors), so a clock that gets back
 // only its increment drifts down move by move until the share of the clock is all that is
-// left; without a reserve the budget then plans almost the whole clock and one move held up by
-// the machine loses on time. With it the clock settles that much higher, and only a move held up
-// longer than the reserve can lose.
+// left; a budget that then plans almost the whole clock loses on time with one move held up by
+// the machine. The share is capped at the clock less the reserve, so the clock settles above it
+// and only a move held up longer than the reserve can lose; a clock with more time left never
+// meets the cap.
 constexpr int CLOCK_RESERVE_MS = 300;
 
 // Start routine of the search thread: one search run of the request, then the thread ends.
@@ -175,10 +176,13 @@ int GoBudget(int timeLeft, int increment, int movestogo, int movetime) {
   // The values go through double variables in memory: a 32-bit build's x87 unit would keep
   // 60000 x 0.95 in extended precision, just below 57000, and truncate the budget to one less.
   volatile double product = double(timeLeft) * 0.95;
-  double w = product - 1.0 - CLOCK_RESERVE_MS;
+  double w = product - 1.0;
   if (w < 0) w = 0;
   volatile double a = (double(increment) * (movestogo - 1) + w) / movestogo;
-  return int(w < a ? w : a);
+  const int share = int(w < a ? w : a);
+  // At or under the reserve the cap is 0, the shortest limit of a clock search.
+  const int cap = timeLeft > CLOCK_RESERVE_MS ? timeLeft - CLOCK_RESERVE_MS : 0;
+  return share < cap ? share : cap;
 }
 
 namespace {

@@ -65,7 +65,7 @@ def test_clock_search(binary):
     for m in infos:
         assert int(m.group(2)) == len(m.group(3).split())
         assert int(m.group(6)) == 0 or int(m.group(6)) % int(m.group(8)) == 0  # nodes = expansions x time
-    assert int(infos[-1].group(8)) < 1889 + 500  # the run stays within its budget
+    assert int(infos[-1].group(8)) < 1899 + 500  # the run stays within its budget
     assert infos[-1].group(3).split()[0] == best
     check_legal("startpos", best)
     # Black to move, after the engine's own move.

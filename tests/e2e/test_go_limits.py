@@ -291,11 +291,11 @@ def test_wall_clock_limit_belongs_to_clock_and_movetime_searches(binary):
     s = Session(binary)
     hog = Hog(s.engine.proc.pid)
     try:
-        # A clock search ends on the wall clock: 1874 ms of its budget of 1889, and its info
+        # A clock search ends on the wall clock: 1884 ms of its budget of 1899, and its info
         # lines count wall time too (its process time would be about half of it).
         lines, seconds = s.go(BUSY, "go wtime 60000 btime 60000")
-        assert seconds < 1.874 + 1.0, seconds
-        assert last_info_time(lines) >= 0.9 * 1874, lines[-2]
+        assert seconds < 1.884 + 1.0, seconds
+        assert last_info_time(lines) >= 0.9 * 1884, lines[-2]
         # The tools' searches after it measure process time only: with half a processor their
         # process time reaches the limit (a wall-clock limit would stop them near half of it).
         # "debug bstar" searches with the budget of the last search. Its position can end the
@@ -304,7 +304,7 @@ def test_wall_clock_limit_belongs_to_clock_and_movetime_searches(binary):
         start = time.monotonic()
         lines = s.engine.read_until(lambda l: l.startswith("bestmove "), timeout=60)
         seconds = time.monotonic() - start
-        assert last_info_time(lines) >= 0.8 * 1874 or seconds > 1.874 + 0.3, (lines[-2], seconds)
+        assert last_info_time(lines) >= 0.8 * 1884 or seconds > 1.884 + 0.3, (lines[-2], seconds)
         suite = os.path.join(s.tmp.name, "busy.epd")
         with open(suite, "w") as f:
             f.write(BUSY[4:] + " bm Qxf7; id \"busy\";\n")

@@ -18,7 +18,7 @@ TIMED = (
     ((), QUEENS_9, "go movetime 500", 500),
     ((), "startpos", "go depth 1000000 movetime 100", 100),
     ((), "startpos", "go depth 2147483647 movetime 100", 100),
-    ((HUGE_CREDIT,), "startpos", "go wtime 60000 btime 60000", 1889),
+    ((HUGE_CREDIT,), "startpos", "go wtime 60000 btime 60000", 1899),
 )
 
 # (options, position, go) of searches that only "stop" ends early

@@ -20,20 +20,25 @@ TEST(GoBudgetTest, ShareOfTheClock) {
   const struct {
     int timeLeft, increment, movestogo, movetime, budget;
   } cases[] = {
-      {60000, 0, 0, 0, 1889},     // w = 0.95 x 60000 - 1 - the 300 ms reserve = 56699, a = 56699 / 30
-      {60000, 1000, 0, 0, 2856},  // a = (1000 * 29 + 56699) / 30
-      {60000, 0, 1, 0, 56699},    // movestogo 1: all of w
-      {60000, 0, 40, 0, 1889},    // out of range: 30
-      {60000, 0, -5, 0, 1889},
-      {60000, 0, 10, 0, 5669},
+      {60000, 0, 0, 0, 1899},     // w = 0.95 x 60000 - 1 = 56999, a = 56999 / 30
+      {60000, 1000, 0, 0, 2866},  // a = (1000 * 29 + 56999) / 30
+      {60000, 0, 1, 0, 56999},    // movestogo 1: all of w
+      {60000, 0, 40, 0, 1899},    // out of range: 30
+      {60000, 0, -5, 0, 1899},
+      {60000, 0, 10, 0, 5699},
       {60000, 0, 0, 5000, 5000},  // movetime wins over the clock
-      {1000, 100, 0, 0, 118},     // the end of a long game at 10+0.1: a = (100 * 29 + 649) / 30
-      {400, 100, 0, 0, 79},       // little more than the reserve left: w = 79 caps the share
-      {316, 100, 0, 0, 0},        // the reserve and no more: w = 0 (go answers after the root's expansion)
-      {0, 0, 0, 0, 0},            // no clock: the search's default takes over
-      {1, 0, 0, 0, 0},            // w below 0 counts as 0
-      {0, 3000, 0, 0, 0},         // an increment alone is no time: a <= w = 0
-      {2000000000, 0, 1, 0, 1899999699},
+      {200, 0, 0, 5000, 5000},    // whatever the clock says
+      // The share never plans the clock's last 300 ms.
+      {6000, 0, 1, 0, 5699},   // w = 5699 stays under the cap of 5700
+      {5000, 0, 1, 0, 4700},   // w = 4749 is capped
+      {1000, 100, 0, 0, 128},  // the end of a long game at 10+0.1: a = (100 * 29 + 949) / 30, under the cap
+      {400, 100, 0, 0, 100},   // a = (100 * 29 + 379) / 30 = 109 is capped
+      {316, 100, 0, 0, 16},
+      {300, 100, 0, 0, 0},  // the reserve and no more: "go" gives its shortest limit
+      {0, 0, 0, 0, 0},      // no clock: the search's default takes over
+      {1, 0, 0, 0, 0},      // w below 0 counts as 0
+      {0, 3000, 0, 0, 0},   // an increment alone is no time: a <= w = 0
+      {2000000000, 0, 1, 0, 1899999999},
   };
   for (const auto& c : cases)
     EXPECT_EQ(GoBudget(c.timeLeft, c.increment, c.movestogo, c.movetime), c.budget)
@@ -80,17 +85,20 @@ TEST_F(CommandTest, GoTurnsTheClockOfTheSideToMoveIntoTheBudget) {
     int budget;  // the budget the search used
     std::vector<std::string> tokens;
   } cases[] = {
-      {"position startpos", "go wtime 60000 btime 30000", 1889, {}},
-      {"position startpos moves e2e4", "go wtime 30000 btime 60000", 1889, {}},
+      {"position startpos", "go wtime 60000 btime 30000", 1899, {}},
+      {"position startpos moves e2e4", "go wtime 30000 btime 60000", 1899, {}},
       {"position startpos", "go btime 60000", 60000, {}},  // no clock for White: the default
-      {"position startpos", "go wtime 60000 winc 1000 binc -5", 2856, {}},
-      {"position startpos moves e2e4", "go btime 60000 binc -1000", 1889, {}},
-      {"position startpos", "go WTIME 60000 movestogo 1", 56699, {}},
+      {"position startpos", "go wtime 60000 winc 1000 binc -5", 2866, {}},
+      {"position startpos moves e2e4", "go btime 60000 binc -1000", 1899, {}},
+      {"position startpos", "go WTIME 60000 movestogo 1", 56999, {}},
       {"position startpos", "go wtime 60000 movetime 5000 infinite ponder nodes 7", 5000, {}},
       {"position startpos", "go wtime 60000 searchmoves e2e4 d2d4 winc 1000 movetime 9", 9, {}},
-      {"position startpos", "go wtime 60000  winc 1000", 2856, {}},  // runs of spaces are one
-      {"position startpos", "go\twtime  60000 ", 1889, {}},
+      {"position startpos", "go wtime 60000  winc 1000", 2866, {}},  // runs of spaces are one
+      {"position startpos", "go\twtime  60000 ", 1899, {}},
       {"position startpos", "go movetime", 60000, {}},
+      {"position startpos", "go wtime 6000 movestogo 1", 5699, {}},
+      {"position startpos", "go wtime 300 winc 100", 1, {}},  // at the reserve: the shortest limit
+      {"position startpos", "go wtime 0", 1, {}},
   };
   for (const auto& c : cases) {
     const auto lines = Send({c.position, c.go});
@@ -109,14 +117,14 @@ TEST_F(CommandTest, MoveOverheadShortensTheClockBudget) {
     const char* go;
     int budget;
   } cases[] = {
-      {"0", "go wtime 60000", 1889},
-      {"500", "go wtime 60000", 1389},
-      {"500", "go wtime 60000 winc 1000", 2356},
+      {"0", "go wtime 60000", 1899},
+      {"500", "go wtime 60000", 1399},
+      {"500", "go wtime 60000 winc 1000", 2366},
       {"500", "go wtime 60000 movetime 700", 700},
       {"500", "go movetime 300", 300},
       {"2000", "go wtime 60000", 1},
-      {"99999", "go wtime 600000", 18989 - 5000},
-      {"-40", "go wtime 60000", 1889},
+      {"99999", "go wtime 600000", 18999 - 5000},
+      {"-40", "go wtime 60000", 1899},
       {"500", "go btime 60000", 60000},  // no clock for White: the default of a search without one
   };
   for (const auto& c : cases) {
