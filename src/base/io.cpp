@@ -8,8 +8,11 @@
 std::atomic<int> logEnabled{1};
 std::atomic<bool> quitRequested{false};
 
+void (*beforeQuitEnd)() = nullptr;
+
 void EndIfQuitRequested() {
   if (!quitRequested.load(std::memory_order_acquire)) return;
+  if (beforeQuitEnd) beforeQuitEnd();
   std::fflush(nullptr);
   std::_Exit(0);
 }

@@ -14,6 +14,9 @@ extern std::atomic<int> logEnabled;
 // flushed, so the tool's files hold whole lines only.
 extern std::atomic<bool> quitRequested;
 void EndIfQuitRequested();
+// Set by the tools: puts their files written under a temporary name in place before such an
+// end (main thread only).
+extern void (*beforeQuitEnd)();
 
 // One formatted write and one flush per call, so lines of two threads never mix.
 void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));

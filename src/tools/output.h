@@ -17,6 +17,12 @@ struct ToolOutput {
 
   // Opens the file (fopen modes); false when it cannot be opened, which has been said.
   bool Open(const char* path, const char* mode);
+  // Opens a file that the tool writes whole: under a temporary name beside it, renamed into
+  // place by Close, so that a reader (or a second engine writing the same file) finds the old
+  // file or the new one, never a mix. Appending starts the new file with the old one's text. A
+  // path that is there but is no plain file (a device, a link, a directory) is opened as it is.
+  // A "quit" between two lines of the tool puts the file in place as it stands.
+  bool OpenWhole(const char* path, bool appending);
   void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void Puts(const char* text);
   // Notices a failure of writes made on `file` directly. True while nothing failed.
@@ -28,4 +34,11 @@ struct ToolOutput {
 
  private:
   void Fail(int err);
+  // Renames the temporary file into place (or removes it after a failure).
+  void PutInPlace();
+  // At a "quit": every output written whole, closed and put in place.
+  static void PutAllInPlace();
+
+  char temp[256] = "";              // the temporary name while the file is written whole
+  ToolOutput* nextWhole = nullptr;  // the other outputs written whole, for a quit
 };

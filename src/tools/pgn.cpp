@@ -275,7 +275,7 @@ constexpr const char* SCORE_FILE = "score.txt";
 void Pgn2Epd::BeginFile() {
   written = 0;
   dots = false;
-  if (!scoreFile.Open(SCORE_FILE, "w+")) stop = 1;
+  if (!scoreFile.OpenWhole(SCORE_FILE, false)) stop = 1;
 }
 
 void Pgn2Epd::EndFile() {

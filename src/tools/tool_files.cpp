@@ -1,11 +1,20 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "base/io.h"
 #include "tools/tools.h"
+
+namespace {
+
+ToolOutput* firstWhole = nullptr;  // the outputs being written whole (main thread only)
+
+}  // namespace
 
 FILE* OpenToolInput(const char* name, std::span<const char* const> outputs) {
   FILE* f = std::fopen(name, "r");
@@ -44,6 +53,57 @@ bool ToolOutput::Open(const char* path, const char* mode) {
   return file != nullptr;
 }
 
+bool ToolOutput::OpenWhole(const char* path, bool appending) {
+  Close();
+  struct stat there;
+  if ((lstat(path, &there) == 0 && !S_ISREG(there.st_mode)) ||
+      std::snprintf(temp, sizeof temp, "%s.%d.tmp", path, int(getpid())) >= int(sizeof temp)) {
+    temp[0] = 0;
+    return Open(path, appending ? "a+" : "w");
+  }
+  name = path;
+  error = 0;
+  const int fd = open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  file = fd < 0 ? nullptr : fdopen(fd, "w");
+  if (!file) {
+    const int err = errno;
+    if (fd >= 0) {
+      close(fd);
+      unlink(temp);
+    }
+    temp[0] = 0;
+    Fail(err);
+    return false;
+  }
+  nextWhole = firstWhole;
+  firstWhole = this;
+  beforeQuitEnd = PutAllInPlace;
+  // The text so far, when the new one goes after it.
+  if (FILE* old = appending ? std::fopen(path, "r") : nullptr) {
+    char chunk[1 << 14];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, old)) > 0;)
+      if (std::fwrite(chunk, 1, n, file) != n) break;
+    std::fclose(old);
+    Check();
+  }
+  return !error;
+}
+
+void ToolOutput::PutInPlace() {
+  for (ToolOutput** p = &firstWhole; *p; p = &(*p)->nextWhole)
+    if (*p == this) {
+      *p = nextWhole;
+      break;
+    }
+  if (!error && std::rename(temp, name) != 0) Fail(errno);
+  if (error) unlink(temp);
+  temp[0] = 0;
+}
+
+void ToolOutput::PutAllInPlace() {
+  while (firstWhole) firstWhole->Close();
+}
+
 void ToolOutput::Printf(const char* format, ...) {
   if (!file || error) return;
   va_list args;
@@ -73,5 +133,6 @@ bool ToolOutput::Close() {
   Flush();
   if (std::fclose(file) != 0) Fail(errno);
   file = nullptr;
+  if (temp[0]) PutInPlace();
   return !error;
 }

@@ -24,7 +24,7 @@ struct LineText {
 }  // namespace
 
 void OpenDump(TreeDump& dump, const BStarNode* root) {
-  if (!dump.Open("tree.txt", "a+") || !root) return;
+  if (!dump.OpenWhole("tree.txt", true) || !root) return;
   dump.Printf("Root %s\n", root->Fen);
   CDiagrama board{};
   InitBoard(board);

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/io.h"
 #include "bstar/bstar.h"
 #include "tools/tools.h"
 
@@ -133,9 +134,12 @@ bool WriteTreeJson(FILE* out, const BStarNode* root) {
 }
 
 bool DumpTreeJson(const BStarNode* root) {
-  if (!root) return true;
+  if (!root) {
+    Print("info string no search tree: %s not written\n", JSON_FILE);
+    return true;
+  }
   ToolOutput out;
-  if (!out.Open(JSON_FILE, "w")) return false;
+  if (!out.OpenWhole(JSON_FILE, false)) return false;
   WriteTreeJson(out.file, root);
   out.Check();
   return out.Close();

@@ -120,8 +120,9 @@ def test_clear_hash_drops_the_tree(binary):
     assert kept and kept["nodeCount"] > 1
     for words in ("Clear Hash", "clear hash"):
         lines, dropped = dump_json(binary, go + ["setoption name %s" % words, "debug dumptree json"])
-        assert dropped is None, words  # no tree to write
-        assert not any(l.startswith("info string") for l in lines), lines
+        assert dropped is None, words  # no tree to write, which the dump says
+        said = [l for l in lines if l.startswith("info string")]
+        assert said == ["info string no search tree: tree.json not written"], lines
     # The next search starts a new tree.
     lines, fresh = dump_json(binary, go + ["setoption name Clear Hash", "go movetime 300", "debug dumptree json"])
     assert fresh and fresh["fen"] == kept["fen"], lines

@@ -3,6 +3,7 @@ dumptree" appends the root, its diagram, the selected move and the node lines to
 import json
 import os
 import re
+import subprocess
 import sys
 import tempfile
 
@@ -78,6 +79,39 @@ def test_dump_after_go_shows_the_branching(binary):
 def test_no_tree_no_dump(binary):
     lines, tree = dump(binary, ["debug dumptree"])
     assert lines == [] and tree == [""], tree
+    lines, tree, data = dump(binary, ["debug dumptree json"], want_json=True)
+    assert lines == ["info string no search tree: tree.json not written"] and tree == [""] and data is None, lines
+
+
+def test_two_engines_dumping_in_one_directory(binary):
+    # Each dump is written beside its file and renamed into place: a reader, and each of two
+    # engines dumping the same search, finds a whole tree.json and a tree.txt of whole dumps.
+    script = "position startpos moves e2e4\ngo nodes 20000\n" + "debug dumptree json\n" * 40
+    with tempfile.TemporaryDirectory() as cwd:
+        engines = [subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, cwd=cwd)
+                   for _ in range(2)]
+        for e in engines:
+            e.stdin.write(script.encode())
+            e.stdin.close()
+        reads = 0
+        while any(e.poll() is None for e in engines):
+            try:
+                with open(os.path.join(cwd, "tree.json")) as f:
+                    text = f.read()
+            except FileNotFoundError:
+                continue
+            json.loads(text)  # never a half-written or mixed file
+            reads += 1
+        for e in engines:
+            assert e.wait(timeout=120) == 0
+        with open(os.path.join(cwd, "tree.json")) as f:
+            json.load(f)
+        with open(os.path.join(cwd, "tree.txt")) as f:
+            text = f.read()
+        dumps = text.count("Selected move")
+        assert dumps >= 40 and text == text[:len(text) // dumps] * dumps, (dumps, text[-300:])
+        assert sorted(os.listdir(cwd)) == ["tree.json", "tree.txt"], os.listdir(cwd)
+        print("     %d whole reads of tree.json while the engines wrote it" % reads)
 
 
 def find(node, path):
@@ -151,4 +185,4 @@ def test_json_dump_holds_the_text_dump(binary):
 
 if __name__ == "__main__":
     main([test_dump_after_bstar, test_dump_after_go_shows_the_branching, test_no_tree_no_dump,
-          test_json_dump_holds_the_text_dump])
+          test_two_engines_dumping_in_one_directory, test_json_dump_holds_the_text_dump])

@@ -187,7 +187,9 @@ def test_quit_during_tools(binary):
             ("debug eval big.epd", busy(0.3), "Percent lowerbound ok", []),
             ("debug simetria big.epd", printed("PARCIAL", 100), "Test Finalizado", ["si.txt", "no.txt"]),
             ("debug split big.epd", opened("sp_32.epd"), "Separacion finalizada", ["sp_%d.epd" % d for d in range(33)]),
-            ("debug pgn2epd big.pgn", opened("score.txt"), None, ["score.txt"]),
+            # score.txt is written beside itself and put in place at the quit: a line of dots
+            # shows the run.
+            ("debug pgn2epd big.pgn", printed("."), None, ["score.txt"]),
             ("bench", printed("position  1 "), "Nodes searched", []),
         ]
         for quit_line in ("quit", "quit\r"):
@@ -202,6 +204,7 @@ def test_quit_during_tools(binary):
                         content = f.read()
                     assert not content or content.endswith(b"\n"), (command, name, content[-80:])
                     os.remove(os.path.join(cwd, name))
+                assert not [n for n in os.listdir(cwd) if n.endswith(".tmp")], os.listdir(cwd)
 
 
 def test_illegal_moves_end_the_move_list(binary):
