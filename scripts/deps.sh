@@ -34,8 +34,8 @@ install_missing() {
 
 # What scripts/test.sh needs: the toolchain, GoogleTest, Python for the end-to-end tests, the
 # reference engine and the clients that the end-to-end tests drive, Node.js for the match
-# scripts and their checks, gnuplot for the gauntlet plot, pgn-extract's ECO file, Graphviz and
-# Chromium.
+# scripts and their checks, gnuplot for the gauntlet plot, pgn-extract's ECO file, Graphviz,
+# Chromium, and the Gaviota tablebase probing library with Debian's 3-piece tables.
 TEST_PACKAGES=(
   cmake:cmake
   ninja-build:ninja
@@ -51,4 +51,6 @@ TEST_PACKAGES=(
   gnuplot-nox:gnuplot
   graphviz:dot
   chromium:/usr/bin/chromium
+  libgaviotatb-dev:/usr/include/gtb-probe.h
+  gaviotatb:/usr/share/gaviotatb/gtb4/kqk.gtb.cp4
 )

@@ -172,6 +172,7 @@ enum class SearchEnd : uint8_t {
   TimeLimit,   // the time limit, or the probes' deadline a little past it
   Stationary,  // the best line ends in the same draw with nothing new in the tree
   NodeLimit,   // the probes' nodes reached the node limit
+  Tables,      // the endgame tablebases answered the root
 };
 
 // What a search run gives back.
@@ -319,3 +320,9 @@ int RankRootMoves(const BStarNode* root, const BStarNode** ranked, int k);
 // One search run of the request on the working state `search`; prints its info lines and, unless
 // quiet, the bestmove.
 SearchResult SearchRun(BStarSearch& search, SearchRequest request);
+// A run that answers on "stop" or "ponderhit" waits for them here once its work is done.
+void AwaitStop(const BStarSearch& search);
+// The root answered from the loaded tablebases (on a run whose request is set): the result, the
+// info line and, unless quiet, the bestmove. False, with nothing printed, when the tables do not
+// hold the root.
+bool AnswerFromTables(BStarSearch& search, SearchResult& result);

@@ -1,6 +1,7 @@
 #include "bstar/bstar.h"
 #include "bstar/slots.h"
 #include "eval/eval.h"
+#include "tb/tb.h"
 
 namespace {
 
@@ -12,8 +13,19 @@ void ClearRowKillers(int row) {
   for (CSort& s : sorterPool[row].sorters) s.ClearKillers();
 }
 
+// A leaf the loaded tables hold: its exact value from them for both bounds (White's view), the
+// mate of the table's distance, or the draw.
+bool TableLeaf(const CDiagrama& b, int& value) {
+  TbResult t;
+  if (!TbMayCover(b) || !TbProbe(b, t)) return false;
+  value = b.side == WHITE ? TbScore(t, 0) : -TbScore(t, 0);
+  return true;
+}
+
 // The probe of the slot's position in the slot's row, White's point of view.
 int ProbeSlotBoard(WorkerSlot& slot, int budget) {
+  if (int v; TableLeaf(slot.board, v)) [[unlikely]]
+    return v;
   CopySlotBoard(slot);
   CPartida& c = slot.context;
   c.sorterRow = slot.number;
@@ -69,6 +81,8 @@ int OptimisticProbe(WorkerSlot& slot, const BStarNode* node, int budget) {
 }
 
 int OptimisticBound(WorkerSlot& slot) {
+  if (int v; TableLeaf(slot.board, v)) [[unlikely]]
+    return v;
   CopySlotBoard(slot);
   CPartida& c = slot.context;
   c.sorterRow = slot.number;

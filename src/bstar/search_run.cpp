@@ -9,6 +9,7 @@
 #include "bstar/bstar.h"
 #include "bstar/slots.h"
 #include "search/search.h"
+#include "tb/tb.h"
 
 namespace {
 
@@ -19,18 +20,6 @@ constexpr int DEADLINE_GRACE_DIVISOR = 32;
 // The largest probe credit of one expansion: huge budgets or credit_nps values give this, not an
 // overflowed number, and the probes' node counts stay far inside an int.
 constexpr int32_t MAX_CREDIT_BUDGET = 1 << 28;
-
-// A search that answers only on "stop" waits here once its work is done, and so does a run
-// that still ponders, until "stop" or "ponderhit". The process ends on "quit" or at the end of
-// the input as during any search.
-void AwaitStop(const BStarSearch& search) {
-  const auto answerable = [&search] {
-    if (search.Stopped()) return true;
-    if (search.request.infinite) return false;
-    return !search.pondering || search.signals.ponderHit.hit.load(std::memory_order_acquire);
-  };
-  while (!answerable()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
 
 // The probes' deadline: a little after the time limit, late enough for the few expansions that
 // a best-line phase may still make past the limit, early enough that no probe can keep the
@@ -56,6 +45,18 @@ void ReportNoMoves(BStarSearch& search) {
 }
 
 }  // namespace
+
+// A search that answers only on "stop" waits here once its work is done, and so does a run
+// that still ponders, until "stop" or "ponderhit". The process ends on "quit" or at the end of
+// the input as during any search.
+void AwaitStop(const BStarSearch& search) {
+  const auto answerable = [&search] {
+    if (search.Stopped()) return true;
+    if (search.request.infinite) return false;
+    return !search.pondering || search.signals.ponderHit.hit.load(std::memory_order_acquire);
+  };
+  while (!answerable()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 void FollowPonderHit(BStarSearch& search) {
   const PonderHitSignal& ponderHit = search.signals.ponderHit;
@@ -186,6 +187,10 @@ SearchResult SearchRun(BStarSearch& search, SearchRequest request) {
   SearchResult result;
   result.budgetMs = StartRun(search, request);
   ArmCutoff(search, SetLimits(search, result.budgetMs));
+  if (tbPieceLimit.load(std::memory_order_relaxed) != 0 && AnswerFromTables(search, result)) {
+    DisarmCutoff(search);
+    return result;
+  }
   TakeRoot(search);
   // A root without legal moves answers the null move.
   const BStarNode* best = search.tree.root;

@@ -10,6 +10,7 @@
 #include "eval/eval.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
+#include "tb/tb.h"
 #include "tools/tools.h"
 
 namespace {
@@ -163,6 +164,27 @@ void DebugBoundStats(CUci& uci) {
     uci.session.toolBudgetMs = RunBoundStats(uci.session, f);
 }
 
+// The table result of the game position, for checking by hand: win, draw or loss for the side
+// to move with the distance to mate, and the table's move.
+void DebugTables(CUci& uci) {
+  if (tbPieceLimit.load() == 0) {
+    Print("info string tb: no tablebases loaded\n");
+    return;
+  }
+  const CDiagrama& b = uci.session.game.board;
+  TbResult t;
+  if (!TbProbe(b, t)) {
+    Print("info string tb: not in the tables\n");
+    return;
+  }
+  TbRootChoice choice;
+  const char* move = TbRootMove(b, nullptr, nullptr, choice) ? MoveToText(choice.move) : "(none)";
+  if (t.wdl == 0) Print("info string tb: draw, move %s\n", move);
+  else
+    Print("info string tb: %s, mate in %d plies (mate %d), move %s\n", t.wdl > 0 ? "win" : "loss", t.plies,
+          TbMateMoves(t), move);
+}
+
 void DebugDumpTree(CUci& uci) {
   const bool json = uci.TakeWord("json");
   TreeDump dump;
@@ -198,6 +220,7 @@ constexpr struct {
     {"test1", DebugBoundTest, DebugKind::Tool},
     {"eval", DebugBoundStats, DebugKind::Tool},
     {"dumptree", DebugDumpTree, DebugKind::WritingTool},
+    {"tb", DebugTables, DebugKind::Tool},
 };
 
 }  // namespace

@@ -5,11 +5,26 @@
 #include "bstar/slots.h"
 #include "engine/engine.h"
 #include "eval/eval.h"
+#include "tb/tb.h"
 
 namespace {
 
 // The options the engine has, by the names that setoption gives them (case-insensitive).
-enum Option { CREDIT, UFO, CPUS, BOUNDS, PROBE_CREDIT, HASH, CLEAR_HASH, MULTI_PV, PONDER, OVERHEAD, OTHER };
+enum Option {
+  CREDIT,
+  UFO,
+  CPUS,
+  BOUNDS,
+  PROBE_CREDIT,
+  HASH,
+  CLEAR_HASH,
+  MULTI_PV,
+  PONDER,
+  OVERHEAD,
+  TB_PATH,
+  TB_CACHE,
+  OTHER
+};
 constexpr struct {
   const char* name;
   Option option;
@@ -17,7 +32,8 @@ constexpr struct {
     {"credit_nps", CREDIT}, {"ufo_eval", UFO},           {"cpus", CPUS},
     {"Threads", CPUS},      {"ShowBounds", BOUNDS},      {"Probe Credit", PROBE_CREDIT},
     {"Hash", HASH},         {"Clear Hash", CLEAR_HASH},  {"MultiPV", MULTI_PV},
-    {"Ponder", PONDER},     {"Move Overhead", OVERHEAD},
+    {"Ponder", PONDER},     {"Move Overhead", OVERHEAD}, {"GaviotaTbPath", TB_PATH},
+    {"GaviotaTbCache", TB_CACHE},
 };
 
 constexpr int MAX_MULTI_PV = 256;
@@ -32,6 +48,19 @@ void SetHash(EngineSession& session, int mb) {
   if (HashNodes(mb) == session.tree.size) return;
   if (session.tree.Resize(HashNodes(mb))) session.hashMb = mb;
   else Print("info string Hash %d MB not available, keeping %d MB\n", mb, session.hashMb);
+}
+
+// The path text of a GaviotaTbPath line: blanks around it cut, "<empty>" read as nothing.
+const char* TrimmedPath(const char* text) {
+  static char path[LINE_BUFFER];  // main thread only
+  while (*text == ' ' || *text == '\t') ++text;
+  size_t n = std::strlen(text);
+  while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t' || text[n - 1] == '\r' || text[n - 1] == '\n')) --n;
+  if (n >= sizeof path) n = sizeof path - 1;
+  std::memcpy(path, text, n);
+  path[n] = 0;
+  if (std::strcmp(path, "<empty>") == 0) path[0] = 0;
+  return path;
 }
 
 // The token is a whole decimal integer: an optional sign and digits, nothing else.
@@ -118,6 +147,14 @@ void ReadOption(CUci& uci) {
     session.tree.Init();
     return;
   }
+  // The tablebase path is the rest of the line, blanks inside kept; none, or "<empty>", is
+  // the empty path.
+  if (option == TB_PATH) {
+    const char* rest = valueGiven ? uci.tokenCursor : "";
+    uci.tokenCursor = rest + std::strlen(rest);
+    TbSetPath(TrimmedPath(rest));
+    return;
+  }
   // The other options take one value word after "value"; a line without it changes nothing.
   if (!valueGiven) {
     Print("info string %s: needs a value\n", name);
@@ -147,6 +184,9 @@ void ReadOption(CUci& uci) {
     case PONDER: CheckValue(name, v, session.ponderOption); break;
     case OVERHEAD:
       if (SpinValue(name, v, 0, MAX_MOVE_OVERHEAD_MS, n)) session.moveOverheadMs = n;
+      break;
+    case TB_CACHE:
+      if (SpinValue(name, v, 1, MAX_TB_CACHE_MB, n)) TbSetCache(n);
       break;
     default: break;
   }

@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "search/search.h"
+#include "tb/tb.h"
 #include "tools/bench.h"
 
 namespace {
@@ -90,6 +91,8 @@ void CUci::HandleLine(const char* line) {
       // The probe credit again, under a range that reaches the values worth playing with (the
       // credit_nps line keeps its historical range).
       Print("option name Probe Credit type spin default 2800000 min 0 max 1000000000\n");
+      Print("option name GaviotaTbPath type string default <empty>\n");
+      Print("option name GaviotaTbCache type spin default %d min 1 max %d\n", DEFAULT_TB_CACHE_MB, MAX_TB_CACHE_MB);
       Print("uciok\n");
     } else if (TokenIs(t, "quit")) {
       std::fflush(stdout);

@@ -3,6 +3,7 @@
 #include "base/io.h"
 #include "eval/eval.h"
 #include "search/search.h"
+#include "tb/tb.h"
 
 namespace {
 
@@ -287,6 +288,15 @@ int Search(CPartida& c, int depth, int alpha, int beta) {
   // A stopped search returns at once; nesting deeper than the sorter row scores statically.
   if (c.Aborted()) return alpha;
   if (!SorterAvailable(c)) return StaticScore(b);  // nesting deeper than the sorter row
+  // A position of the loaded tables takes its value from them. Below a probe's root, which is
+  // no table position, only a capture or a promotion brings the pieces into their range.
+  if (TbMayCover(b)) [[unlikely]] {
+    TbResult t;
+    if (TbProbe(b, t)) {
+      CountNode(c, true);
+      return TbScore(t, c.ply + 1);  // scored as a mate found at this node would be
+    }
+  }
   // Take a sorter and count the node.
   PLY ply;
   TakeSorter(c, ply);

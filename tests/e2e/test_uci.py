@@ -21,6 +21,8 @@ UCI_BLOCK = [
     "option name Ponder type check default false",
     "option name Move Overhead type spin default 0 min 0 max 5000",
     "option name Probe Credit type spin default 2800000 min 0 max 1000000000",
+    "option name GaviotaTbPath type string default <empty>",
+    "option name GaviotaTbCache type spin default 32 min 1 max 1024",
     "uciok",
 ]
 

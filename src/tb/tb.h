@@ -1,0 +1,66 @@
+// Endgame tablebases: the Gaviota tables that the GaviotaTbPath option names, read through the
+// system's probing library (libgaviotatb) where the build found it; the table result of a board
+// as a search score; the root's table move. A build without the library has the options and
+// never covers a position.
+#pragma once
+
+#include <atomic>
+#include <bit>
+
+#include "board/board.h"
+
+constexpr int DEFAULT_TB_CACHE_MB = 32;
+constexpr int MAX_TB_CACHE_MB = 1024;
+
+// The most pieces (kings included) that the loaded tables cover; 0 while none are loaded. Set
+// by the command thread between searches only.
+extern std::atomic<int> tbPieceLimit;
+
+// The build reads tables (it was linked with the probing library).
+bool TbBuiltIn();
+// GaviotaTbPath: one or more directories separated by ";". An empty path unloads the tables and
+// leaves the library uninitialised; a path without tables says so in one info string.
+void TbSetPath(const char* paths);
+// GaviotaTbCache: the library's cache in MB (1 to 1024), for the tables loaded now and later.
+void TbSetCache(int mb);
+
+// A castling right as the FEN text writes it: king and rook unmoved, the rook on its corner.
+inline bool CastlingRight(const CDiagrama& b) {
+  const int f = b.castleFlags;
+  const u64 white = b.pieces[ROOK][WHITE], black = b.pieces[ROOK][BLACK];
+  return (!(f & (CASTLE_WHITE_KING | CASTLE_WHITE_H_ROOK)) && (white & squareBit[7])) ||
+         (!(f & (CASTLE_WHITE_KING | CASTLE_WHITE_A_ROOK)) && (white & squareBit[0])) ||
+         (!(f & (CASTLE_BLACK_KING | CASTLE_BLACK_H_ROOK)) && (black & squareBit[63])) ||
+         (!(f & (CASTLE_BLACK_KING | CASTLE_BLACK_A_ROOK)) && (black & squareBit[56]));
+}
+
+// A position the tables may know: few enough pieces and no castling right (the tables have
+// none). Cheap while no tables are loaded: one load.
+inline bool TbMayCover(const CDiagrama& b) {
+  const int limit = tbPieceLimit.load(std::memory_order_relaxed);
+  return limit != 0 && std::popcount(b.occupied[WHITE] | b.occupied[BLACK]) <= limit && !CastlingRight(b);
+}
+
+// The table result of a position, the side to move's view: win 1, draw 0, loss -1, and the
+// plies to mate (0 for a draw, and for a side that is mated already).
+struct TbResult {
+  int wdl = 0;
+  int plies = 0;
+};
+// False when no loaded table holds the position (or none is loaded).
+bool TbProbe(const CDiagrama& b, TbResult& result);
+// The result as a score of the side to move at `ply` plies from the search's root: a win is the
+// score of the mate it leads to (MATE - ply - plies), a loss its negative, a draw 0.
+int TbScore(const TbResult& result, int ply);
+
+// The table's move at the root: the fastest mate when winning, the longest resistance when
+// losing, a drawing move when drawn; among equals the one the evaluation prefers, then the first
+// in move order. `allowed`, when not null, tells which moves may be chosen (searchmoves).
+struct TbRootChoice {
+  CJugada move;
+  TbResult after;  // the result after the move, the mover's view, in plies from the root
+};
+bool TbRootMove(const CDiagrama& b, bool (*allowed)(CJugada, const void*), const void* context,
+                TbRootChoice& choice);
+// The UCI mate distance in moves of a result (positive when winning, negative when losing).
+inline int TbMateMoves(const TbResult& r) { return r.wdl == 0 ? 0 : r.wdl > 0 ? (r.plies + 1) / 2 : -((r.plies + 1) / 2); }
