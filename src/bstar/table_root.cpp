@@ -20,7 +20,9 @@ bool AllowedAtRoot(CJugada m, const void* context) {
 
 // The result of a root choice as a B* value, White's view: the mate it leads to or the draw.
 int WhiteValue(const CDiagrama& root, const TbRootChoice& choice) {
-  const int v = choice.after.wdl == 0 ? 0 : choice.after.wdl > 0 ? MATE - choice.after.plies : choice.after.plies - MATE;
+  const int v = choice.after.wdl == 0  ? 0
+                : choice.after.wdl > 0 ? MATE - choice.after.plies
+                                       : choice.after.plies - MATE;
   return root.side == WHITE ? v : -v;
 }
 

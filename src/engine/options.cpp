@@ -29,10 +29,18 @@ constexpr struct {
   const char* name;
   Option option;
 } OPTION_NAMES[] = {
-    {"credit_nps", CREDIT}, {"ufo_eval", UFO},           {"cpus", CPUS},
-    {"Threads", CPUS},      {"ShowBounds", BOUNDS},      {"Probe Credit", PROBE_CREDIT},
-    {"Hash", HASH},         {"Clear Hash", CLEAR_HASH},  {"MultiPV", MULTI_PV},
-    {"Ponder", PONDER},     {"Move Overhead", OVERHEAD}, {"GaviotaTbPath", TB_PATH},
+    {"credit_nps", CREDIT},
+    {"ufo_eval", UFO},
+    {"cpus", CPUS},
+    {"Threads", CPUS},
+    {"ShowBounds", BOUNDS},
+    {"Probe Credit", PROBE_CREDIT},
+    {"Hash", HASH},
+    {"Clear Hash", CLEAR_HASH},
+    {"MultiPV", MULTI_PV},
+    {"Ponder", PONDER},
+    {"Move Overhead", OVERHEAD},
+    {"GaviotaTbPath", TB_PATH},
     {"GaviotaTbCache", TB_CACHE},
 };
 

@@ -49,8 +49,8 @@ constexpr int WDL_FRACTION = 50;
 constexpr struct {
   int scheme;
   const char* suffix;
-} SCHEMES[] = {{tb_CP4, ".gtb.cp4"}, {tb_CP3, ".gtb.cp3"}, {tb_CP2, ".gtb.cp2"},
-               {tb_CP1, ".gtb.cp1"}, {tb_UNCOMPRESSED, ".gtb"}};
+} SCHEMES[] = {
+    {tb_CP4, ".gtb.cp4"}, {tb_CP3, ".gtb.cp3"}, {tb_CP2, ".gtb.cp2"}, {tb_CP1, ".gtb.cp1"}, {tb_UNCOMPRESSED, ".gtb"}};
 
 const char** libraryPaths = nullptr;  // the library's path list while it is initialised
 

@@ -60,7 +60,8 @@ struct TbRootChoice {
   CJugada move;
   TbResult after;  // the result after the move, the mover's view, in plies from the root
 };
-bool TbRootMove(const CDiagrama& b, bool (*allowed)(CJugada, const void*), const void* context,
-                TbRootChoice& choice);
+bool TbRootMove(const CDiagrama& b, bool (*allowed)(CJugada, const void*), const void* context, TbRootChoice& choice);
 // The UCI mate distance in moves of a result (positive when winning, negative when losing).
-inline int TbMateMoves(const TbResult& r) { return r.wdl == 0 ? 0 : r.wdl > 0 ? (r.plies + 1) / 2 : -((r.plies + 1) / 2); }
+inline int TbMateMoves(const TbResult& r) {
+  return r.wdl == 0 ? 0 : r.wdl > 0 ? (r.plies + 1) / 2 : -((r.plies + 1) / 2);
+}
