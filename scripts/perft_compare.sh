@@ -1,55 +1,73 @@
 #!/usr/bin/env bash
-# Compares Quorvane's perft rate with Debian's stockfish on the same positions, in one run.
-# Usage: scripts/perft_compare.sh PATH    (PATH: the perft_bench program or the quorvane binary)
-# Builds nothing. Stockfish counts its last ply in bulk, while Quorvane makes every move.
+# Compares Quorvane's perft rate with Debian's stockfish on the same positions, in one run, both
+# timed the same way: the processor time (user + system) of the whole process, from
+# /usr/bin/time (Debian package "time"), less that of the same process counting depth 1, so
+# that start-up (stockfish builds its tables and network at start) counts for neither. Each
+# count runs ROUNDS times (default 5), the two programs alternating, and the medians are
+# compared. The whole-process rates (start-up included) are printed beside them.
+# Usage: scripts/perft_compare.sh QUORVANE [ROUNDS]    (QUORVANE: the quorvane binary)
+# Builds nothing. Stockfish counts its last ply in bulk, while Quorvane makes every move but
+# those of the last ply that cannot uncover its king.
 set -euo pipefail
 
-target=${1:?"usage: $0 PATH_TO_perft_bench_OR_quorvane"}
+target=${1:?"usage: $0 PATH_TO_quorvane [ROUNDS]"}
+rounds=${2:-5}
 stockfish=${STOCKFISH:-/usr/games/stockfish}
 [ -x "$target" ] || { echo "not an executable: $target" >&2; exit 2; }
 target=$(cd "$(dirname "$target")" && pwd)/$(basename "$target")
 [ -x "$stockfish" ] || { echo "stockfish not found at $stockfish" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (apt-get install time)" >&2; exit 2; }
 
 names=(startpos kiwipete)
 fens=("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1")
 depths=(6 5)
-benches=(BM_PerftStartDepth6 BM_PerftKiwipeteDepth5)
-
-now() { date +%s.%N; }
 
 # The engine's perft writes its debug log into the working directory: keep it out of the way.
 workdir=$(mktemp -d)
 trap 'rm -rf "$workdir"' EXIT
+cd "$workdir"
 
-# Leaves per second of Quorvane for position i.
-quorvane_rate() {
-  local i=$1
-  if "$target" --help </dev/null 2>&1 | grep -q benchmark_filter; then
-    "$target" --benchmark_filter="^${benches[$i]}(/|$)" --benchmark_format=csv 2>/dev/null |
-      awk -F, 'NR == 1 { for (c = 1; c <= NF; c++) if ($c ~ /leaves\/s/) col = c; next }
-               col { printf "%.0f\n", $col; exit }'
-  else
-    printf 'position fen %s\ndebug perft %d\n' "${fens[$i]}" "${depths[$i]}" |
-      (cd "$workdir" && "$target") |
-      awk '/^Total Jugadas/ { printf "%.0f\n", $3 / $5 * 1000 }'
-  fi
+# The commands that make program $1 ("q" or "s") count position $2 to depth $3 and end.
+commands() {
+  if [ "$1" = q ]; then printf 'position fen %s\ndebug perft %d\n' "${fens[$2]}" "$3"
+  else printf 'position fen %s\ngo perft %d\nquit\n' "${fens[$2]}" "$3"; fi
 }
 
-# Leaves per second of stockfish for position i (wall time of the whole run).
-stockfish_rate() {
-  local i=$1 t0 t1 nodes
-  t0=$(now)
-  nodes=$(printf 'position fen %s\ngo perft %d\nquit\n' "${fens[$i]}" "${depths[$i]}" |
-          "$stockfish" | awk '/^Nodes searched/ { print $3 }')
-  t1=$(now)
-  awk -v n="$nodes" -v a="$t0" -v b="$t1" 'BEGIN { printf "%.0f\n", n / (b - a) }'
+# Runs program $1 on position $2 to depth $3; prints its leaf count and processor seconds.
+run() {
+  local bin=$target
+  [ "$1" = s ] && bin=$stockfish
+  commands "$@" | /usr/bin/time -f '%U %S' -o "$workdir/time" "$bin" >"$workdir/out"
+  local leaves
+  leaves=$(awk '/^Total Jugadas/ { print $3 } /^Nodes searched/ { print $3 }' "$workdir/out")
+  awk -v n="$leaves" '{ printf "%s %.3f\n", n, $1 + $2 }' "$workdir/time"
 }
 
-printf '%-10s %5s %16s %16s %7s\n' position depth quorvane/s stockfish/s ratio
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+printf '%-10s %5s %14s %14s %7s   %14s %14s %7s\n' position depth quorvane/s stockfish/s ratio \
+  'whole q/s' 'whole s/s' ratio
 for i in "${!names[@]}"; do
-  q=$(quorvane_rate "$i")
-  s=$(stockfish_rate "$i")
-  awk -v name="${names[$i]}" -v d="${depths[$i]}" -v q="$q" -v s="$s" \
-    'BEGIN { printf "%-10s %5d %16.0f %16.0f %7.3f\n", name, d, q, s, q / s }'
+  declare -A whole=() start=() leaves=()
+  for ((r = 0; r < rounds; r++)); do
+    for p in q s; do
+      read -r n t < <(run "$p" "$i" "${depths[$i]}")
+      read -r _ t1 < <(run "$p" "$i" 1)
+      leaves[$p]=$n
+      whole[$p]+="$t "
+      start[$p]+="$t1 "
+    done
+  done
+  row=()
+  for p in q s; do
+    w=$(tr ' ' '\n' <<<"${whole[$p]}" | grep . | median)
+    s1=$(tr ' ' '\n' <<<"${start[$p]}" | grep . | median)
+    row+=("$(awk -v n="${leaves[$p]}" -v w="$w" -v s="$s1" 'BEGIN { c = w - s; if (c <= 0) c = 0.001; printf "%.0f %.0f", n / c, n / w }')")
+  done
+  read -r qc qw <<<"${row[0]}"
+  read -r sc sw <<<"${row[1]}"
+  awk -v name="${names[$i]}" -v d="${depths[$i]}" -v qc="$qc" -v sc="$sc" -v qw="$qw" -v sw="$sw" \
+    'BEGIN { printf "%-10s %5d %14.0f %14.0f %7.3f   %14.0f %14.0f %7.3f\n", name, d, qc, sc, qc / sc, qw, sw, qw / sw }'
+  unset whole start leaves
 done
