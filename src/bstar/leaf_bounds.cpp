@@ -67,17 +67,43 @@ void ComputeLeafBounds(WorkerSlot& slot, BStarNode* node, bool wantOpt, int budg
   if (wantOpt) node->Opt = opt;
 }
 
-int RealisticProbe(WorkerSlot& slot, const BStarNode* node, int budget) {
+namespace {
+
+// A probe of the node's position from cleared killers, realistic or optimistic: looked up in the
+// cache, or run and stored. A probe cut short by "stop" or the deadline, or bounded by the run's
+// short cap, is not stored (nor looked up under that cap): its result is not the probe's own.
+int ProbeFromClearedKillers(WorkerSlot& slot, const BStarNode* node, int budget, ProbeKind kind) {
   ReadFen(slot.board, node->Fen, 0);
+  ProbeCache* cache = slot.manager ? &slot.manager->probeCache : nullptr;
+  const ProbeCutoff* cutoff = slot.context.cutoff;
+  if (cutoff && cutoff->shortCap.load(std::memory_order_relaxed) != 0) cache = nullptr;
+  const uint64_t key = cache ? ProbeKey(slot.board, budget, kind, sorterPool[slot.number].held) : 0;
+  int value, nodes;
+  if (cache && cache->Find(key, value, nodes)) {
+    slot.probeNodes += nodes;
+    ++slot.cacheHits;
+    return value;
+  }
   ClearRowKillers(slot.number);
-  return ProbeSlotBoard(slot, budget);
+  const int64_t before = slot.probeNodes;
+  if (kind == PROBE_REALISTIC) {
+    value = ProbeSlotBoard(slot, budget);
+  } else {
+    slot.budget.store(budget, std::memory_order_relaxed);
+    value = OptimisticBound(slot);
+  }
+  if (cache && !ProbesCut(slot.context)) cache->Store(key, value, int(slot.probeNodes - before));
+  return value;
+}
+
+}  // namespace
+
+int RealisticProbe(WorkerSlot& slot, const BStarNode* node, int budget) {
+  return ProbeFromClearedKillers(slot, node, budget, PROBE_REALISTIC);
 }
 
 int OptimisticProbe(WorkerSlot& slot, const BStarNode* node, int budget) {
-  ReadFen(slot.board, node->Fen, 0);
-  ClearRowKillers(slot.number);
-  slot.budget.store(budget, std::memory_order_relaxed);
-  return OptimisticBound(slot);
+  return ProbeFromClearedKillers(slot, node, budget, PROBE_OPTIMISTIC);
 }
 
 int OptimisticBound(WorkerSlot& slot) {

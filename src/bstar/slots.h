@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "board/board.h"
+#include "bstar/probe_cache.h"
 #include "search/search.h"
 
 struct BStarNode;
@@ -44,6 +45,7 @@ struct alignas(64) WorkerSlot {
   int index;
   std::atomic<u8> quit;
   int64_t probeNodes = 0;           // nodes of every probe the slot has run (written by the slot's thread)
+  int64_t cacheHits = 0;            // probes of the slot that the probe cache answered (likewise)
   CSlotManager* manager = nullptr;  // the slots this one belongs to
 
   WorkerSlot();
@@ -80,6 +82,8 @@ class CSlotManager {
   std::atomic<u8> started{0};
   std::atomic<int> count{1};
   void (*batchLog)(const BatchRecord& batch) = nullptr;
+  // The results of the probes from cleared killers (RealisticProbe, OptimisticProbe).
+  ProbeCache probeCache;
 
   CSlotManager();
   ~CSlotManager();
