@@ -241,7 +241,7 @@ void CUci::Debug() {
   // From here on a "quit" ends the process at once, whatever the tool is doing; a tool that
   // writes files first finishes the line it is writing. An unknown word prints the syntax as
   // a tool.
-  ToolRun running(known && entry->kind == DebugKind::WritingTool, session.signals.stop);
+  ToolRun running(*input, known && entry->kind == DebugKind::WritingTool, session.signals.stop);
   // Every tool works on the game or the tree: no search may run.
   searchThread.Finish();
   session.signals.stop.Clear();  // a stop left from an earlier search must not cut a tool's search short

@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <thread>
 
 #include "board/board.h"
 #include "bstar/session.h"
+#include "engine/input.h"
 
 struct CPartida;
 
@@ -23,7 +25,7 @@ constexpr int TOKEN_BUFFER = 1024;
 // thread only.
 class SearchThread {
  public:
-  explicit SearchThread(EngineSession& session);
+  SearchThread(EngineSession& session, InputReader& input);
   ~SearchThread();  // joins a thread that is left
   SearchThread(const SearchThread&) = delete;
   SearchThread& operator=(const SearchThread&) = delete;
@@ -55,6 +57,7 @@ class SearchThread {
 
   EngineSession& session;
   SearchSignals& signals;
+  InputReader& input;  // whose queue head is answered while the main thread waits
   std::thread thread;
   std::atomic<bool> busy{false};
   // The running search ends only on "stop" (go infinite; a pondering search too, until its
@@ -68,15 +71,15 @@ class CUci {
  public:
   int restartTokens = 0;
   const char* tokenCursor = nullptr;  // where NextToken reads the next token of lineBuffer
-  int readyAnswered = 0;
-  int ready = 1;
   char lineBuffer[LINE_BUFFER];
   char tokenBuffer[TOKEN_BUFFER];  // the token that NextToken returned last
   char optionName[LINE_BUFFER];    // the name of the setoption being read: its words joined by single spaces
   // The game, the options and the settings of the session.
   EngineSession session;
+  // Standard input, line by line.
+  std::shared_ptr<InputReader> input = std::make_shared<InputReader>();
   // The thread of "go", on the session's tree and signals.
-  SearchThread searchThread{session};
+  SearchThread searchThread{session, *input};
 
   CUci();
   virtual ~CUci();

@@ -80,7 +80,8 @@ void AddSearchMove(const CDiagrama& position, const char* t, SearchRequest& requ
 
 }  // namespace
 
-SearchThread::SearchThread(EngineSession& owner) : session(owner), signals(owner.signals) {}
+SearchThread::SearchThread(EngineSession& owner, InputReader& reader)
+    : session(owner), signals(owner.signals), input(reader) {}
 
 SearchThread::~SearchThread() {
   if (thread.joinable()) thread.join();
@@ -126,7 +127,7 @@ bool SearchThread::Busy() const { return busy.load(std::memory_order_acquire); }
 // answered. Then the thread is joined.
 void SearchThread::Wait() {
   while (Busy()) {
-    ServeQueueHead();
+    input.ServeQueueHead();
     EndIfQuitRequested();  // a tool waiting here for the search has written nothing yet
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

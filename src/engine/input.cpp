@@ -25,30 +25,16 @@ namespace {
 // The queue's bounds: a flood of input waits in the pipe, not in memory.
 constexpr size_t MAX_QUEUED_LINES = 4096;
 constexpr size_t MAX_QUEUED_BYTES = size_t(1) << 20;
+constexpr size_t READ_CHUNK = size_t(1) << 16;
 // How long a tool that writes files gets to reach the end of its line after a "quit".
 constexpr auto QUIT_GRACE = std::chrono::seconds(2);
-
-std::mutex queueMutex;
-std::condition_variable queueReady;  // a line or the end of input for the main thread
-std::condition_variable queueRoom;   // room in the queue for the reader
-std::deque<std::string> lines;
 // Stands in the queue for a line longer than the command loop reads (no line holds a line feed).
 const std::string OVERLONG_LINE = "\n";
-size_t queuedBytes = 0;
-bool endOfInput = false;
-bool readerStarted = false;
-// The reader thread could not start: the main thread reads the input itself whenever the
-// queue is empty (and nothing is answered while a command waits for a search).
-bool readerOnMainThread = false;
-const ToolRun* runningTool = nullptr;  // the debug tool that runs on the main thread, if any
-unsigned toolsBegun = 0;               // tools begun so far: tells a tool from the one before it
 
 [[noreturn]] void QuitNow() {
   std::fflush(stdout);
   std::_Exit(0);
 }
-
-inline bool IsDelimiter(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The line's first token is the word, as the command loop reads it.
 bool FirstTokenIs(const std::string& line, const char* word) {
@@ -69,10 +55,12 @@ bool OnlyToken(const std::string& line, const char* word) {
   return end - start == std::strlen(word);
 }
 
+}  // namespace
+
 // A "quit" read while a tool runs. A tool that writes no files ends at once; one that writes
 // files is asked to end between two lines, and ended anyway if it does not get there soon.
 // Called with the queue locked.
-[[noreturn]] void QuitDuringTool(std::unique_lock<std::mutex>& lock) {
+void InputReader::QuitDuringTool(std::unique_lock<std::mutex>& lock) {
   quitRequested.store(true, std::memory_order_release);
   runningTool->stop.Raise();  // a search or a probe inside the tool ends at once
   if (!runningTool->writesFiles) QuitNow();
@@ -81,21 +69,14 @@ bool OnlyToken(const std::string& line, const char* word) {
   QuitNow();
 }
 
-// What the reader saw when a read of the input returned: a quit is "during a tool" only when
-// that tool was running already then.
-struct ReadTime {
-  bool toolRunning = false;
-  unsigned toolsBegun = 0;
-};
-
 // Queues one line of a read of the input.
-void Deliver(std::string&& line, ReadTime read) {
+void InputReader::Deliver(std::string&& line, ReadTime read) {
   std::unique_lock<std::mutex> lock(queueMutex);
   if (runningTool && read.toolRunning && toolsBegun == read.toolsBegun && FirstTokenIs(line, "quit"))
     QuitDuringTool(lock);
   const size_t n = line.size();
   // The main thread reading for itself queues one read at most, and must not wait for itself.
-  if (!readerOnMainThread)
+  if (!onMainThread)
     queueRoom.wait(lock, [&] {
       return lines.empty() || (lines.size() < MAX_QUEUED_LINES && queuedBytes + n <= MAX_QUEUED_BYTES);
     });
@@ -104,17 +85,12 @@ void Deliver(std::string&& line, ReadTime read) {
   queueReady.notify_one();
 }
 
-// The reader's line in the making and what it saw at its last read.
-std::string partialLine;
-bool overlongLine = false;
-ReadTime lastRead;
-
 // One read of the input: queues every line it completes; false at the end of the input.
-bool ReadOnce() {
-  static char chunk[1 << 16];
+bool InputReader::ReadOnce() {
+  char* const buffer = chunk.get();
   std::string& line = partialLine;
   bool& overlong = overlongLine;
-  const ssize_t got = read(0, chunk, sizeof chunk);
+  const ssize_t got = read(0, buffer, READ_CHUNK);
   if (got < 0 && errno == EINTR) return true;
   if (got <= 0) {
     if (overlong) Deliver(std::string(OVERLONG_LINE), lastRead);
@@ -130,9 +106,9 @@ bool ReadOnce() {
     std::lock_guard<std::mutex> lock(queueMutex);
     lastRead = {runningTool != nullptr, toolsBegun};
   }
-  for (const char* p = chunk; p < chunk + got;) {
-    const char* eol = static_cast<const char*>(std::memchr(p, '\n', size_t(chunk + got - p)));
-    const char* end = eol ? eol : chunk + got;
+  for (const char* p = buffer; p < buffer + got;) {
+    const char* eol = static_cast<const char*>(std::memchr(p, '\n', size_t(buffer + got - p)));
+    const char* end = eol ? eol : buffer + got;
     // A line longer than the command loop reads is not kept: it is refused as a whole.
     if (!overlong && line.size() + size_t(end - p) <= size_t(LINE_BUFFER - 1)) {
       line.append(p, size_t(end - p));
@@ -149,32 +125,39 @@ bool ReadOnce() {
   return true;
 }
 
-void ReadInput() {
-  while (ReadOnce()) {
+// Starts the reader thread, which keeps the reader alive until the input ends. Called with
+// the queue locked.
+void InputReader::Start() {
+  started = true;
+  chunk = std::make_unique<char[]>(READ_CHUNK);
+  try {
+    std::thread([self = shared_from_this()] {
+      while (self->ReadOnce()) {
+      }
+    }).detach();
+  } catch (const std::system_error& e) {
+    onMainThread = true;
+    Print("info string cannot start the input thread: %s; reading input between commands\n",
+          e.code().message().c_str());
   }
 }
 
-}  // namespace
+void InputReader::PopFront() {
+  queuedBytes -= lines.front().size();
+  lines.pop_front();
+  queueRoom.notify_one();
+}
 
-bool NextInputLine(char* buffer, int size) {
+bool InputReader::NextLine(char* buffer, int size) {
   std::unique_lock<std::mutex> lock(queueMutex);
-  if (!readerStarted) {
-    readerStarted = true;
-    try {
-      std::thread(ReadInput).detach();
-    } catch (const std::system_error& e) {
-      readerOnMainThread = true;
-      Print("info string cannot start the input thread: %s; reading input between commands\n",
-            e.code().message().c_str());
-    }
-  }
+  if (!started) Start();
   for (;;) {
-    while (readerOnMainThread && lines.empty() && !endOfInput) {
+    while (onMainThread && lines.empty() && !endOfInput) {
       lock.unlock();
       ReadOnce();
       lock.lock();
     }
-    queueReady.wait(lock, [] { return !lines.empty() || endOfInput; });
+    queueReady.wait(lock, [this] { return !lines.empty() || endOfInput; });
     buffer[0] = 0;
     if (lines.empty()) return false;
     const bool overlong = lines.front() == OVERLONG_LINE;
@@ -183,37 +166,34 @@ bool NextInputLine(char* buffer, int size) {
       std::memcpy(buffer, lines.front().c_str(), n);
       buffer[n] = 0;
     }
-    queuedBytes -= lines.front().size();
-    lines.pop_front();
-    queueRoom.notify_one();
+    PopFront();
     if (!overlong) return true;
     Print("info string line ignored: longer than %d characters\n", LINE_BUFFER - 1);
   }
 }
 
-void ServeQueueHead() {
+void InputReader::ServeQueueHead() {
   std::lock_guard<std::mutex> lock(queueMutex);
   if (runningTool) return;
   while (!lines.empty()) {
     if (OnlyToken(lines.front(), "quit")) QuitNow();
     if (!OnlyToken(lines.front(), "isready")) return;
     Print("readyok\n");
-    queuedBytes -= lines.front().size();
-    lines.pop_front();
-    queueRoom.notify_one();
+    PopFront();
   }
 }
 
-ToolRun::ToolRun(bool writes, SearchStop& toolStop) : writesFiles(writes), stop(toolStop) {
-  std::lock_guard<std::mutex> lock(queueMutex);
-  runningTool = this;
-  ++toolsBegun;
+ToolRun::ToolRun(InputReader& reader, bool writes, SearchStop& toolStop)
+    : input(reader), writesFiles(writes), stop(toolStop) {
+  std::lock_guard<std::mutex> lock(input.queueMutex);
+  input.runningTool = this;
+  ++input.toolsBegun;
 }
 
 ToolRun::~ToolRun() {
   {
-    std::lock_guard<std::mutex> lock(queueMutex);
-    runningTool = nullptr;
+    std::lock_guard<std::mutex> lock(input.queueMutex);
+    input.runningTool = nullptr;
   }
   EndIfQuitRequested();  // the tool ended before its next line
 }

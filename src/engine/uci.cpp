@@ -13,12 +13,6 @@
 #include "tb/tb.h"
 #include "tools/bench.h"
 
-namespace {
-
-inline bool IsDelimiter(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-}  // namespace
-
 bool TokenIs(const char* token, const char* word) { return token && strcasecmp(token, word) == 0; }
 
 int TokenToInt(const char* token) {
@@ -62,10 +56,8 @@ bool CUci::TakeWord(const char* word) {
 }
 
 void CUci::NewGame() {
-  ready = 0;
   ResetGame(session.game);
   session.ClearFixedDepth();  // a "go depth" of one game's analysis does not carry into the next game
-  ready = 1;
 }
 
 void CUci::HandleLine(const char* line) {
@@ -100,12 +92,7 @@ void CUci::HandleLine(const char* line) {
     } else if (TokenIs(t, "debug")) {
       Debug();
     } else if (TokenIs(t, "isready")) {
-      if (!readyAnswered) {
-        readyAnswered = 1;
-        Print("readyok\n");
-      } else if (ready) {
-        Print("readyok\n");
-      }
+      Print("readyok\n");
     } else if (TokenIs(t, "setoption")) {
       searchThread.Finish();
       SetOption();
@@ -121,7 +108,7 @@ void CUci::HandleLine(const char* line) {
     } else if (TokenIs(t, "stop")) {
       searchThread.Stop();
     } else if (TokenIs(t, "bench")) {
-      ToolRun running(false, session.signals.stop);  // a "quit" ends it at once, as for the debug tools
+      ToolRun running(*input, false, session.signals.stop);  // a "quit" ends it at once, as for the debug tools
       searchThread.Finish();
       RunBench(session);
     } else if (TokenIs(t, "ponderhit")) {
@@ -135,7 +122,7 @@ void CUci::HandleLine(const char* line) {
 void CUci::Loop() {
   logEnabled = 0;
   ResetGame(session.game);  // a "go" before any "position" searches the start position
-  while (NextInputLine(lineBuffer, LINE_BUFFER)) {
+  while (input->NextLine(lineBuffer, LINE_BUFFER)) {
     LogPrint("%s\n", lineBuffer);
     HandleLine(lineBuffer);
   }

@@ -243,7 +243,6 @@ TEST_F(PositionCommand, NewGameResetsTheBoardButNotTheHistory) {
   Run("ucinewgame");
   EXPECT_EQ(Board(), START);
   EXPECT_EQ(uci->session.history.count, 3);
-  EXPECT_EQ(uci->ready, 1);
 }
 
 TEST(FindAndPlay, MatchesTheBoardList) {
