@@ -20,6 +20,7 @@ constexpr int CASTLE_BLACK_A_ROOK = 16;
 constexpr int CASTLE_BLACK_H_ROOK = 32;
 constexpr int CASTLE_NONE = 63;
 
+// CDiagrama ("diagram"): the board.
 // One chess position. Boards are plain values: the game board, each search context's board,
 // each worker slot's board, the boards of the tools. A board holds a position only after
 // ReadFen; pieceSquare is filled by the evaluation setup (PrepareEval).

@@ -63,6 +63,7 @@ constexpr int FEN_BUFFER = 88;  // callers of WriteFen provide at least this muc
 //   order key  written by the move scorer; 0 when unscored
 //
 // The value 0 is "no move". On x86-64 the upper 32 bits of the word are always zero.
+// CJugada ("move"): the move word described above.
 struct CJugada {
   uintptr_t word;
 

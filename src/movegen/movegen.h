@@ -19,6 +19,7 @@ enum SortStage : int {
 // nine queens); the sorter gives moves to that many of each kind.
 constexpr int MAX_PIECES_OF_KIND = 10;
 
+// CSort: the move picker and saved position.
 // The move sorter of one node. Setup takes a snapshot of the board's side, occupancy, castling,
 // en passant and king squares; the piece sets it reads from the board, which the node's
 // make and unmake put back before each next generation step. The generators look up the attack sets of the mover's
@@ -66,7 +67,7 @@ u64 SnapshotPawnAttacks(const CSort& s, int colour);
 // True when the side to move was in check as the position stood at setup.
 bool SnapshotInCheck(CSort& s);
 
-// Holder through which a search node uses one sorter of the sorter pool.
+// PLY: a search node's sorter holder, through which it uses one sorter of the sorter pool.
 struct PLY {
   CSort* sorter;
 

@@ -18,6 +18,7 @@ constexpr int MAX_PROBE_DEPTH = MAX_PLY + 1;
 
 struct ProbeCutoff;
 
+// CPartida ("game"): the probe context.
 // The context of one probe search: its own board, limits, counters, root move list and result.
 // The engine's session holds the one of the game.
 struct CPartida {

@@ -87,6 +87,7 @@ class CEpd {
 // a / b, or 0 over no positions at all.
 inline double Ratio(double a, double b) { return b == 0 ? 0.0 : a / b; }
 
+// CEpdMudo: the bound statistics.
 // How often the null-move bound of the B* leaves is a lower bound of a depth-3 probe, with a
 // depth-2 root search per position for the move. Prints a progress line every 1000 counted
 // positions and a final percentage. The counts go on from one run to the next
