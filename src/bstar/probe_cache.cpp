@@ -52,8 +52,8 @@ uint64_t ProbeKey(const CDiagrama& b, int budget, int kind, int level) {
   uint64_t h = Mix(uint64_t(uint32_t(budget)) | uint64_t(kind) << 32 | uint64_t(uint32_t(level)) << 40);
   for (int k = PAWN; k <= KING; ++k)
     for (int c = 0; c < 2; ++c) h = Mix(h ^ b.pieces[k][c]) + 0x9E3779B97F4A7C15ull;
-  h = Mix(h ^ (uint64_t(uint32_t(b.side)) | uint64_t(uint32_t(b.castleFlags)) << 8 |
-               uint64_t(uint32_t(b.epSquare)) << 16 | uint64_t(uint32_t(b.kingSquare[0])) << 32 |
-               uint64_t(uint32_t(b.kingSquare[1])) << 48));
+  h = Mix(h ^
+          (uint64_t(uint32_t(b.side)) | uint64_t(uint32_t(b.castleFlags)) << 8 | uint64_t(uint32_t(b.epSquare)) << 16 |
+           uint64_t(uint32_t(b.kingSquare[0])) << 32 | uint64_t(uint32_t(b.kingSquare[1])) << 48));
   return h ? h : 1;
 }
