@@ -65,6 +65,40 @@ test('A Black root: values from its side, ranking by the smallest Real, a kept r
   assert.throws(() => buildModel({ fen: 'x', root: null }), /no tree/);
 });
 
+test('A tree.json with a field the engine never writes is refused, naming the node and the field', () => {
+  const MARKUP = '<img id="INJ" src="x:" onerror="document.title=\'PWNED\'">';
+  // (what is changed in the fixture, the message)
+  const cases = [
+    [(d) => (d.root.children[1].size = MARKUP), /the node "b7b8q": size must be a whole number, not "<img id=/],
+    [(d) => (d.root.children[1].legal = '3'), /the node "b7b8q": legal must be a whole number, not "3"/],
+    [(d) => (d.root.real = MARKUP), /the root: real must be a whole number/],
+    [(d) => (d.root.children[1].children[0].opt = JSON.parse('1e400')), /the node "b7b8q" "a8b8": opt must be a whole number, not Infinity/],
+    [(d) => (d.root.children[0].pess = 2.5), /the node "e1g1": pess must be a whole number, not 2.5/],
+    [(d) => (d.root.children[0].probe = [1]), /probe must be a whole number, not \[1\]/],
+    [(d) => (d.root.children[0].probeNodes = {}), /probeNodes must be a whole number, not \{\}/],
+    [(d) => (d.root.children[1].prb = '0.5'), /the node "b7b8q": prb must be a number, not "0.5"/],
+    [(d) => (d.root.children[2].move = 7), /the node \(child 3\): move must be a text, not 7/],
+    [(d) => (d.root.children[2].side = '<b>'), /side must be "w" or "b", not "<b>"/],
+    [(d) => (d.root.children[2].fen = null), /fen must be a text, not null/],
+    [(d) => (d.root.children[2].expanded = 'yes'), /expanded must be true or false/],
+    [(d) => (d.root.children[2].children = MARKUP), /children must be a list of nodes/],
+    [(d) => (d.root.children[2] = MARKUP), /the node \(child 3\) is not a node: "<img/],
+    [(d) => (d.fen = 5), /tree.json: fen must be a text, not 5/],
+    [(d) => (d.selected = { html: MARKUP }), /selected must be a move text/],
+    [(d) => (d.pv = ['b7b8q', 3]), /pv must be a list of move texts/],
+  ];
+  for (const [change, message] of cases) {
+    const data = fixture();
+    change(data);
+    assert.throws(() => buildModel(data), message, change.toString());
+  }
+  // A move with a control character names its node escaped.
+  const data = fixture();
+  data.root.children[1].children[0].move = '\u001b[2J';
+  data.root.children[1].children[0].children[0].real = 'x';
+  assert.throws(() => buildModel(data), (e) => e.message.includes('"b7b8q" "\\u001b[2J" "a1a8": real') && !/[\u0000-\u001f]/.test(e.message));
+});
+
 test('SAN by coordinates agrees with chess.js on checks, promotions, castling and en passant', () => {
   for (const fen of [
     'r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - ',

@@ -302,6 +302,92 @@ test('the fixture tree: marks of unset values, the words for nodes without moves
   await page.close();
 });
 
+// Texts that become elements or scripts if a page inserts them raw: an element, a script, an
+// attribute broken out of with either quote, and the sequence that would end the data's script.
+const MARKUP = [
+  '<img id="INJ-img" src="x:" onerror="window.injected=1;document.title=\'PWNED\'">',
+  '<script id="INJ-script">window.injected=1</script>',
+  '"><b id="INJ-dq">', "'><b id='INJ-sq'>", '</script><i id="INJ-end">',
+].join(' ');
+
+// Every element of the page is the page's own: none carries an id from the markup, no script
+// ran, the page's two scripts are the only ones, and the title is the text given.
+async function checkNothingInjected(page, errors, title) {
+  const found = await page.evaluate(() => ({
+    ids: [...document.querySelectorAll('[id^="INJ"]')].map((e) => e.id),
+    handlers: [...document.querySelectorAll('*')].filter((e) => e.hasAttribute('onerror')).length,
+    scripts: document.scripts.length, injected: window.injected ?? null, title: document.title,
+  }));
+  assert.deepEqual(found, { ids: [], handlers: 0, scripts: 2, injected: null, title }, JSON.stringify(found));
+  assert.deepEqual(errors, []);
+}
+
+// Runs every part of the page that draws data: each node opened, shown on the board and in the
+// panel, the search box with a move and with the markup.
+async function visitEverything(page, model) {
+  await page.evaluate((n) => {
+    for (let id = 0; id < n; ++id) window.treeView.open(id, true);
+  }, model.count);
+  for (let id = 0; id < model.count; ++id) await page.hover(`.node[data-id="${id}"] > .row`);
+  for (const text of ['e1g1', 'b8=Q+', MARKUP]) {
+    await page.fill('#search', text);
+    if (await page.$('#results [data-id]')) await page.click('#results [data-id]');
+  }
+  await page.click('#show-pv');
+}
+
+test('markup in every field of a tree.json puts no element or script of its own into the page', async () => {
+  // Every text of the file holds the markup, and so does the title: the page is built and shows
+  // it as text. A number that is not one is refused by the page builder, naming its node.
+  const data = JSON.parse(readFileSync(join(HERE, '..', 'tests', 'data', 'tree_view_fixture.json'), 'utf8'));
+  const walk = (node, f) => {
+    f(node);
+    for (const c of node.children) walk(c, f);
+  };
+  walk(data.root, (n) => {
+    n.move = `${n.move}${MARKUP}`;
+    n.fen = `${MARKUP} ${n.fen}`;
+  });
+  Object.assign(data, { fen: `${MARKUP}${data.fen}`, selected: `${data.selected}${MARKUP}`, pv: data.pv.map((m) => `${m}${MARKUP}`) });
+  const input = join(work, 'markup.json'), html = join(work, 'markup.html');
+  writeFileSync(input, JSON.stringify(data));
+  const { model } = treeView(parseArgs([input, '--html', html, '--title', MARKUP]));
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.goto(`file://${html}`);
+  await page.waitForFunction(() => window.treeView, null, { timeout: 60000 });
+  await visitEverything(page, model);
+  await checkNothingInjected(page, errors, MARKUP);
+  assert.ok((await page.textContent('#summary')).includes(MARKUP), 'the markup is shown as text');
+  assert.ok((await page.textContent('#info')).includes(MARKUP));
+  await page.close();
+  for (const field of ['size', 'legal', 'real', 'opt', 'pess', 'prb', 'probe', 'probeNodes']) {
+    const bad = JSON.parse(JSON.stringify(data));
+    bad.root.children[1][field] = MARKUP;
+    assert.throws(() => buildModel(bad), (e) => e.message.startsWith('tree.json: the node "b7b8q<img') &&
+      e.message.includes(`...: ${field} must be`), field);
+  }
+
+  // The page alone, from columns that no builder checked: every column that comes from the file
+  // holds the markup, and the page still inserts it only as text.
+  const raw = buildModel(JSON.parse(readFileSync(join(HERE, '..', 'tests', 'data', 'tree_view_fixture.json'), 'utf8')));
+  for (const column of ['move', 'san', 'real', 'opt', 'pess', 'rawReal', 'rawOpt', 'rawPess', 'prb', 'size', 'legal', 'probe',
+    'rawProbe', 'probeNodes', 'work', 'fen'])
+    raw[column] = raw[column].map(() => MARKUP);
+  Object.assign(raw, { rootFen: MARKUP, selected: MARKUP, scale: MARKUP });
+  const rawFile = join(work, 'markup-raw.html');
+  writeFileSync(rawFile, pageHtml(raw, { title: 'raw' }));
+  const rawPage = await browser.newPage();
+  const rawErrors = [];
+  rawPage.on('pageerror', (e) => rawErrors.push(String(e)));
+  await rawPage.goto(`file://${rawFile}`);
+  await rawPage.waitForFunction(() => window.treeView, null, { timeout: 60000 });
+  await visitEverything(rawPage, raw);
+  await checkNothingInjected(rawPage, rawErrors, 'raw');
+  await rawPage.close();
+});
+
 test('the default picture of a large tree opens in any viewer, the root at the top', async () => {
   const data = madeUpTree(20000, Infinity);
   const input = join(work, 'wide.json');

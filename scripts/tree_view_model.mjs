@@ -36,11 +36,54 @@ export function sanByCoordinates(fen) {
   return map;
 }
 
+// A value as a message shows it: JSON text (control characters escaped), cut short.
+const shown = (v) => {
+  const text = v === undefined ? 'missing' : typeof v === 'number' ? String(v) : JSON.stringify(v) ?? String(v);
+  return text.length > 60 ? `${text.slice(0, 57)}...` : text;
+};
+const isText = (v) => typeof v === 'string';
+const isWhole = (v) => Number.isSafeInteger(v);
+
+// Every field of a node that the page and the picture read, checked before anything is built
+// from it: the values and counts are whole numbers, Prb a finite number (or absent), the move
+// and the FEN texts, the side w or b. A file that holds anything else was not written by the
+// engine: it is refused with the node's path and the field.
+const FIELDS = [
+  ['move', isText, 'a text'],
+  ['side', (v) => v === 'w' || v === 'b', '"w" or "b"'],
+  ...['real', 'opt', 'pess', 'size', 'legal', 'probe'].map((f) => [f, isWhole, 'a whole number']),
+  ['probeNodes', (v) => v === undefined || isWhole(v), 'a whole number'],
+  ['prb', (v) => v === undefined || v === null || Number.isFinite(v), 'a number'],
+  ['expanded', (v) => v === undefined || typeof v === 'boolean', 'true or false'],
+  ['fen', isText, 'a text'],
+  ['children', (v) => v === undefined || Array.isArray(v), 'a list of nodes'],
+];
+function checkNode(node, place) {
+  if (typeof node === 'object' && node !== null && !Array.isArray(node) && FIELDS.every(([f, ok]) => ok(node[f]))) return;
+  const where = place();
+  if (node === null || typeof node !== 'object' || Array.isArray(node))
+    throw new Error(`tree.json: ${where} is not a node: ${shown(node)}`);
+  const [field, , what] = FIELDS.find(([f, ok]) => !ok(node[f]));
+  throw new Error(`tree.json: ${where}: ${field} must be ${what}, not ${shown(node[field])}`);
+}
+
+// The header's fields: the root FEN, the selected move and the pv.
+function checkHeader(data) {
+  if (data === null || typeof data !== 'object' || data.root === undefined || data.root === null)
+    throw new Error('tree.json holds no tree');
+  if (!isText(data.fen)) throw new Error(`tree.json: fen must be a text, not ${shown(data.fen)}`);
+  if (!(data.selected === undefined || data.selected === null || isText(data.selected)))
+    throw new Error(`tree.json: selected must be a move text, not ${shown(data.selected)}`);
+  if (!(data.pv === undefined || (Array.isArray(data.pv) && data.pv.every(isText))))
+    throw new Error(`tree.json: pv must be a list of move texts, not ${shown(data.pv)}`);
+}
+
 // Walks tree.json's nested nodes into columns. Children are ranked as the search ranks them:
 // by Real, the largest first when White is to move at the parent and the smallest first when
 // Black is, the first of equals first.
 export function buildModel(data) {
-  if (!data || !data.root) throw new Error('tree.json holds no tree');
+  checkHeader(data);
+  checkNode(data.root, () => 'the root');
   const rootSide = data.root.side;
   const view = (v) => (Math.abs(v) >= UNSET ? null : rootSide === 'w' ? v : 0 - v);
   const m = {
@@ -80,6 +123,13 @@ export function buildModel(data) {
     const [node, id] = stack.pop();
     const children = node.children ?? [];
     if (!children.length) continue;
+    // A node is named by its moves from the root, in coordinates as the file holds them.
+    const place = (c, i) => () => {
+      const moves = [];
+      for (let n = id; n > 0; n = m.parent[n]) moves.unshift(shown(m.move[n]));
+      return `the node ${[...moves, isText(c?.move) ? shown(c.move) : `(child ${i + 1})`].join(' ')}`;
+    };
+    children.forEach((c, i) => checkNode(c, place(c, i)));
     const sans = sanByCoordinates(node.fen);
     const white = node.side === 'w';
     const order = children.map((c, i) => i).sort((a, b) => {

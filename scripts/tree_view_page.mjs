@@ -183,7 +183,7 @@ function clientMain() {
     if (Math.abs(v) > MATE_BOUND) return (v > 0 ? 'M' : '-M') + Math.ceil((MATE - Math.abs(v)) / 2);
     return String(v);
   };
-  const prbText = (id) => (id === 0 || D.prb[id] === null ? '–' : D.prb[id].toFixed(3));
+  const prbText = (id) => (id === 0 || D.prb[id] === null ? '–' : Number(D.prb[id]).toFixed(3));
   // Mark position in [0, 1]: a log-like scale, fine near 0 and compressed towards the scale's
   // ends; mates sit at the ends.
   const K = 50;
@@ -207,8 +207,8 @@ function clientMain() {
   // Pess an orange one pointing down; the span between Opt and Pess is shaded when both are set.
   function barHtml(id) {
     const o = view(D.opt[id]), p = view(D.pess[id]), r = view(D.real[id]);
-    let h = '<span class="bar" title="Real ' + valueText(r) + ' · Opt ' + (o === null ? 'unset' : valueText(o)) +
-      ' · Pess ' + (p === null ? 'unset' : valueText(p)) + '"><i class="zero"></i>';
+    let h = '<span class="bar" title="' + esc('Real ' + valueText(r) + ' · Opt ' + (o === null ? 'unset' : valueText(o)) +
+      ' · Pess ' + (p === null ? 'unset' : valueText(p))) + '"><i class="zero"></i>';
     if (o !== null && p !== null) {
       const lo = Math.min(pos(o), pos(p)), hi = Math.max(pos(o), pos(p));
       h += '<i class="span" style="left:' + pct(lo) + ';width:' + pct(hi - lo) + '"></i>';
@@ -221,7 +221,7 @@ function clientMain() {
 
   function movesCell(id) {
     const state = endState(id);
-    return state ? '<span class="num legal word">' + state + '</span>' : '<span class="num legal">' + D.legal[id] + '</span>';
+    return state ? '<span class="num legal word">' + state + '</span>' : '<span class="num legal">' + esc(D.legal[id]) + '</span>';
   }
 
   function rowHtml(id) {
@@ -230,10 +230,10 @@ function clientMain() {
     return '<div class="node" data-id="' + id + '"><div class="row' + (D.pv[id] === '1' ? ' pv' : '') +
       '" data-id="' + id + '"><span class="move" style="padding-left:' + Math.min(D.depth[id], 14) * 14 + 'px">' +
       '<span class="tog">' + (n ? '▸' : '·') + '</span>' + mv +
-      '</span>' + barHtml(id) + '<span class="num real">' + valueText(view(D.real[id])) + '</span><span class="num opt">' +
-      valueText(view(D.opt[id])) + '</span><span class="num pess">' + valueText(view(D.pess[id])) +
-      '</span><span class="num prb">' + prbText(id) + '</span><span class="num size">' + D.size[id] + '</span>' + movesCell(id) +
-      '<span class="num work" title="probe nodes of the subtree">' + countText(D.work[id]) + '</span><span class="tags">' +
+      '</span>' + barHtml(id) + '<span class="num real">' + esc(valueText(view(D.real[id]))) + '</span><span class="num opt">' +
+      esc(valueText(view(D.opt[id]))) + '</span><span class="num pess">' + esc(valueText(view(D.pess[id]))) +
+      '</span><span class="num prb">' + esc(prbText(id)) + '</span><span class="num size">' + esc(D.size[id]) + '</span>' + movesCell(id) +
+      '<span class="num work" title="probe nodes of the subtree">' + esc(countText(D.work[id])) + '</span><span class="tags">' +
       (D.pv[id] === '1' && id !== 0 ? '<span class="pvtag">pv</span>' : '') + '</span></div><div class="kids" hidden></div></div>';
   }
 
@@ -307,7 +307,7 @@ function clientMain() {
       const cls = 'sq ' + ((r + f) % 2 ? 'd' : 'l') + (marked.has(name) ? ' hl' : '');
       if (!c) return '<div class="' + cls + '" data-sq="' + name + '"></div>';
       const white = c === c.toUpperCase();
-      return '<div class="' + cls + '" data-sq="' + name + '"><span class="pc ' + (white ? 'w' : 'b') + '" data-piece="' + c + '">' +
+      return '<div class="' + cls + '" data-sq="' + name + '"><span class="pc ' + (white ? 'w' : 'b') + '" data-piece="' + esc(c) + '">' +
         (GLYPH[c.toLowerCase()] || '?') + '</span></div>';
     }
   }
@@ -318,13 +318,13 @@ function clientMain() {
       ['line', '<span class="line">' + (esc(pathText(id)) || '(root)') + '</span>'],
       ['move', id === 0 && !D.move[0] ? '(root)' : esc(D.san[id] + ' (' + D.move[id] + ')')],
       ['to move', D.side[id] === 'w' ? 'White' : 'Black'],
-      ['Real / Opt / Pess', [D.real, D.opt, D.pess].map((c) => valueText(view(c[id]))).join(' / ') + ' (' + us + '\'s view)'],
-      ['as stored', D.real[id] + ' / ' + D.opt[id] + ' / ' + D.pess[id] + ' (White\'s view, 999999 unset)'],
-      ['Prb', prbText(id)],
-      ['probe value', D.legal[id] < 0 ? '–' : valueText(view(D.probe[id]))],
-      ['subtree', D.size[id] + ' expanded nodes'],
-      ['probe nodes', D.probeNodes[id] + ' for this node, ' + D.work[id] + ' for its subtree'],
-      ['legal moves', state === 'leaf' ? 'not generated yet (a leaf)' : state ? '0 (' + state + ')' : D.legal[id]],
+      ['Real / Opt / Pess', esc([D.real, D.opt, D.pess].map((c) => valueText(view(c[id]))).join(' / ') + ' (' + us + '\'s view)')],
+      ['as stored', esc(D.real[id] + ' / ' + D.opt[id] + ' / ' + D.pess[id] + ' (White\'s view, 999999 unset)')],
+      ['Prb', esc(prbText(id))],
+      ['probe value', D.legal[id] < 0 ? '–' : esc(valueText(view(D.probe[id])))],
+      ['subtree', esc(D.size[id] + ' expanded nodes')],
+      ['probe nodes', esc(D.probeNodes[id] + ' for this node, ' + D.work[id] + ' for its subtree')],
+      ['legal moves', state === 'leaf' ? 'not generated yet (a leaf)' : state ? '0 (' + state + ')' : esc(D.legal[id])],
       ['FEN', '<span class="line">' + esc(D.fen[id]) + '</span>'],
     ];
     document.getElementById('info').innerHTML =
@@ -419,7 +419,7 @@ function clientMain() {
       for (let id = 1; id < D.count && found.length < 200; ++id) if (matches(id, words[0])) found.push(id);
     }
     results.innerHTML = found.length
-      ? found.map((id) => '<div data-id="' + id + '">' + esc(pathText(id)) + ' <small>(' + valueText(view(D.real[id])) + ')</small></div>').join('')
+      ? found.map((id) => '<div data-id="' + id + '">' + esc(pathText(id)) + ' <small>(' + esc(valueText(view(D.real[id]))) + ')</small></div>').join('')
       : '<div>no such move in the tree</div>';
     results.hidden = false;
   }
@@ -457,8 +457,8 @@ function clientMain() {
     const text = line.slice(1).map((id) => D.san[id]).join(' ');
     return '<li data-id="' + k + '" data-end="' + line[line.length - 1] + '"' + (D.pv[k] === '1' ? ' class="pv"' : '') + '>' +
       '<span class="rank">' + (i + 1) + '.</span><span class="san"><b>' + esc(D.san[k]) + '</b></span><span class="vals">' +
-      'Real ' + valueText(view(D.real[k])) + ' · Opt ' + valueText(view(D.opt[k])) + ' · Pess ' + valueText(view(D.pess[k])) +
-      ' · Prb ' + prbText(k) + '</span><span class="line" title="' + esc(text) + '">' + esc(text) + '</span></li>';
+      esc('Real ' + valueText(view(D.real[k])) + ' · Opt ' + valueText(view(D.opt[k])) + ' · Pess ' + valueText(view(D.pess[k])) +
+      ' · Prb ' + prbText(k)) + '</span><span class="line" title="' + esc(text) + '">' + esc(text) + '</span></li>';
   }).join('');
   lines.addEventListener('click', (e) => {
     const li = e.target.closest('li[data-id]');
@@ -468,8 +468,8 @@ function clientMain() {
   const best = kidsOf(0).find((k) => D.pv[k] === '1');
   document.getElementById('summary').innerHTML =
     'Root <code>' + esc(D.rootFen) + '</code> · ' + us + ' to move · selected move <b>' +
-    (best === undefined ? '–' : esc(D.san[best]) + ' (' + esc(D.move[best]) + ')') + '</b> · ' + D.count + ' nodes, ' +
-    D.size[0] + ' expanded, ' + countText(D.work[0]) + ' probe nodes · values from ' + us + "'s point of view";
+    (best === undefined ? '–' : esc(D.san[best]) + ' (' + esc(D.move[best]) + ')') + '</b> · ' + esc(D.count) + ' nodes, ' +
+    esc(D.size[0]) + ' expanded, ' + esc(countText(D.work[0])) + ' probe nodes · values from ' + us + "'s point of view";
 
   document.getElementById('legend').innerHTML =
     '<h2>Reading the values</h2>' +
@@ -481,7 +481,7 @@ function clientMain() {
     us + '\'s moves it normally lies right of Real, for ' + them + '\'s left.</dd>' +
     '<dt><i class="key pess"></i> Pess</dt><dd>pessimistic bound of the side that made the move, backed up from the children\'s Opt; unset until the node\'s children give one.</dd>' +
     '<dt><i class="key span"></i></dt><dd>the span from Opt to Pess, shaded only when both are set. The bar\'s scale is the same for the whole tree: -' +
-    D.scale + ' … 0 … +' + D.scale + ', finer near 0, mates at the ends.</dd>' +
+    esc(D.scale) + ' … 0 … +' + esc(D.scale) + ', finer near 0, mates at the ends.</dd>' +
     '</dl>' +
     '<p><b>When Opt and Pess do not bracket Real</b> (Real outside the shade, or Opt on the wrong side of Real): the bounds come from small node-limited probes, not proofs, and are backed up apart from Real. The probes then disagree about the move: its value is unsettled, and a deeper look may carry Real past either bound. The search still ranks moves by Real.</p>' +
     '<dl>' +
