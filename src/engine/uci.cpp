@@ -70,7 +70,9 @@ void CUci::HandleLine(const char* line) {
   for (const char* t = NextToken(); t && *t; t = NextToken()) {
     if (TokenIs(t, "uci")) {
       Print("id name Quorvane 1.01 ZX\nid author Ovelmar\n");
-      Print("option name credit_nps type spin default 700000 min 0 max 4000000\n");
+      // The defaults are the values the engine starts with: a GUI that sends every option back
+      // at its announced default leaves the search as it was.
+      Print("option name credit_nps type spin default 2800000 min 0 max 4000000\n");
       Print("option name ufo_eval type check default true\n");
       Print("option name cpus type spin default 1 min 0 max 256\n");
       Print("option name Threads type spin default 1 min 0 max 256\n");

@@ -1,6 +1,7 @@
 """The UCI command loop of the real binary: replies, case, several commands on a line, runs of
 whitespace, carriage returns, unknown words, end of input and over-long lines."""
 import os
+import re
 import sys
 import tempfile
 
@@ -10,7 +11,7 @@ from uci_engine import main, run_session  # noqa: E402
 UCI_BLOCK = [
     "id name Quorvane 1.01 ZX",
     "id author Ovelmar",
-    "option name credit_nps type spin default 700000 min 0 max 4000000",
+    "option name credit_nps type spin default 2800000 min 0 max 4000000",
     "option name ufo_eval type check default true",
     "option name cpus type spin default 1 min 0 max 256",
     "option name Threads type spin default 1 min 0 max 256",
@@ -116,6 +117,56 @@ def test_overlong_lines(binary):
     assert lines == ["info string line ignored: longer than 1048575 characters", "readyok"], lines[:3]
 
 
+OPTION_WORDS = ("type", "default", "min", "max", "var")
+TIMED_FIELDS = re.compile(r" (nodes|nps|time) \d+")  # an info line's nodes are expansions x time
+
+
+def announced_defaults(binary):
+    """The setoption line of every option the engine announces, at its announced default, in
+    the order of the announcement (buttons have no value and are left out)."""
+    status, lines = session(binary, "uci\n")
+    assert status == 0, status
+    commands = []
+    for line in lines:
+        if not line.startswith("option name "):
+            continue
+        words = line.split(" ")[2:]
+        fields, key = {}, "name"
+        for w in words:
+            if w in OPTION_WORDS:
+                key = w
+                fields[key] = []
+            else:
+                fields.setdefault(key, []).append(w)
+        if fields["type"] != ["button"]:
+            commands.append("setoption name %s value %s" % (" ".join(fields["name"]), " ".join(fields["default"])))
+    return commands
+
+
+def search_and_dump(binary, setup):
+    """The answer of a node-limited search after the setup lines, and its tree dump."""
+    text = "\n".join(setup + ["position startpos moves e2e4 e7e5", "go nodes 3000000", "debug dumptree"]) + "\n"
+    with tempfile.TemporaryDirectory() as cwd:
+        status, lines = run_session(binary, text, timeout=120, cwd=cwd)
+        assert status == 0, status
+        with open(os.path.join(cwd, "tree.txt")) as f:
+            tree = f.read()
+    answer = [TIMED_FIELDS.sub("", l) for l in lines if l.startswith(("info depth ", "bestmove "))]
+    return answer, tree
+
+
+def test_announced_defaults_leave_the_search_as_it_was(binary):
+    # A GUI sends every option back at the default it was shown, in its own order (Scid sends
+    # credit_nps after Probe Credit, both setting the one credit): the search is then the one of
+    # a fresh engine.
+    commands = announced_defaults(binary)
+    assert any(c.startswith("setoption name credit_nps ") for c in commands), commands
+    fresh = search_and_dump(binary, [])
+    assert fresh[1].count("\n") > 20, fresh[1]  # a tree that the probe credit shapes
+    for order in (commands, commands[::-1]):
+        assert search_and_dump(binary, order) == fresh, order
+
+
 if __name__ == "__main__":
     main([test_uci_and_isready, test_lines_and_tokens, test_end_of_input_exits_cleanly,
-          test_overlong_lines])
+          test_overlong_lines, test_announced_defaults_leave_the_search_as_it_was])

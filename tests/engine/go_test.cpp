@@ -14,7 +14,7 @@
 
 namespace {
 
-TEST(OptionDefaultsTest, StartingCreditIsNotTheAnnouncedDefault) { EXPECT_EQ(EngineSession().creditNps, 2800000); }
+TEST(OptionDefaultsTest, StartingCreditIsTheAnnouncedDefault) { EXPECT_EQ(EngineSession().creditNps, 2800000); }
 
 TEST(GoBudgetTest, ShareOfTheClock) {
   const struct {
