@@ -107,14 +107,18 @@ class CEpdMudo : public CEpd {
 };
 
 // Colour symmetry of the static evaluation: a position is solved when it and its mirror
-// image score the same; the boards of a failed one go to "c:/test/log.txt".
+// image score the same; the boards of a failed one go to "c:/test/log.txt". A log that cannot
+// be opened is said once and left out, and the run goes on.
 class CTestSimetria : public CEpd {
  public:
   explicit CTestSimetria(EngineSession& s) : CEpd(s) { diagramsLogged = true; }
   bool TestPosition() override;
 
- private:
+ protected:
   void LogDiagram(CDiagrama& board);
+
+ private:
+  bool diagramLogTried = false;  // the log was opened at the first diagram, or could not be
 };
 
 // The tool runs return the time budget that they leave for "debug bstar": the budget of their

@@ -23,6 +23,9 @@ struct ToolOutput {
   // path that is there but is no plain file (a device, a link, a directory) is opened as it is.
   // A "quit" between two lines of the tool puts the file in place as it stands.
   bool OpenWhole(const char* path, bool appending);
+  // Opens a file the tool can do without: one that cannot be opened is said and left out, with
+  // no file and nothing failed (writes go nowhere). False then.
+  bool OpenOrSkip(const char* path, const char* mode);
   void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void Puts(const char* text);
   // Notices a failure of writes made on `file` directly. True while nothing failed.

@@ -27,7 +27,10 @@ bool CTestSimetria::TestPosition() {
 }
 
 void CTestSimetria::LogDiagram(CDiagrama& board) {
-  if (!diagramLog.file && !diagramLog.Failed()) diagramLog.Open(DIAGRAM_LOG, "a+");
+  if (!diagramLogTried) {
+    diagramLogTried = true;
+    diagramLog.OpenOrSkip(DIAGRAM_LOG, "a+");
+  }
   if (!diagramLog.file) return;
   PrintBoard(board, diagramLog.file);
   diagramLog.Flush();

@@ -104,6 +104,18 @@ void ToolOutput::PutAllInPlace() {
   while (firstWhole) firstWhole->Close();
 }
 
+bool ToolOutput::OpenOrSkip(const char* path, const char* mode) {
+  Close();
+  name = path;
+  error = 0;
+  file = std::fopen(path, mode);
+  if (!file) {
+    const int err = errno;
+    Print("info string cannot open %s: %s; going on without it\n", path, std::strerror(err));
+  }
+  return file != nullptr;
+}
+
 void ToolOutput::Printf(const char* format, ...) {
   if (!file || error) return;
   va_list args;
