@@ -32,13 +32,15 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"
 }
 
-# What scripts/test.sh needs: the toolchain, GoogleTest, Python for the end-to-end tests, the
-# reference engine and the clients that the end-to-end tests drive, Node.js for the match
-# scripts and their checks, gnuplot for the gauntlet plot, pgn-extract's ECO file, Graphviz,
-# Chromium, and the Gaviota tablebase probing library with Debian's 3-piece tables.
+# What scripts/test.sh needs: the toolchain (make for the top-level Makefile), GoogleTest, Python
+# for the end-to-end tests, the reference engine and the clients that the end-to-end tests
+# drive, Node.js for the match scripts and their checks, gnuplot for the gauntlet plot,
+# pgn-extract's ECO file, Graphviz, Chromium, groff for the manual page, and the Gaviota
+# tablebase probing library with Debian's 3-piece tables.
 TEST_PACKAGES=(
   cmake:cmake
   ninja-build:ninja
+  make:make
   g++:g++
   libgtest-dev:/usr/include/gtest/gtest.h
   googletest:/usr/src/googletest/CMakeLists.txt
@@ -51,6 +53,7 @@ TEST_PACKAGES=(
   gnuplot-nox:gnuplot
   graphviz:dot
   chromium:/usr/bin/chromium
+  groff-base:groff
   libgaviotatb-dev:/usr/include/gtb-probe.h
   gaviotatb:/usr/share/gaviotatb/gtb4/kqk.gtb.cp4
 )

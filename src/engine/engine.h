@@ -13,6 +13,9 @@
 
 struct CPartida;
 
+// The engine's name and version, as "uci" and "quorvane --version" print them.
+constexpr char ENGINE_NAME[] = "Quorvane 1.01 ZX";
+
 // The longest input line is one byte shorter than the line buffer; a longer line is refused
 // with a message.
 constexpr int LINE_BUFFER = 1 << 20;

@@ -69,7 +69,7 @@ void CUci::HandleLine(const char* line) {
   restartTokens = 1;
   for (const char* t = NextToken(); t && *t; t = NextToken()) {
     if (TokenIs(t, "uci")) {
-      Print("id name Quorvane 1.01 ZX\nid author Ovelmar\n");
+      Print("id name %s\nid author Ovelmar\n", ENGINE_NAME);
       // The defaults are the values the engine starts with: a GUI that sends every option back
       // at its announced default leaves the search as it was.
       Print("option name credit_nps type spin default 2800000 min 0 max 4000000\n");

@@ -86,6 +86,8 @@ void ForgetSearch(SearchTree& tree) {
 
 }  // namespace
 
+int64_t BenchNps(const BenchTotals& totals) { return totals.nodes * 1000 / (totals.ms > 0 ? totals.ms : 1); }
+
 void HashWord(uint64_t& h, uint32_t v) {
   for (int i = 0; i < 4; ++i) {
     h ^= (v >> (8 * i)) & 0xFF;
@@ -145,8 +147,7 @@ BenchTotals RunBench(EngineSession& session, int credit) {
   saved.Restore();
   Print("Expansions: %" PRId64 "\nNodes searched: %" PRId64 "\nTree hash: %016" PRIx64 "\n", totals.expansions,
         totals.nodes, totals.hash);
-  const int64_t ms = WallMs() - startMs;
-  std::fprintf(stderr, "Time (ms): %" PRId64 "\nNodes/second: %" PRId64 "\n", ms,
-               totals.nodes * 1000 / (ms > 0 ? ms : 1));
+  totals.ms = WallMs() - startMs;
+  std::fprintf(stderr, "Time (ms): %" PRId64 "\nNodes/second: %" PRId64 "\n", totals.ms, BenchNps(totals));
   return totals;
 }

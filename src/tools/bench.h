@@ -11,6 +11,7 @@ struct BenchTotals {
   int64_t expansions = 0;
   int64_t nodes = 0;  // probe nodes of all positions
   uint64_t hash = 0;  // FNV-1a over every position's final tree
+  int64_t ms = 0;     // wall time of the whole run
 };
 
 // Runs the bench with its own fixed settings on the session's node pool (its tree is freed
@@ -18,6 +19,9 @@ struct BenchTotals {
 // replaces the bench's own (larger probes, for the thread-efficiency benchmark; the signature is that of the bench's
 // credit).
 BenchTotals RunBench(EngineSession& session, int credit = 0);
+
+// Probe nodes per second of wall time of a run.
+int64_t BenchNps(const BenchTotals& totals);
 
 // FNV-1a step over the four bytes of a word, low byte first.
 void HashWord(uint64_t& h, uint32_t v);

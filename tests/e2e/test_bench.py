@@ -1,7 +1,8 @@
 """The bench: "quorvane bench" and the UCI word "bench" run a fixed-work search over fixed
 positions and print its signature. The expected output is tests/data/bench.txt, the one place
 that holds the numbers: a change that moves them is a change of the search's behaviour, and its
-commit says "Bench: N". Regenerate with: build/release/quorvane bench > tests/data/bench.txt
+commit says "Bench: N". Regenerate with:
+build/release/quorvane bench | head -n -1 > tests/data/bench.txt (the last line is the speed)
 
 With one thread (the default) each probe starts with the killer moves the previous one left in
 their shared sorter row. With more than one thread the probes of an expansion run on every
@@ -12,6 +13,7 @@ import difflib
 import os
 import re
 import subprocess
+import tempfile
 
 from uci_engine import DATA, Engine, main
 
@@ -30,11 +32,38 @@ def assert_signature(lines, name="bench.txt"):
         difflib.unified_diff(want, lines, "expected", "actual", lineterm=""))
 
 
+def framework_reading(text):
+    """The node count and speed as engine-testing frameworks take them from a bench's output:
+    the last line that holds "N nodes" (or "nodes N") and the last that holds "N nps" (or
+    "nps N"), read with every character other than letters, digits and spaces made a space."""
+    nodes = nps = None
+    for line in reversed(text.splitlines()):
+        line = re.sub(r"[^a-zA-Z0-9 ]+", " ", line).upper()
+        found_nodes = re.search(r"([0-9]+ NODES)|(NODES[ ]+[0-9]+)", line)
+        found_nps = re.search(r"([0-9]+ NPS)|(NPS[ ]+[0-9]+)", line)
+        if found_nodes and nodes is None:
+            nodes = int(re.search(r"[0-9]+", found_nodes.group()).group())
+        if found_nps and nps is None:
+            nps = int(re.search(r"[0-9]+", found_nps.group()).group())
+    return nodes, nps
+
+
 def test_command_line_bench(binary):
-    p = subprocess.run([binary, "bench"], capture_output=True, text=True, timeout=BENCH_TIMEOUT)
+    # The signature, then "N nodes N nps" for engine-testing frameworks; the debug log stays off.
+    with tempfile.TemporaryDirectory() as cwd:
+        p = subprocess.run([binary, "bench"], capture_output=True, text=True, timeout=BENCH_TIMEOUT,
+                           cwd=cwd)
+        assert os.listdir(cwd) == [], os.listdir(cwd)
     assert p.returncode == 0, "exit status %d" % p.returncode
-    assert_signature(p.stdout.splitlines())
-    assert re.search(r"^Nodes/second: \d+$", p.stderr, re.M), p.stderr
+    lines = p.stdout.splitlines()
+    assert_signature(lines[:-1])
+    speed = re.fullmatch(r"(\d+) nodes (\d+) nps", lines[-1])
+    assert speed, lines[-1]
+    rate = re.search(r"^Nodes/second: (\d+)$", p.stderr, re.M)
+    assert rate, p.stderr
+    nodes = int(re.search(r"^Nodes searched: (\d+)$", p.stdout, re.M).group(1))
+    assert (int(speed.group(1)), int(speed.group(2))) == (nodes, int(rate.group(1)))
+    assert framework_reading(p.stdout) == (nodes, int(rate.group(1)))
 
 
 def bench(engine):
