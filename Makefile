@@ -16,6 +16,7 @@ CMAKE ?= cmake
 PREFIX ?= /usr/local
 BUILD_DIR ?= build/make-$(notdir $(CXX))
 JOBS := $(shell nproc 2>/dev/null || echo 2)
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all engine install clean
 
