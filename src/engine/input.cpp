@@ -61,9 +61,11 @@ bool OnlyToken(const std::string& line, const char* word) {
 // files is asked to end between two lines, and ended anyway if it does not get there soon.
 // Called with the queue locked.
 void InputReader::QuitDuringTool(std::unique_lock<std::mutex>& lock) {
+  // A tool that writes no files ends before its search could see the stop and print the lines
+  // of its end (the bench's totals, when this thread waited for the processor in between).
+  if (!runningTool->writesFiles) QuitNow();
   quitRequested.store(true, std::memory_order_release);
   runningTool->stop.Raise();  // a search or a probe inside the tool ends at once
-  if (!runningTool->writesFiles) QuitNow();
   lock.unlock();
   std::this_thread::sleep_for(QUIT_GRACE);
   QuitNow();
