@@ -40,7 +40,7 @@ node-limited alpha-beta probes. A developer tool set behind the UCI command debu
 (perft), runs EPD test suites, turns PGN games into EPD and dumps the search tree.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${QUORVANE_DEB_DEPENDS}")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "polyglot, xboard | scid")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "polyglot, xboard | scid, gaviotatb")
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
 endif()
