@@ -77,7 +77,10 @@ int ProbeFromClearedKillers(WorkerSlot& slot, const BStarNode* node, int budget,
   ProbeCache* cache = slot.manager ? &slot.manager->probeCache : nullptr;
   const ProbeCutoff* cutoff = slot.context.cutoff;
   if (cutoff && cutoff->shortCap.load(std::memory_order_relaxed) != 0) cache = nullptr;
-  const uint64_t key = cache ? ProbeKey(slot.board, budget, kind, sorterPool[slot.number].held) : 0;
+  uint64_t key = cache ? ProbeKey(slot.board, budget, kind, sorterPool[slot.number].held) : 0;
+  // A probe's value depends on the tablebases loaded when it ran.
+  if (const unsigned tag = tbLoadTag.load(std::memory_order_relaxed); tag && key)
+    key = (key ^ (uint64_t(tag) * 0x9E3779B97F4A7C15ull)) | 1;
   int value, nodes;
   if (cache && cache->Find(key, value, nodes)) {
     slot.probeNodes += nodes;

@@ -14,6 +14,7 @@
 #endif
 
 std::atomic<int> tbPieceLimit{0};
+std::atomic<unsigned> tbLoadTag{0};
 
 namespace {
 
@@ -76,6 +77,7 @@ int FindScheme(const std::vector<std::string>& dirs) {
 
 void Unload() {
   tbPieceLimit.store(0, std::memory_order_relaxed);
+  tbLoadTag.store(0, std::memory_order_relaxed);
   if (!libraryPaths) return;
   tbcache_done();
   tb_done();
@@ -109,6 +111,8 @@ void Load() {
     return;
   }
   Print("info string Gaviota tablebases: up to %d pieces, cache %d MB\n", limit, cacheMb);
+  static unsigned loads = 0;
+  tbLoadTag.store(++loads, std::memory_order_relaxed);
   tbPieceLimit.store(limit, std::memory_order_relaxed);
 }
 

@@ -15,6 +15,9 @@ constexpr int MAX_TB_CACHE_MB = 1024;
 // The most pieces (kings included) that the loaded tables cover; 0 while none are loaded. Set
 // by the command thread between searches only.
 extern std::atomic<int> tbPieceLimit;
+// Tells one loading of the tables from another: 0 while none are loaded, a new number at each
+// load (kept results that depend on the tables are told apart by it).
+extern std::atomic<unsigned> tbLoadTag;
 
 // The build reads tables (it was linked with the probing library).
 bool TbBuiltIn();

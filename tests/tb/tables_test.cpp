@@ -25,9 +25,10 @@ class Tables : public ::testing::Test {
 };
 
 CDiagrama Board(const char* fen) {
-  CDiagrama b;
+  CDiagrama b{};
   InitBoard(b);
   ReadFen(b, fen, 0);
+  PrepareEval(b);
   return b;
 }
 
