@@ -160,7 +160,10 @@ void ReadOption(CUci& uci) {
   if (option == TB_PATH) {
     const char* rest = valueGiven ? uci.tokenCursor : "";
     uci.tokenCursor = rest + std::strlen(rest);
+    // Tables loaded or unloaded change the values of the kept tree: the next search starts anew.
+    const unsigned before = tbLoadTag.load();
     TbSetPath(TrimmedPath(rest));
+    if (tbLoadTag.load() != before) session.tree.Init();
     return;
   }
   // The other options take one value word after "value"; a line without it changes nothing.

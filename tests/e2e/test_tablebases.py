@@ -32,9 +32,11 @@ def search(engine, position, go="go wtime 10000 btime 10000"):
 
 
 def load(engine, path):
+    """What setting the path printed. "debug tb" after it ends the answer ("isready" would not: a
+    search still ending answers it before the setoption that waits for the search)."""
     engine.send("setoption name GaviotaTbPath value " + path)
-    engine.send("isready")
-    return [l for l in engine.read_until(lambda l: l == "readyok") if l != "readyok"]
+    engine.send("debug tb")
+    return engine.read_until(lambda l: l.startswith("info string tb: "))[:-1]
 
 
 def built_in(engine):
@@ -78,6 +80,10 @@ def test_options_and_default(binary):
 def test_root_move_played_out(binary):
     engine, _ = start(binary)
     try:
+        # Without tables the capture into the won KRK is no mate yet; the tables loaded later
+        # must not find that search's tree kept.
+        before = search(engine, KQKR, "go movetime 1000")
+        assert not any(MATE.search(l) for l in before), before
         if not built_in(engine):
             assert not any(" nodes 0 " in l for l in search(engine, KRK, "go depth 2"))
             return
