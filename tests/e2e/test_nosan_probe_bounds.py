@@ -1,8 +1,8 @@
 """Searches whose probes would run far past their budget: positions full of queens, huge depths,
 a huge credit. Each answers close to its time limit, and "stop" ends each of them at once, with
-one and with four threads. The wall-clock bounds are generous (a busy machine gives the engine
-less than a core); the CPU time of the last info line is held closer. Left out of the sanitizer
-runs, which slow the probes down tenfold."""
+one and with four threads. The bounds are generous (a busy machine gives the engine less than a
+core, and these searches measure the wall clock); the time of the last info line is held closer
+than the wall's. Left out of the sanitizer runs, which slow the probes down tenfold."""
 import time
 
 from test_go import INFO, check_legal, finish, start
@@ -48,7 +48,10 @@ def test_overrunning_probes_keep_the_time_limit(binary):
         assert seconds < 3 * budget / 1000.0 + 1.0, (go, position, seconds)
         m = INFO.match(lines[-2])
         assert m, lines[-2]
-        assert int(m.group(8)) <= budget + 250, (go, position, lines[-2])
+        # Twice the budget and a quarter second: a parallel test run on the debug build has been
+        # seen to hold the search thread back 252 ms past a 500 ms budget; probes that ignored the
+        # deadline would run for seconds.
+        assert int(m.group(8)) <= 2 * budget + 250, (go, position, lines[-2])
         check_legal(position.replace(" 0 1", ""), lines[-1].split()[1])
         finish(e)
 
