@@ -46,10 +46,12 @@ inline void CountAll(CSort& s, int n, u64 set) {
   s.counted += k < room ? k : (room > 0 ? room : 0);
 }
 
+// The kind of the enemy's piece on a capture's square (only the enemy's pieces stand on its
+// targets), NO_KIND on an empty square.
 inline int CapturedKind(const CSort& s, int sq) {
-  const u64 bit = squareBit[sq];
+  const u64* const sets = &s.board->pieces[0][s.side ^ 1];  // kind k's set at sets[2 * k]
   for (int k = PAWN; k <= KING; ++k)
-    if ((s.Pieces(k, 0) | s.Pieces(k, 1)) & bit) return k;
+    if ((sets[2 * k] >> sq) & 1) return k;
   return NO_KIND;
 }
 
