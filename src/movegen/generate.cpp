@@ -6,15 +6,18 @@ namespace {
 constexpr bool WritesCheckBits(int mode) { return mode == GEN_PLAIN || mode == GEN_STAGED; }
 
 // StagedKey for a sorter whose killers are quiet moves without a check bit (or empty), as the
-// search stores them: no capture, promotion or checking move can be one of them.
-inline int PlainKillerKey(const CSort& s, CJugada m) {
+// search stores them: no capture, promotion or checking move can be one of them. Each move keyed
+// as a killer is counted in killersEnd.
+inline int PlainKillerKey(CSort& s, CJugada m) {
   if (!m.IsQuiet()) {
     const int v = kStagedValue[m.Captured()] - kStagedValue[m.Kind()] + m.Promo();
     return v >= 0 ? KEY_GOOD_CAPTURES + v : KEY_CAPTURES + v;
   }
   if (m.GivesCheck()) return KEY_QUIET_CHECK;
   const u32 low = m.Low23();
-  return low == s.killers[0] || low == s.killers[1] ? KEY_KILLER : KEY_QUIET;
+  if (low != s.killers[0] && low != s.killers[1]) return KEY_QUIET;
+  ++s.killersEnd;
+  return KEY_KILLER;
 }
 
 // The killers are quiet moves without a check bit, or empty.
@@ -414,9 +417,15 @@ int GenerateKeyedCaptures(CSort& s) {
   KeyMoves(s, s.current, n - s.current);
   return n;
 }
+// The quiet moves start at the index SelectRest reads; other killers than the search's may key
+// captures and checks as killers, and SelectRest then takes every move by the full selection.
 void GenerateKeyedQuiets(CSort& s) {
-  if (PlainKillers(s)) return Quiets<GEN_STAGED>(s);
+  if (PlainKillers(s)) {
+    s.quietFrom = s.killersEnd = s.count;
+    return Quiets<GEN_STAGED>(s);
+  }
   const int first = s.count;
+  s.quietFrom = s.killersEnd = MAX_GENERATED_MOVES;
   Quiets<GEN_PLAIN>(s);
   KeyMoves(s, first, s.count - first);
 }

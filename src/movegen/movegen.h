@@ -46,6 +46,8 @@ struct CSort {
   u64 occupied[2];
   u64 countFree;        // the counting generators count the moves from these squares
   int counted;          // and how many they counted
+  int quietFrom;        // in STAGE_REST: the index of the first quiet move (SelectRest)
+  int killersEnd;       // and that index plus the number of quiet moves keyed as killers
   BoardPosition saved;  // the board's position at setup, written back by PlyUnmake
   CJugada moves[MAX_GENERATED_MOVES];
 
@@ -159,20 +161,15 @@ inline int CaptureModeKey(CJugada m) {
   return v >= 0 ? KEY_GOOD_CAPTURES + v : KEY_CAPTURES + v;
 }
 
-// Moves the best remaining entry (highest key, lowest index among equals) to `current`.
-// Keys are handed out in non-increasing order, so an entry whose key equals the key handed out
-// last is already the best: the scan takes it at once or stops at the first such entry.
-inline void SelectBest(CSort& s) {
+// The scan of SelectBest over the entries from `current` up to `end`, past the key handed out last.
+inline void SelectBestBefore(CSort& s, int end, int lastKey) {
   const int p = s.current;
-  if (p >= s.count) return;
-  const int lastKey = p > 0 ? s.moves[p - 1].Key() : -1;
-  if (s.moves[p].Key() == lastKey) return;
   // The key is the top of the move word (the bits above 31 are zero), so a word above
   // `beat` holds a higher key than the best so far.
   int best = p;
   uintptr_t beat = s.moves[p].word | 0x7FFFFF;
   const CJugada* const moves = s.moves;
-  for (int i = p + 1, n = s.count; i < n; ++i) {
+  for (int i = p + 1; i < end; ++i) {
     const uintptr_t w = moves[i].word;
     if (w > beat) {
       best = i;
@@ -184,6 +181,47 @@ inline void SelectBest(CSort& s) {
     const CJugada t = s.moves[p];
     s.moves[p] = s.moves[best];
     s.moves[best] = t;
+  }
+}
+
+// Moves the best remaining entry (highest key, lowest index among equals) to `current`.
+// Keys are handed out in non-increasing order, so an entry whose key equals the key handed out
+// last is already the best: the scan takes it at once or stops at the first such entry.
+inline void SelectBest(CSort& s) {
+  const int p = s.current;
+  if (p >= s.count) return;
+  const int lastKey = p > 0 ? s.moves[p - 1].Key() : -1;
+  if (s.moves[p].Key() == lastKey) return;
+  SelectBestBefore(s, s.count, lastKey);
+}
+
+// SelectBest for STAGE_REST, the same choice. The moves left there are the losing captures
+// before the quiet moves' index, then the quiet moves: killers, the other quiet moves, the quiet
+// checks. The captures go out first, and a capture chosen changes places with another one, so
+// while `current` is below the quiet moves' index the best is among the entries below it. Then
+// the killers go out, so once `current` has passed the captures and as many moves as there are
+// killers the best left is the first quiet move of the highest key left: a killer while killers
+// are left, then the first plain quiet move, and when none is left the quiet check at
+// `current`. The scan then stops at the first move of that key.
+inline void SelectRest(CSort& s) {
+  const int p = s.current;
+  if (p >= s.count) return;
+  const int lastKey = p > 0 ? s.moves[p - 1].Key() : -1;
+  if (s.moves[p].Key() == lastKey) return;
+  if (p < s.quietFrom) {
+    SelectBestBefore(s, s.quietFrom < s.count ? s.quietFrom : s.count, lastKey);
+    return;
+  }
+  const uintptr_t want = uintptr_t(p < s.killersEnd ? KEY_KILLER : KEY_QUIET);
+  CJugada* const moves = s.moves;
+  if ((moves[p].word >> 23) == want) return;
+  for (int i = p + 1, n = s.count; i < n; ++i) {
+    if ((moves[i].word >> 23) == want) {
+      const CJugada t = moves[p];
+      moves[p] = moves[i];
+      moves[i] = t;
+      return;
+    }
   }
 }
 
@@ -223,7 +261,7 @@ inline void CSort::Setup(CDiagrama& b, int captureMode) {
 inline CJugada PLY::NextMove() {
   CSort& s = *sorter;
   if (s.stage == STAGE_REST && s.current < s.count) {
-    SelectBest(s);
+    SelectRest(s);
     return s.moves[s.current++];
   }
   return ::NextMove(s);

@@ -17,7 +17,7 @@ CJugada QuietStep(CSort& s) {
   s.moves[s.count].word = 0;
   s.stage = STAGE_REST;
   if (s.current < s.count) {
-    SelectBest(s);
+    SelectRest(s);
     return HandOut(s);
   }
   return End(s);
@@ -46,7 +46,7 @@ CJugada NextMove(CSort& s) {
       return QuietStep(s);
     case STAGE_REST:
       if (s.current < s.count) {
-        SelectBest(s);
+        SelectRest(s);
         return HandOut(s);
       }
       return End(s);

@@ -192,3 +192,44 @@ TEST(Picker, CaptureModeSetup) {
 }
 
 }  // namespace
+
+namespace {
+
+// SelectRest hands out the moves of the last stage in the order of the full selection: lists
+// of losing captures (their keys in any order) followed by quiet moves, killers, plain moves
+// and quiet checks mixed, from a fixed sequence of pseudo-random lists.
+TEST(Picker, SelectRestChoosesAsTheFullSelection) {
+  uint32_t seed = 12345;
+  const auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 400; ++round) {
+    CSort full = NewSorter();
+    const int captures = int(next(4)), quiets = int(next(40));
+    int killers = 0;
+    full.count = 0;
+    for (int i = 0; i < captures; ++i) full.moves[full.count++] = Move(i, 40 + i, QUEEN, PAWN);
+    for (int i = 0; i < captures; ++i) full.moves[i].SetKey(KEY_CAPTURES - 1 - int(next(5)));
+    for (int i = 0; i < quiets; ++i) {
+      const uint32_t r = next(10);
+      const int key = r == 0 && killers < 2 ? KEY_KILLER : r < 4 ? KEY_QUIET_CHECK : KEY_QUIET;
+      killers += key == KEY_KILLER;
+      CJugada m = Move(i % 64, (i + 9) % 64, KNIGHT);
+      m.SetKey(key);
+      full.moves[full.count++] = m;
+    }
+    full.moves[full.count].word = 0;
+    full.current = 0;
+    full.quietFrom = captures;
+    full.killersEnd = captures + killers;
+    CSort rest = full;
+    for (; full.current < full.count; ++full.current, ++rest.current) {
+      SelectBest(full);
+      SelectRest(rest);
+      ASSERT_EQ(rest.moves[rest.current].word, full.moves[full.current].word) << round << " at " << full.current;
+    }
+  }
+}
+
+}  // namespace
