@@ -146,7 +146,8 @@ double LeafProbabilityOf(const BStarSearch& search, const BStarNode* n) {
 void Expand(BStarSearch& search, BStarNode* n) {
   // A sorter of row 0, given back on every path.
   PLY ply;
-  TakeRowSorter(0, ply);
+  SorterRow& row = search.slots.sorters[0];
+  TakeRowSorter(row, ply);
   // Every call counts as an expansion, also one that finds a repetition.
   ++search.phaseExpansions;
   ++search.expansions;
@@ -154,13 +155,13 @@ void Expand(BStarSearch& search, BStarNode* n) {
   if (n != search.tree.root && IsRepetition(search, n)) {
     MakeRepetition(n);
     LeafProbability(search, n);
-    ReleaseRowSorter(0);
+    ReleaseRowSorter(row);
     return;
   }
   // Not enough free nodes for every possible child: the run ends as on its time limit.
   if (search.tree.freeCount < MAX_MOVES) {
     search.outOfNodes = true;
-    ReleaseRowSorter(0);
+    ReleaseRowSorter(row);
     return;
   }
   // The node's position on the working board; the root gets the widest Opt and Pess.
@@ -229,7 +230,7 @@ void Expand(BStarSearch& search, BStarNode* n) {
   if (children && search.signals.cutoff.Cut()) {
     if (n != search.tree.root) {
       UndoExpansion(search, n, oldSize);
-      ReleaseRowSorter(0);
+      ReleaseRowSorter(row);
       return;
     }
     ProbeCutChildren(search, n);
@@ -255,5 +256,5 @@ void Expand(BStarSearch& search, BStarNode* n) {
     a->SubtreeSize = size;
   }
   // Give the sorter back.
-  ReleaseRowSorter(0);
+  ReleaseRowSorter(row);
 }

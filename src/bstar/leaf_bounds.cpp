@@ -9,9 +9,7 @@ namespace {
 void CopySlotBoard(WorkerSlot& slot) { CopyPosition(slot.context.board, slot.board); }
 
 // A probe of a batch starts from no killers: what it finds is then the same on every slot.
-void ClearRowKillers(int row) {
-  for (CSort& s : sorterPool[row].sorters) s.ClearKillers();
-}
+void ClearSlotKillers(const WorkerSlot& slot) { slot.context.sorterPool->ClearKillers(slot.number); }
 
 // A leaf the loaded tables hold: its exact value from them for both bounds (White's view), the
 // mate of the table's distance, or the draw.
@@ -77,7 +75,7 @@ int ProbeFromClearedKillers(WorkerSlot& slot, const BStarNode* node, int budget,
   ProbeCache* cache = slot.manager ? &slot.manager->probeCache : nullptr;
   const ProbeCutoff* cutoff = slot.context.cutoff;
   if (cutoff && cutoff->shortCap.load(std::memory_order_relaxed) != 0) cache = nullptr;
-  uint64_t key = cache ? ProbeKey(slot.board, budget, kind, sorterPool[slot.number].held) : 0;
+  uint64_t key = cache ? ProbeKey(slot.board, budget, kind, (*slot.context.sorterPool)[slot.number].held) : 0;
   // A probe's value depends on the tablebases loaded when it ran.
   if (const unsigned tag = tbLoadTag.load(std::memory_order_relaxed); tag && key)
     key = (key ^ (uint64_t(tag) * 0x9E3779B97F4A7C15ull)) | 1;
@@ -87,7 +85,7 @@ int ProbeFromClearedKillers(WorkerSlot& slot, const BStarNode* node, int budget,
     ++slot.cacheHits;
     return value;
   }
-  ClearRowKillers(slot.number);
+  ClearSlotKillers(slot);
   const int64_t before = slot.probeNodes;
   if (kind == PROBE_REALISTIC) {
     value = ProbeSlotBoard(slot, budget);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+EngineSession::EngineSession() { game.sorterPool = &slots.sorters; }
+
 void EngineSession::SetFixedDepth(int depth) {
   fixedProbeDepth = true;
   probeDepth = depth;

@@ -52,6 +52,9 @@ class EngineSession {
   // The worker slots and their threads, on which every search of the session probes.
   CSlotManager slots;
 
+  // The game's probes take their sorters from row 0 of the slots' pool, as the searches do.
+  EngineSession();
+
   // Fixes the probe depth for this and later searches.
   void SetFixedDepth(int depth);
   // Back to the probe budget the engine starts with, no fixed depth kept ("ucinewgame").

@@ -277,7 +277,10 @@ CSlotManager::CSlotManager()
       workerSlots(storage->slots),
       batch(storage->batch),
       workerThreads(storage->threads) {
-  for (int j = 0; j < WORKER_SLOTS; ++j) workerSlots[j].manager = this;
+  for (int j = 0; j < WORKER_SLOTS; ++j) {
+    workerSlots[j].manager = this;
+    workerSlots[j].context.sorterPool = &sorters;
+  }
 }
 
 CSlotManager::~CSlotManager() { StopWorkers(); }

@@ -84,6 +84,9 @@ class CSlotManager {
   void (*batchLog)(const BatchRecord& batch) = nullptr;
   // The results of the probes from cleared killers (RealisticProbe, OptimisticProbe).
   ProbeCache probeCache;
+  // The sorters of every probe on the slots, a row for each (WorkerSlot::number), and of the
+  // searches' own sorters in row 0 (the expansion's, the tools' probes on the game).
+  SorterPool sorters;
 
   CSlotManager();
   ~CSlotManager();

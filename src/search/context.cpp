@@ -9,23 +9,27 @@
 
 namespace {
 
-// The sorters live as long as the process; without their memory the engine cannot search at all,
-// so it says so and ends before it reads a command.
-SorterRow* ReserveSorterPool() {
-  static_assert(std::is_trivially_default_constructible_v<SorterRow> && std::is_trivially_destructible_v<SorterRow>,
-                "fresh pages are the sorters' zeroed start");
-  const size_t bytes = sizeof(SorterRow) * SORTER_ROWS;
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) {
-    std::fprintf(stderr, "quorvane: cannot reserve the %zu MB of move sorters: not enough memory\n", bytes >> 20);
-    std::_Exit(1);
-  }
-  return static_cast<SorterRow*>(p);
-}
+constexpr size_t SORTER_POOL_BYTES = sizeof(SorterRow) * SORTER_ROWS;
 
 }  // namespace
 
-SorterRow* sorterPool = ReserveSorterPool();
+SorterPool::SorterPool() {
+  static_assert(std::is_trivially_default_constructible_v<SorterRow> && std::is_trivially_destructible_v<SorterRow>,
+                "fresh pages are the sorters' zeroed start");
+  void* p = mmap(nullptr, SORTER_POOL_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) {
+    std::fprintf(stderr, "quorvane: cannot reserve the %zu MB of move sorters: not enough memory\n",
+                 SORTER_POOL_BYTES >> 20);
+    std::_Exit(1);
+  }
+  rows = static_cast<SorterRow*>(p);
+}
+
+SorterPool::~SorterPool() { munmap(rows, SORTER_POOL_BYTES); }
+
+void SorterPool::ClearKillers(int row) const {
+  for (CSort& s : rows[row].sorters) s.ClearKillers();
+}
 
 namespace {
 
@@ -64,6 +68,7 @@ CPartida::CPartida()
       timeLimit(500000),
       ply(0),
       board{},
+      sorterPool(nullptr),
       sorterRow(0),
       sorters(nullptr),
       sorterLevel(0),

@@ -1,5 +1,5 @@
-// Probe search: the search context CPartida with its sorter pool and the process-wide game,
-// the node-limited alpha-beta probe with null move, check extension and quiescence.
+// Probe search: the search context CPartida and the sorter pool it takes its sorters from, the
+// node-limited alpha-beta probe with null move, check extension and quiescence.
 #pragma once
 
 #include <atomic>
@@ -17,6 +17,7 @@ constexpr int MAX_PLY = 64;
 constexpr int MAX_PROBE_DEPTH = MAX_PLY + 1;
 
 struct ProbeCutoff;
+class SorterPool;
 
 // CPartida ("game"): the probe context.
 // The context of one probe search: its own board, limits, counters, root move list and result.
@@ -36,7 +37,8 @@ struct CPartida {
   int timeLimit;  // ms, 0 = none
   int ply;
   CDiagrama board;
-  int sorterRow;              // the row of the sorter pool that the context's searches take sorters from
+  SorterPool* sorterPool;     // the pool of its searches' sorters (its owner's); null until attached
+  int sorterRow;              // the row of that pool that the context's searches take sorters from
   CSort* sorters;             // that row's sorters (AttachSorterRow)
   int sorterLevel;            // the row's next free sorter while the context searches
   const ProbeCutoff* cutoff;  // the cut-off its probes obey (that of the run they work for); null = none
@@ -92,30 +94,45 @@ inline bool ProbesCut(const CPartida& c) { return c.cutoff && c.cutoff->Cut(); }
 void ResetGame(CPartida& g);
 void SetGameFromFen(CPartida& g, const char* text);
 
-// The sorter pool: one row per thread of search work, used as a stack. Reserved before the
-// program starts and touched only as rows are used. A context searching in a row keeps the
-// stack's level itself (CPartida::sorterLevel, from `held` on when its probe starts); `held`
-// counts the sorters that a caller outside the probes holds at the bottom of the row (the
-// expansion's own, below the probes it runs on the same row).
+// The sorter pool: one row per thread of search work, used as a stack. A context searching in a
+// row keeps the stack's level itself (CPartida::sorterLevel, from `held` on when its probe
+// starts); `held` counts the sorters that a caller outside the probes holds at the bottom of the
+// row (the expansion's own, below the probes it runs on the same row).
 struct SorterRow {
   CSort sorters[SORTERS_PER_ROW];
   int held;
 };
-extern SorterRow* sorterPool;  // SORTER_ROWS rows
+// SORTER_ROWS rows, reserved when the pool is made and touched only as rows are used. The worker
+// slots own the pool of a session's searches; without its memory the engine cannot search at
+// all, so the constructor says so and ends the process.
+class SorterPool {
+ public:
+  SorterPool();
+  ~SorterPool();
+  SorterPool(const SorterPool&) = delete;
+  SorterPool& operator=(const SorterPool&) = delete;
+
+  SorterRow& operator[](int row) const { return rows[row]; }
+  // Every sorter of the row forgets its killer moves.
+  void ClearKillers(int row) const;
+
+ private:
+  SorterRow* rows;
+};
 
 // Points the context at the sorters of its row (sorterRow) and starts its stack above the held ones.
 inline void AttachSorterRow(CPartida& c) {
-  QUORVANE_ASSERT(c.sorterRow >= 0 && c.sorterRow < SORTER_ROWS);
-  SorterRow& row = sorterPool[c.sorterRow];
+  QUORVANE_ASSERT(c.sorterPool && c.sorterRow >= 0 && c.sorterRow < SORTER_ROWS);
+  SorterRow& row = (*c.sorterPool)[c.sorterRow];
   c.sorters = row.sorters;
   c.sorterLevel = row.held;
 }
 // A sorter of a row for a caller outside the probes, and giving it back.
-inline void TakeRowSorter(int row, PLY& ply) {
-  QUORVANE_ASSERT(row >= 0 && row < SORTER_ROWS && sorterPool[row].held < SORTERS_PER_ROW);
-  ply.sorter = &sorterPool[row].sorters[sorterPool[row].held++];
+inline void TakeRowSorter(SorterRow& row, PLY& ply) {
+  QUORVANE_ASSERT(row.held < SORTERS_PER_ROW);
+  ply.sorter = &row.sorters[row.held++];
 }
-inline void ReleaseRowSorter(int row) { --sorterPool[row].held; }
+inline void ReleaseRowSorter(SorterRow& row) { --row.held; }
 
 inline void ResetPly(CPartida& c) { c.ply = 0; }
 inline void EnterPly(CPartida& c) {
@@ -148,7 +165,7 @@ inline void CountNode(CPartida& c, bool testBudget) {
 }
 inline bool SorterAvailable(const CPartida& c) { return c.sorterLevel < SORTERS_PER_ROW; }
 inline void TakeSorter(CPartida& c, PLY& ply) {
-  QUORVANE_ASSERT(c.sorters == sorterPool[c.sorterRow].sorters && SorterAvailable(c));
+  QUORVANE_ASSERT(c.sorterPool && c.sorters == (*c.sorterPool)[c.sorterRow].sorters && SorterAvailable(c));
   ply.sorter = &c.sorters[c.sorterLevel++];
 }
 inline void ReleaseSorter(CPartida& c) { --c.sorterLevel; }
@@ -176,7 +193,7 @@ int QuiesceMoves(CPartida& c, int alpha, int beta, int eval, int inCheck);
 // leave it empty) and a ply that the sorter row can hold.
 inline bool ProperEntry(const CPartida& c, int alpha, int beta) {
   return alpha >= -INF && alpha <= INF && beta >= -INF && beta <= INF && c.ply >= 0 && c.ply <= SORTERS_PER_ROW + 1 &&
-         c.sorters == sorterPool[c.sorterRow].sorters;
+         c.sorterPool && c.sorters == (*c.sorterPool)[c.sorterRow].sorters;
 }
 
 // Quiesce inline: the mate-distance bounds, the ply limit, the node count and the stand pat,

@@ -78,10 +78,11 @@ struct SavedSettings {
 
 // Forgets the previous search: its tree and the killers of the tree's sorter row. The next run
 // starts from a fresh root, as the first search of the process does.
-void ForgetSearch(SearchTree& tree) {
+void ForgetSearch(EngineSession& session) {
+  SearchTree& tree = session.tree;
   if (tree.root) tree.FreeSubtree(tree.root);
   tree.root = nullptr;
-  for (CSort& s : sorterPool[0].sorters) s.ClearKillers();
+  session.slots.sorters.ClearKillers(0);
 }
 
 }  // namespace
@@ -123,7 +124,7 @@ BenchTotals RunBench(EngineSession& session, int credit) {
   totals.hash = 0xCBF29CE484222325ull;
   int number = 0;
   for (const BenchPosition& position : BENCH_POSITIONS) {
-    ForgetSearch(tree);
+    ForgetSearch(session);
     BStarSearch search(session);
     SearchRequest request;
     request.quiet = true;
@@ -143,7 +144,7 @@ BenchTotals RunBench(EngineSession& session, int credit) {
     totals.expansions += result.expansions;
     totals.nodes += result.probeNodes;
   }
-  ForgetSearch(tree);
+  ForgetSearch(session);
   saved.Restore();
   Print("Expansions: %" PRId64 "\nNodes searched: %" PRId64 "\nTree hash: %016" PRIx64 "\n", totals.expansions,
         totals.nodes, totals.hash);

@@ -215,7 +215,7 @@ TEST_F(SearchRunTest, NodeLimitEndsAfterTheExpansionThatReachesIt) {
   const auto run = [this](int64_t limit) {
     tree.Init();
     tree.root = nullptr;
-    for (CSort& sorter : sorterPool[0].sorters) sorter.ClearKillers();  // each run from the same start
+    slots.sorters.ClearKillers(0);  // each run from the same start
     SearchRequest request;
     session.FillRequest(request, ENDGAME);
     request.nodeLimit = limit;
@@ -507,7 +507,7 @@ TEST_F(ReportTest, MultiPvGivesALineForEachLeadingRootMove) {
 TEST_F(SearchRunTest, KeptProbabilitiesMatchWholeTreeWalks) {
   searchClock = [] { return int64_t(0); };
   session.SetFixedDepth(1);
-  for (CSort& s : sorterPool[0].sorters) s.ClearKillers();  // as in a fresh process
+  slots.sorters.ClearKillers(0);  // as in a fresh process
   BStarSearch search(session);
   SearchRequest request;
   session.FillRequest(request, "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - ");

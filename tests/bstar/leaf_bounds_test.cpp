@@ -32,7 +32,7 @@ int DirectProbe(const char* fen, int budget) {
 
 // Runs LeafBounds on slot 0 from cleared killers.
 void Bound(BStarNode& node, bool wantOpt, int budget) {
-  ClearRowKillers(TestSlot().number);
+  TestSlot().context.sorterPool->ClearKillers(TestSlot().number);
   ComputeLeafBounds(TestSlot(), &node, wantOpt, budget);
 }
 
@@ -61,7 +61,7 @@ TEST(LeafBounds, RealisticValueIsTheProbeFromWhitesPointOfView) {
   EXPECT_EQ(node.Real, -probe);
   EXPECT_EQ(node.ProbeReal, -probe);
   EXPECT_EQ(node.Opt, INF);  // not asked for
-  EXPECT_EQ(TestSlot().context.sorterLevel, sorterPool[TestSlot().number].held);
+  EXPECT_EQ(TestSlot().context.sorterLevel, (*TestSlot().context.sorterPool)[TestSlot().number].held);
 }
 
 TEST(LeafBounds, AProbedNodeIsNotProbedAgain) {

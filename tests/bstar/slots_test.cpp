@@ -198,7 +198,7 @@ TEST_F(SlotsTest, OneSlotProbesAtOnceInRowZeroAndCarriesItsKillers) {
   // more slots, is not touched.
   const int budget = 3000;
   const u32 marker = 0x1234;
-  for (CSort& s : sorterPool[1].sorters) s.killers[0] = marker;
+  for (CSort& s : slots.sorters[1].sorters) s.killers[0] = marker;
   auto bound = [&] {
     BStarNode n = LeafFor(kPositions[0]);
     slots.LeafBounds(&n, true, budget);
@@ -206,17 +206,17 @@ TEST_F(SlotsTest, OneSlotProbesAtOnceInRowZeroAndCarriesItsKillers) {
     EXPECT_NE(n.ProbeReal, INF);
     return n;
   };
-  ClearRowKillers(0);
+  slots.sorters.ClearKillers(0);
   const BStarNode first = bound();
   const BStarNode second = bound();
   EXPECT_NE(second.ProbeNodes, first.ProbeNodes);
-  ClearRowKillers(0);
+  slots.sorters.ClearKillers(0);
   const BStarNode again = bound();
   EXPECT_EQ(again.Real, first.Real);
   EXPECT_EQ(again.Opt, first.Opt);
   EXPECT_EQ(again.ProbeNodes, first.ProbeNodes);
-  for (const CSort& s : sorterPool[1].sorters) EXPECT_EQ(s.killers[0], marker);
-  ClearRowKillers(1);
+  for (const CSort& s : slots.sorters[1].sorters) EXPECT_EQ(s.killers[0], marker);
+  slots.sorters.ClearKillers(1);
 }
 
 TEST_F(SlotsTest, NoRequestIsLostWhenMoreAreQueuedThanABatchHolds) {
@@ -243,7 +243,7 @@ class SlotsSearchTest : public bstar_test::BStarTest {
   std::vector<std::string> FixedRun(const char* fen, int expansions) {
     if (tree.root) tree.FreeSubtree(tree.root);  // a fresh tree, without rebuilding the whole pool
     tree.root = nullptr;
-    for (int row = 0; row <= 4; ++row) ClearRowKillers(row);
+    for (int row = 0; row <= 4; ++row) slots.sorters.ClearKillers(row);
     auto search = std::make_unique<BStarSearch>(session);
     searchClock = bstar_test::FakeClock;
     bstar_test::watched = search.get();

@@ -89,22 +89,23 @@ TEST(SearchContext, SortersAreTakenFromTheRowAsAStack) {
   PLY a, b;
   TakeSorter(*c, a);
   TakeSorter(*c, b);
-  EXPECT_EQ(a.sorter, &sorterPool[TEST_ROW].sorters[base]);
-  EXPECT_EQ(b.sorter, &sorterPool[TEST_ROW].sorters[base + 1]);
+  SorterRow& row = TestSorters()[TEST_ROW];
+  EXPECT_EQ(a.sorter, &row.sorters[base]);
+  EXPECT_EQ(b.sorter, &row.sorters[base + 1]);
   ReleaseSorter(*c);
   ReleaseSorter(*c);
   EXPECT_EQ(c->sorterLevel, base);
 
   // A caller outside the probes holds the bottom of a row: a probe there starts above it.
   PLY held;
-  TakeRowSorter(TEST_ROW, held);
+  TakeRowSorter(row, held);
   AttachSorterRow(*c);
   TakeSorter(*c, a);
-  EXPECT_EQ(held.sorter, &sorterPool[TEST_ROW].sorters[0]);
-  EXPECT_EQ(a.sorter, &sorterPool[TEST_ROW].sorters[1]);
+  EXPECT_EQ(held.sorter, &row.sorters[0]);
+  EXPECT_EQ(a.sorter, &row.sorters[1]);
   ReleaseSorter(*c);
-  ReleaseRowSorter(TEST_ROW);
-  EXPECT_EQ(sorterPool[TEST_ROW].held, 0);
+  ReleaseRowSorter(row);
+  EXPECT_EQ(row.held, 0);
 }
 
 TEST(SearchContext, ConstructionAndProbeReset) {

@@ -184,7 +184,7 @@ TEST(Search, OnlyQuietNonCheckingCutoffsStoreKillers) {
     EXPECT_GE(score, -29999);
     EXPECT_EQ(c->ply, 0);
     // The node took the row's first sorter.
-    const CSort& s = sorterPool[TEST_ROW].sorters[0];
+    const CSort& s = TestSorters()[TEST_ROW].sorters[0];
     EXPECT_EQ(s.killers[0], 0u);
     if (k.stored) {
       const CJugada killer = CJugada::Make(s.killers[1]);
@@ -204,15 +204,16 @@ TEST(Probe, KillersCarryOverBetweenProbesOnTheSameRow) {
   // what was there.
   const u32 marker = 0x7FFFFE;  // matches no move
   auto c = ContextFor(START);
-  for (CSort& s : sorterPool[TEST_ROW].sorters) s.killers[0] = marker;
+  for (CSort& s : TestSorters()[TEST_ROW].sorters) s.killers[0] = marker;
   c->depthLimit = 1;
   Probe(*c);
-  for (const CSort& s : sorterPool[TEST_ROW].sorters) EXPECT_EQ(s.killers[0], marker);
+  for (const CSort& s : TestSorters()[TEST_ROW].sorters) EXPECT_EQ(s.killers[0], marker);
 
   // A second probe of the same position starts with the killers of the first one.
   auto run = [](const char* fen) {
     CPartida c2;
     ReadFen(c2.board, fen, 0);
+    c2.sorterPool = &TestSorters();
     c2.sorterRow = TEST_ROW;
     c2.nodeLimit = c2.timeLimit = 0;
     c2.depthLimit = 4;

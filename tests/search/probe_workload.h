@@ -22,6 +22,12 @@ struct ProbeWorkloadResult {
 constexpr int WORKLOAD_DEPTH = 5;
 constexpr int WORKLOAD_ROW = 200;  // a sorter row no other test uses
 
+// The sorters of a context that has none of its own.
+inline SorterPool& WorkloadSorters() {
+  static SorterPool pool;
+  return pool;
+}
+
 // Every tenth line of an EPD file, starting with the first; empty when the file is missing.
 inline std::vector<std::string> LoadWorkloadPositions(const char* path, int count = 30) {
   std::vector<std::string> fens;
@@ -54,7 +60,8 @@ inline void HashInt(uint64_t& h, int64_t v) {
 __attribute__((noinline)) inline ProbeWorkloadResult RunProbeWorkload(CPartida& c, const std::vector<std::string>& fens,
                                                                       int depth = WORKLOAD_DEPTH,
                                                                       int row = WORKLOAD_ROW) {
-  for (CSort& s : sorterPool[row].sorters) s.ClearKillers();
+  if (!c.sorterPool) c.sorterPool = &WorkloadSorters();
+  c.sorterPool->ClearKillers(row);
   ProbeWorkloadResult r;
   r.hash = 0xCBF29CE484222325ull;
   for (const std::string& fen : fens) {

@@ -11,15 +11,20 @@
 constexpr int TEST_ROW = 201;
 constexpr int TEST_ROW_B = 202;
 
-inline void ClearRowKillers(int row) {
-  for (CSort& s : sorterPool[row].sorters) s.ClearKillers();
+// The sorter pool of the contexts that the tests set up themselves.
+inline SorterPool& TestSorters() {
+  static SorterPool pool;
+  return pool;
 }
+
+inline void ClearRowKillers(int row) { TestSorters().ClearKillers(row); }
 
 // A context on its own board, row TEST_ROW with cleared killers, no node, depth or time limit.
 inline std::unique_ptr<CPartida> ContextFor(const char* fen, int row = TEST_ROW) {
   auto c = std::make_unique<CPartida>();
   ReadFen(c->board, fen, 0);
   PrepareEval(c->board);
+  c->sorterPool = &TestSorters();
   c->sorterRow = row;
   AttachSorterRow(*c);
   c->nodeLimit = 0;

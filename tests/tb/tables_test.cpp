@@ -147,6 +147,8 @@ TEST_F(Tables, ProbeSearchTakesTheTableValue) {
   CPartida c;
   ReadFen(c.board, fen, 0);
   PrepareEval(c.board);
+  static SorterPool sorters;
+  c.sorterPool = &sorters;
   c.sorterRow = 203;
   AttachSorterRow(c);
   c.nodeLimit = 5000;
