@@ -259,8 +259,12 @@ struct BStarSearch {
   bool elapsedFrozen = false;
   int64_t frozenElapsedMs = 0;
   int64_t lastInfoWallMs = 0;  // wall clock of the last info line of a search without a work cap
-  bool pondering = false;      // a "go ponder" run that has not taken a ponderhit yet
-  int32_t ponderLimitMs = 0;   // the limit and the expansion cap that a ponderhit starts
+  // The words of the last info line's first line before its counts and the expansions it
+  // counted: what a long batch of probes prints again (SpeakKeptLine).
+  char keptHead[REPORT_BUFFER] = "";
+  int32_t keptExpansions = 0;
+  bool pondering = false;     // a "go ponder" run that has not taken a ponderhit yet
+  int32_t ponderLimitMs = 0;  // the limit and the expansion cap that a ponderhit starts
   int32_t ponderCap = 0;
   int64_t nodesAtStart = 0;  // the slots' probe nodes when the run began
   // The driver's own: the probabilities kept per target; whether the Opt values still unset are
@@ -311,6 +315,11 @@ bool LimitReached(const BStarSearch& search);
 int PrincipalLine(const BStarNode* root, char* out, int size);
 void FormatReport(const BStarSearch& search, char* out, int size);
 void Report(const BStarSearch& search);
+// A run without a work cap keeps its last info line (KeepReportedLine, after Report); while a
+// batch of probes runs longer than INFO_INTERVAL_MS, the probes print it again with the time
+// then (SpeakKeptLine, on the run's cut-off), so that the tree's last whole state is shown.
+void KeepReportedLine(BStarSearch& search);
+void SpeakKeptLine(const void* run);
 // With ShowBounds on, the best few root moves as the search ranks them (by Real for the side to
 // move at the root, the first of equals first) with their values, as "info string" lines.
 void ReportBounds(const BStarSearch& search);

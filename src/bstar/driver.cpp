@@ -104,7 +104,11 @@ int64_t Reserve(const BStarSearch& search) {
 
 void ReportNow(BStarSearch& search) {
   Report(search);
-  if (search.request.noWorkCap) search.lastInfoWallMs = WallMs();
+  if (!search.request.noWorkCap) return;
+  search.lastInfoWallMs = WallMs();
+  KeepReportedLine(search);
+  if (!search.request.quiet)
+    search.signals.cutoff.speakAtMs.store(search.lastInfoWallMs + INFO_INTERVAL_MS, std::memory_order_relaxed);
 }
 
 // A new best root child is reported (and remembered) at the top of both phases; a search without

@@ -65,18 +65,12 @@ int LineFrom(const BStarNode* first, char* out, int size) {
   return count;
 }
 
-// One info line: the line from `first`, the score of `scored`, and "multipv i" after seldepth
-// when `multipv` is not 0.
-void FormatLine(const BStarSearch& search, const BStarNode* first, const BStarNode* scored, int multipv, char* out,
+// The words of an info line before its counts: the line from `first`, the score of `scored`,
+// and "multipv i" after seldepth when `multipv` is not 0.
+void FormatHead(const BStarSearch& search, const BStarNode* first, const BStarNode* scored, int multipv, char* out,
                 int size) {
   char pv[PV_BUFFER];
   const int count = LineFrom(first, pv, PV_BUFFER);
-  // Elapsed time (at least 1 ms; frozen once a run that answers on "stop" has ended), and
-  // nodes and rate counted in expansions.
-  int64_t elapsed = int32_t(search.elapsedFrozen ? search.frozenElapsedMs : ElapsedMs(search));
-  if (elapsed <= 0) elapsed = 1;
-  const int64_t nodes = int64_t(search.expansions) * elapsed;
-  const int64_t nps = int64_t(search.expansions) * 10000000 / elapsed;
   // The score from the root side's point of view.
   int v = scored->Real;
   if (scored->Side == WHITE) v = -v;
@@ -88,16 +82,29 @@ void FormatLine(const BStarSearch& search, const BStarNode* first, const BStarNo
     int plies = MATE - (v < 0 ? -v : v);
     if (plies < 1) plies = 1;
     const int moves = (plies + 1) / 2;
-    std::snprintf(out, size_t(size),
-                  "info depth %d seldepth %d %spv %s score mate %d nodes %" PRId64 " nps %" PRId64
-                  " hashfull %d time %" PRId64 "\n",
-                  depth, count, multipvText, pv, v < 0 ? -moves : moves, nodes, nps, 0, elapsed);
+    std::snprintf(out, size_t(size), "info depth %d seldepth %d %spv %s score mate %d", depth, count, multipvText, pv,
+                  v < 0 ? -moves : moves);
   } else {
-    std::snprintf(out, size_t(size),
-                  "info depth %d seldepth %d %spv %s score cp %d nodes %" PRId64 " nps %" PRId64
-                  " hashfull %d time %" PRId64 "\n",
-                  depth, count, multipvText, pv, v, nodes, nps, 0, elapsed);
+    std::snprintf(out, size_t(size), "info depth %d seldepth %d %spv %s score cp %d", depth, count, multipvText, pv, v);
   }
+}
+
+// An info line: its head, then nodes and rate counted in `expansions` over the elapsed time (at
+// least 1 ms; frozen once a run that answers on "stop" has ended).
+void FormatCounts(const BStarSearch& search, const char* head, int32_t expansions, char* out, int size) {
+  int64_t elapsed = int32_t(search.elapsedFrozen ? search.frozenElapsedMs : ElapsedMs(search));
+  if (elapsed <= 0) elapsed = 1;
+  const int64_t nodes = int64_t(expansions) * elapsed;
+  const int64_t nps = int64_t(expansions) * 10000000 / elapsed;
+  std::snprintf(out, size_t(size), "%s nodes %" PRId64 " nps %" PRId64 " hashfull %d time %" PRId64 "\n", head, nodes,
+                nps, 0, elapsed);
+}
+
+void FormatLine(const BStarSearch& search, const BStarNode* first, const BStarNode* scored, int multipv, char* out,
+                int size) {
+  char head[REPORT_BUFFER];
+  FormatHead(search, first, scored, multipv, head, REPORT_BUFFER);
+  FormatCounts(search, head, search.expansions, out, size);
 }
 
 }  // namespace
@@ -106,6 +113,24 @@ int PrincipalLine(const BStarNode* root, char* out, int size) { return LineFrom(
 
 void FormatReport(const BStarSearch& search, char* out, int size) {
   FormatLine(search, BestByReal(search.tree.root), search.best, 0, out, size);
+}
+
+void KeepReportedLine(BStarSearch& search) {
+  if (search.request.multiPv <= 1) {
+    FormatHead(search, BestByReal(search.tree.root), search.best, 0, search.keptHead, REPORT_BUFFER);
+  } else {
+    const BStarNode* ranked[MAX_MOVES];
+    if (RankRootMoves(search.tree.root, ranked, 1) > 0)
+      FormatHead(search, ranked[0], ranked[0], 1, search.keptHead, REPORT_BUFFER);
+  }
+  search.keptExpansions = search.expansions;
+}
+
+void SpeakKeptLine(const void* run) {
+  const BStarSearch& search = *static_cast<const BStarSearch*>(run);
+  char line[REPORT_BUFFER];
+  FormatCounts(search, search.keptHead, search.keptExpansions, line, REPORT_BUFFER);
+  Print("%s", line);
 }
 
 void Report(const BStarSearch& search) {

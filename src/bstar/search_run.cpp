@@ -1,6 +1,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -71,6 +72,7 @@ void FollowPonderHit(BStarSearch& search) {
   const int64_t elapsed = hitMs - search.startMs;
   const int64_t limit = elapsed + search.ponderLimitMs;
   r.noWorkCap = false;
+  search.signals.cutoff.speakAtMs.store(0, std::memory_order_relaxed);  // a timed search's lines from now on
   r.expansionCap = search.expansions + search.ponderCap;
   search.limitMs = int32_t(limit < INT32_MAX ? limit : INT32_MAX);
   SetProbeDeadline(search, hitMs + search.ponderLimitMs + DeadlineGrace(search.ponderLimitMs));
@@ -124,16 +126,27 @@ bool SetLimits(BStarSearch& search, int budget) {
 
 // The probes end at once on the run's stop, and a little after the time limit. The slots'
 // probes obey the run's cut-off (no worker probes before the run hands out a batch).
-void ArmCutoff(const BStarSearch& search, bool untimed) {
+void ArmCutoff(BStarSearch& search, bool untimed) {
   ProbeCutoff& cutoff = search.signals.cutoff;
   if (search.request.noWorkCap || untimed) SetProbeDeadline(search, 0);
   else SetProbeDeadline(search, search.startMs + search.limitMs + DeadlineGrace(search.limitMs));
   cutoff.stop.store(&search.signals.stop);
+  // Without a work cap an info line comes every INFO_INTERVAL_MS, the first one too, however
+  // long a batch of probes runs; before the first one the line has no move yet.
+  if (search.request.noWorkCap && !search.request.quiet) {
+    std::snprintf(search.keptHead, sizeof search.keptHead, "info depth %d seldepth 0", search.request.probeDepth);
+    search.keptExpansions = 0;
+    cutoff.speaker.store(&search, std::memory_order_relaxed);
+    cutoff.speakEveryMs.store(INFO_INTERVAL_MS, std::memory_order_relaxed);
+    cutoff.speak.store(SpeakKeptLine, std::memory_order_release);
+    cutoff.speakAtMs.store(WallMs() + INFO_INTERVAL_MS, std::memory_order_relaxed);
+  }
   cutoff.armed.store(true);
   search.slots.SetCutoff(&cutoff);
 }
 
 void DisarmCutoff(const BStarSearch& search) {
+  search.signals.cutoff.speakAtMs.store(0, std::memory_order_relaxed);
   search.slots.SetCutoff(nullptr);
   search.signals.cutoff.armed.store(false);
   search.signals.cutoff.stop.store(nullptr);

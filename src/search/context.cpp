@@ -82,7 +82,16 @@ CPartida::CPartida()
 }
 
 // The node cap and the run's cut-off, once every PROBE_POLL_NODES nodes.
+void ProbeCutoff::SpeakIfDue() const {
+  int64_t at = speakAtMs.load(std::memory_order_relaxed);
+  if (at == 0) return;
+  const int64_t now = WallMs();
+  if (now < at || !speakAtMs.compare_exchange_strong(at, now + speakEveryMs.load(std::memory_order_relaxed))) return;
+  if (void (*f)(const void*) = speak.load(std::memory_order_acquire)) f(speaker.load(std::memory_order_acquire));
+}
+
 void PollProbeCutoff(CPartida& c) {
+  if (c.cutoff) c.cutoff->SpeakIfDue();
   const int shortCap = c.cutoff ? c.cutoff->shortCap.load(std::memory_order_relaxed) : 0;
   const bool overCap = shortCap != 0 ? c.nodes > shortCap : c.nodeLimit > 0 && c.nodes > ProbeNodeCap(c.nodeLimit);
   if (overCap || ProbesCut(c)) c.Abort();

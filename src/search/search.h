@@ -84,8 +84,16 @@ struct ProbeCutoff {
   std::atomic<int64_t> deadline{0};              // on CpuMs; 0 = none
   std::atomic<int64_t> wallDeadline{0};          // on WallMs; 0 = none
   std::atomic<int> shortCap{0};                  // 0 = none
+  // A run without a work cap promises an info line every few seconds, also while its probes
+  // work through one long batch: once the wall clock passes speakAtMs (0 = never), the first
+  // probe to see it moves that time on by speakEveryMs and calls speak(speaker).
+  mutable std::atomic<int64_t> speakAtMs{0};
+  std::atomic<int64_t> speakEveryMs{0};
+  std::atomic<void (*)(const void*)> speak{nullptr};
+  std::atomic<const void*> speaker{nullptr};
 
   bool Cut() const;
+  void SpeakIfDue() const;
 };
 // The cut-off of a context's probes has cut (false without one).
 inline bool ProbesCut(const CPartida& c) { return c.cutoff && c.cutoff->Cut(); }

@@ -142,7 +142,28 @@ def test_a_command_that_needs_the_search_over_ends_it_as_stop(binary):
                     assert any(l.startswith(a) for l in lines[1:-1]), (script, a, lines)
 
 
+def test_info_lines_keep_coming_at_the_largest_credit(binary):
+    # At the largest credit one expansion's probes run for many seconds (the root's alone took
+    # 20 s before its first line): the analysis still prints a line every two seconds, the
+    # tree's last whole state with the time then, the first one before any move is known.
+    for threads in (1, 2):
+        e = start(binary)
+        e.send("setoption name Threads value %d" % threads)
+        e.send("setoption name Probe Credit value 1000000000")
+        e.send("position startpos")
+        e.send("go infinite")
+        time.sleep(7)
+        e.send("stop")
+        lines = e.read_until(lambda l: l.startswith("bestmove "), timeout=30)
+        times = [int(l.split()[l.split().index("time") + 1]) for l in lines if l.startswith("info depth")]
+        gaps = [b - a for a, b in zip([0] + times, times)]
+        assert times and times[-1] >= 6000 and max(gaps) <= 3000, (threads, lines)
+        assert lines[0].startswith("info depth 4 seldepth 0 nodes 0 "), (threads, lines[0])
+        finish(e)
+
+
 if __name__ == "__main__":
     main([test_waits_for_stop_after_the_runs_own_end, test_illegal_position_answers_on_stop,
           test_stop_before_and_during_the_run, test_quit_and_end_of_input_while_waiting,
-          test_a_command_that_needs_the_search_over_ends_it_as_stop])
+          test_a_command_that_needs_the_search_over_ends_it_as_stop,
+          test_info_lines_keep_coming_at_the_largest_credit])
