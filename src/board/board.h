@@ -4,6 +4,7 @@
 // diagram.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,20 @@ constexpr int CASTLE_BLACK_KING = 8;
 constexpr int CASTLE_BLACK_A_ROOK = 16;
 constexpr int CASTLE_BLACK_H_ROOK = 32;
 constexpr int CASTLE_NONE = 63;
+
+// Chess960 rules (the UCI_Chess960 option): a castling rook may stand on any file of the back
+// rank, castling fields are read as Shredder-FEN or X-FEN, and a castling move is the king
+// taking its own rook (e1h1), marked by the en-passant bit on a king move. Set between
+// searches only.
+extern std::atomic<bool> chess960;
+inline bool Chess960() { return chess960.load(std::memory_order_relaxed); }
+// The squares a castling king stands on: e1 and e8, under Chess960 rules both back ranks.
+extern std::atomic<u64> castlingKingSquares;
+void SetChess960Rules(bool on);
+inline bool IsCastling960(const CJugada& m) { return m.Kind() == KING && m.EnPassant(); }
+// The castling rook squares under Chess960 rules: castleRook[colour][0] the rook of the long
+// side (bits 1 and 16), [1] the short side's (bits 2 and 32).
+constexpr int CASTLE_LONG = 0, CASTLE_SHORT = 1;
 
 // CDiagrama ("diagram"): the board.
 // One chess position. Boards are plain values: the game board, each search context's board,
@@ -37,6 +52,13 @@ struct CDiagrama {
   CJugada moves[MAX_GENERATED_MOVES];  // pseudo-legal moves of the position (BuildMoveList)
   int moveCount;
   char pieceLetters[8];  // " PCATDR": letters of the diagram
+  // The squares of the castling rooks, set as the castling field is read: the corners, under
+  // Chess960 rules the squares the field names (-1 for a right it does not grant), and their
+  // set. Under Chess960 rules also whether the field named files (Shredder-FEN) rather than
+  // KQkq (X-FEN), the form WriteFen writes back.
+  int castleRook[2][2];
+  u64 castleRookSquares;
+  bool shredderFen;
 };
 
 // The position part of a board: its fields from the pawns' sets to the score, as bytes in the
@@ -79,6 +101,10 @@ const char* FenFault(const char* text);
 // any board that ReadFen or make and unmake set up).
 void CopyPosition(CDiagrama& to, const CDiagrama& from);
 
+// Under Chess960 rules: the castling flags of the rights that the text of the board keeps, each
+// right's king and rook bits clear and its rook of the colour on its square.
+int CastlingRights960(const CDiagrama& board);
+
 // What makes the position one that no game reaches: a side without exactly one king, with more
 // than 16 pieces or with more than 10 of one kind, a pawn on the first or last rank, or the side
 // not to move in check. Null for a position that passes;
@@ -109,6 +135,26 @@ inline bool IsCastling(int from, int to) { return (from == 4 || from == 60) && (
 inline int CastlingRookFrom(int from, int to) { return to > from ? from + 3 : from - 4; }
 inline int CastlingRookTo(int from, int to) { return to > from ? from + 1 : from - 1; }
 
+// Chess960 castling of colour s, the king from `from` taking its rook on `rook`: the squares
+// both end on (g and f files for the short side, c and d for the long one).
+inline int CastlingKingTo960(int from, int rook) { return (from & 56) + (rook > from ? 6 : 2); }
+inline int CastlingRookTo960(int from, int rook) { return (from & 56) + (rook > from ? 5 : 3); }
+
+// A rook move from or onto a castling rook's square ends that right: the rook leaves it, or
+// another rook of the colour arrives there (the right's own was taken on its square). Called
+// before the side to move changes.
+[[gnu::cold]] void MarkCastlingRooks(CDiagrama& b, int from, int to);
+
+// The Chess960 parts of make and unmake, out of line: the standard moves pay only for their tests.
+// The rest of a castling after MakeMove moved the king from `from` onto its rook's square `rook`
+// as an ordinary move (which took the rook off the occupancy): the king goes on to its square,
+// the rook to its own, then the state as for any king move.
+[[gnu::cold]] void FinishCastling960(CDiagrama& b, int s, int from, int rook);
+// Takes back the pieces of a castling after UnmakeMove moved the king from `rook` back to `from`
+// as an ordinary move: the king and rook stood on their castled squares. Adds the change of the
+// running score to `score` (left out when the caller restores the score itself).
+[[gnu::cold]] void UndoCastling960(CDiagrama& b, int s, int from, int rook, int* score);
+
 // Makes a move; returns 0 (and changes nothing) for a move that captures a king.
 // Make and unmake keep the score in a local and write it back once, so the running sum is not
 // stored and reloaded for every piece that moves. Each set a move changes is flipped at the
@@ -138,7 +184,7 @@ inline int MakeMove(CDiagrama& b, const CJugada& move) {
     b.occupied[o] ^= atBit;
     score -= b.pieceSquare[taken][o][at];
   } else if (kind == KING) {
-    if (IsCastling(from, to)) {
+    if (IsCastling(from, to) && !move.EnPassant()) {
       const int rf = CastlingRookFrom(from, to), rt = CastlingRookTo(from, to);
       const int rc = from == 4 ? WHITE : BLACK;
       b.pieces[ROOK][rc] = (b.pieces[ROOK][rc] & squareClear[rf]) | squareBit[rt];
@@ -154,13 +200,13 @@ inline int MakeMove(CDiagrama& b, const CJugada& move) {
       b.epSquare = 0;
       b.kingSquare[s] = to;
       b.castleFlags |= s == WHITE ? CASTLE_WHITE_KING : CASTLE_BLACK_KING;
+      if (move.EnPassant()) [[unlikely]]
+        FinishCastling960(b, s, from, to);
       break;
     case ROOK:
       b.epSquare = 0;
-      if (from == 0) b.castleFlags |= CASTLE_WHITE_A_ROOK;
-      else if (from == 7) b.castleFlags |= CASTLE_WHITE_H_ROOK;
-      else if (from == 56) b.castleFlags |= CASTLE_BLACK_A_ROOK;
-      else if (from == 63) b.castleFlags |= CASTLE_BLACK_H_ROOK;
+      if ((fromBit | toBit) & b.castleRookSquares) [[unlikely]]
+        MarkCastlingRooks(b, from, to);
       break;
     case PAWN:
       if (to - from == 16) b.epSquare = from + 8;
@@ -201,7 +247,9 @@ inline void UnmakeMove(CDiagrama& b, const CJugada& move) {
     b.occupied[o] ^= atBit;
     if constexpr (updateScore) score += b.pieceSquare[taken][o][at];
   } else if (kind == KING) {
-    if (IsCastling(from, to)) {
+    if (move.EnPassant()) [[unlikely]] {
+      UndoCastling960(b, s, from, to, updateScore ? &score : nullptr);
+    } else if (IsCastling(from, to)) {
       const int rf = CastlingRookFrom(from, to), rt = CastlingRookTo(from, to);
       const int rc = from == 4 ? WHITE : BLACK;
       b.pieces[ROOK][rc] = (b.pieces[ROOK][rc] | squareBit[rf]) & squareClear[rt];

@@ -24,6 +24,65 @@ int KindOfLetter(char c) {
   }
 }
 
+constexpr int KING_BIT[2] = {CASTLE_WHITE_KING, CASTLE_BLACK_KING};
+constexpr int ROOK_BIT[2][2] = {{CASTLE_WHITE_A_ROOK, CASTLE_WHITE_H_ROOK}, {CASTLE_BLACK_A_ROOK, CASTLE_BLACK_H_ROOK}};
+constexpr u64 BACK_RANK[2] = {0xFFull, 0xFFull << 56};
+
+bool IsXFenLetter(char c) { return c == 'K' || c == 'Q' || c == 'k' || c == 'q'; }
+
+// Under Chess960 rules, one letter of the castling field: K, Q, k, q name the outermost rook on
+// that side of the king (X-FEN), A to H and a to h the rook on that file (Shredder-FEN, and
+// X-FEN's inner rooks). The right stands only with the king of the colour on its back rank and
+// a rook of the colour on the square named; otherwise the letter grants nothing.
+void GrantRight960(CDiagrama& b, char letter, int mirror) {
+  int colour, file = -1, side = CASTLE_SHORT;
+  if (IsXFenLetter(letter)) {
+    colour = letter == 'K' || letter == 'Q' ? WHITE : BLACK;
+    side = letter == 'K' || letter == 'k' ? CASTLE_SHORT : CASTLE_LONG;
+  } else if (letter >= 'A' && letter <= 'H') {
+    colour = WHITE;
+    file = letter - 'A';
+  } else if (letter >= 'a' && letter <= 'h') {
+    colour = BLACK;
+    file = letter - 'a';
+  } else {
+    return;
+  }
+  if (mirror) colour ^= 1;
+  const u64 kings = b.pieces[KING][colour] & BACK_RANK[colour];
+  if (!kings) return;
+  const int king = __builtin_ctzll(kings), base = king & 56, kingFile = FileOf(king);
+  const u64 rooks = b.pieces[ROOK][colour];
+  int rook = -1;
+  if (file >= 0) {
+    if (file == kingFile || !(rooks & squareBit[base + file])) return;
+    rook = base + file;
+    side = file > kingFile ? CASTLE_SHORT : CASTLE_LONG;
+  } else if (side == CASTLE_SHORT) {
+    for (int f = 7; f > kingFile && rook < 0; --f)
+      if (rooks & squareBit[base + f]) rook = base + f;
+  } else {
+    for (int f = 0; f < kingFile && rook < 0; ++f)
+      if (rooks & squareBit[base + f]) rook = base + f;
+  }
+  if (rook < 0) return;
+  b.castleRook[colour][side] = rook;
+  b.castleFlags &= ~(KING_BIT[colour] | ROOK_BIT[colour][side]);
+}
+
+// The letter WriteFen gives a Chess960 right: the rook's file, or K or Q (k, q) in X-FEN for
+// the outermost rook of its side.
+char RightLetter960(const CDiagrama& b, int colour, int side) {
+  const int rook = b.castleRook[colour][side];
+  const char upper = colour == WHITE ? 'A' : 'a';
+  if (b.shredderFen) return char(upper + FileOf(rook));
+  const u64 rooks = b.pieces[ROOK][colour] & BACK_RANK[colour];
+  const u64 beyond = side == CASTLE_SHORT ? rooks & ~((squareBit[rook] << 1) - 1) : rooks & (squareBit[rook] - 1);
+  if (beyond) return char(upper + FileOf(rook));
+  const char outer = side == CASTLE_SHORT ? 'K' : 'Q';
+  return colour == WHITE ? outer : char(outer - 'A' + 'a');
+}
+
 // A right stands only while its king is on e1 or e8 and its rook on the corner: a text may grant
 // one that the pieces do not bear out, and a rook that came to the corner later would castle.
 void DropUnfoundedRights(CDiagrama& b) {
@@ -70,6 +129,13 @@ void ReadFields(CDiagrama& b, const char* text, int mirror) {
   b.occupied[0] = b.occupied[1] = 0;
   b.score = 0;
   b.moveCount = 0;
+  // The corners unless a Chess960 castling field names other squares.
+  const bool chess960Rules = Chess960();
+  b.castleRook[WHITE][CASTLE_LONG] = chess960Rules ? -1 : 0;
+  b.castleRook[WHITE][CASTLE_SHORT] = chess960Rules ? -1 : 7;
+  b.castleRook[BLACK][CASTLE_LONG] = chess960Rules ? -1 : 56;
+  b.castleRook[BLACK][CASTLE_SHORT] = chess960Rules ? -1 : 63;
+  b.shredderFen = true;
 
   const char* p = text;
   // Piece placement from a8.
@@ -110,6 +176,11 @@ void ReadFields(CDiagrama& b, const char* text, int mirror) {
   b.castleFlags = CASTLE_NONE;
   if (*p == '-') {
     ++p;
+  } else if (Chess960()) {
+    for (; *p && *p != ' '; ++p) {
+      GrantRight960(b, *p, mirror);
+      if (IsXFenLetter(*p)) b.shredderFen = false;
+    }
   } else {
     for (; *p && *p != ' '; ++p) {
       const bool k = *p == 'K', q = *p == 'Q', bk = *p == 'k', bq = *p == 'q';
@@ -131,7 +202,22 @@ void ReadFields(CDiagrama& b, const char* text, int mirror) {
 
 void ReadFen(CDiagrama& b, const char* text, int mirror) {
   ReadFields(b, text, mirror);
-  DropUnfoundedRights(b);
+  b.castleRookSquares = 0;
+  for (const auto& colour : b.castleRook)
+    for (const int rook : colour)
+      if (rook >= 0) b.castleRookSquares |= squareBit[rook];
+  if (Chess960()) b.castleFlags = CastlingRights960(b);
+  else DropUnfoundedRights(b);
+}
+
+int CastlingRights960(const CDiagrama& b) {
+  int flags = CASTLE_NONE;
+  for (int colour = WHITE; colour <= BLACK; ++colour)
+    for (int side = CASTLE_LONG; side <= CASTLE_SHORT; ++side) {
+      const int rook = b.castleRook[colour][side], bits = KING_BIT[colour] | ROOK_BIT[colour][side];
+      if (rook >= 0 && !(b.castleFlags & bits) && (b.pieces[ROOK][colour] & squareBit[rook])) flags &= ~bits;
+    }
+  return flags;
 }
 
 void WriteFen(const CDiagrama& b, char* out) {
@@ -166,10 +252,17 @@ void WriteFen(const CDiagrama& b, char* out) {
   *o++ = ' ';
   const char* start = o;
   const int f = b.castleFlags;
-  if (!(f & (CASTLE_WHITE_KING | CASTLE_WHITE_H_ROOK)) && (b.pieces[ROOK][WHITE] & squareBit[7])) *o++ = 'K';
-  if (!(f & (CASTLE_WHITE_KING | CASTLE_WHITE_A_ROOK)) && (b.pieces[ROOK][WHITE] & squareBit[0])) *o++ = 'Q';
-  if (!(f & (CASTLE_BLACK_KING | CASTLE_BLACK_H_ROOK)) && (b.pieces[ROOK][BLACK] & squareBit[63])) *o++ = 'k';
-  if (!(f & (CASTLE_BLACK_KING | CASTLE_BLACK_A_ROOK)) && (b.pieces[ROOK][BLACK] & squareBit[56])) *o++ = 'q';
+  if (Chess960()) {
+    const int rights = CastlingRights960(b);
+    for (int colour = WHITE; colour <= BLACK; ++colour)
+      for (int side : {CASTLE_SHORT, CASTLE_LONG})
+        if (!(rights & ROOK_BIT[colour][side])) *o++ = RightLetter960(b, colour, side);
+  } else {
+    if (!(f & (CASTLE_WHITE_KING | CASTLE_WHITE_H_ROOK)) && (b.pieces[ROOK][WHITE] & squareBit[7])) *o++ = 'K';
+    if (!(f & (CASTLE_WHITE_KING | CASTLE_WHITE_A_ROOK)) && (b.pieces[ROOK][WHITE] & squareBit[0])) *o++ = 'Q';
+    if (!(f & (CASTLE_BLACK_KING | CASTLE_BLACK_H_ROOK)) && (b.pieces[ROOK][BLACK] & squareBit[63])) *o++ = 'k';
+    if (!(f & (CASTLE_BLACK_KING | CASTLE_BLACK_A_ROOK)) && (b.pieces[ROOK][BLACK] & squareBit[56])) *o++ = 'q';
+  }
   if (o == start) *o++ = '-';
   *o++ = ' ';
   if (b.epSquare) {

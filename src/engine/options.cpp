@@ -23,6 +23,7 @@ enum Option {
   OVERHEAD,
   TB_PATH,
   TB_CACHE,
+  CHESS960,
   OTHER
 };
 constexpr struct {
@@ -42,6 +43,7 @@ constexpr struct {
     {"Move Overhead", OVERHEAD},
     {"GaviotaTbPath", TB_PATH},
     {"GaviotaTbCache", TB_CACHE},
+    {"UCI_Chess960", CHESS960},
 };
 
 constexpr int MAX_MULTI_PV = 256;
@@ -69,6 +71,18 @@ const char* TrimmedPath(const char* text) {
   path[n] = 0;
   if (std::strcmp(path, "<empty>") == 0) path[0] = 0;
   return path;
+}
+
+// Chess960 rules on or off, between searches. The game board is read again under the new rules
+// from its text under the old ones (the rights of a standard position are the same under both),
+// and the tree, whose positions are texts of the old rules, starts anew.
+void SetChess960(EngineSession& session, bool on) {
+  if (on == Chess960()) return;
+  char fen[FEN_BUFFER];
+  WriteFen(session.game.board, fen);
+  SetChess960Rules(on);
+  SetGameFromFen(session.game, fen);
+  session.tree.Init();
 }
 
 // The token is a whole decimal integer: an optional sign and digits, nothing else.
@@ -193,6 +207,11 @@ void ReadOption(CUci& uci) {
       if (SpinValue(name, v, 1, MAX_MULTI_PV, n)) session.multiPv = n;
       break;
     case PONDER: CheckValue(name, v, session.ponderOption); break;
+    case CHESS960: {
+      bool on = Chess960();
+      if (CheckValue(name, v, on)) SetChess960(session, on);
+      break;
+    }
     case OVERHEAD:
       if (SpinValue(name, v, 0, MAX_MOVE_OVERHEAD_MS, n)) session.moveOverheadMs = n;
       break;

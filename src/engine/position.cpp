@@ -35,6 +35,19 @@ void AppendFenToken(char* fen, const char* token) {
   fen[n] = 0;
 }
 
+// Under Chess960 rules a castling word plays the castling of that side, the king taking its
+// rook; 0, or -1 if it is not a legal move here.
+int PlayCastling960(CDiagrama& board, bool shortSide) {
+  for (int i = 0; i < board.moveCount; ++i) {
+    const CJugada m = board.moves[i];
+    if (!IsCastling960(m) || (m.To() > m.From()) != shortSide || !MoveIsLegal(board, m)) continue;
+    MakeMove(board, m);
+    BuildMoveList(board);
+    return 0;
+  }
+  return -1;
+}
+
 }  // namespace
 
 int FindAndPlay(CDiagrama& board, const char* text) {
@@ -61,6 +74,7 @@ int PlayTextMove(CPartida& g, const char* text) {
   const bool white = g.board.side == WHITE;
   const char* move = text;
   const CastlingWord castling = ReadCastlingWord(text);
+  if (castling != CastlingWord::None && Chess960()) return PlayCastling960(g.board, castling == CastlingWord::Short);
   if (castling == CastlingWord::Short) move = white ? "e1g1" : "e8g8";
   if (castling == CastlingWord::Long) move = white ? "e1c1" : "e8c8";
   return FindAndPlay(g.board, move);

@@ -318,6 +318,41 @@ int Captures(CSort& s) {
   return n;
 }
 
+// The squares from one square to another of the same rank, both included.
+inline u64 RankSpan(int a, int b) {
+  const int lo = a < b ? a : b, hi = a < b ? b : a;
+  return (squareBit[hi] << 1) - squareBit[lo];
+}
+
+// Castling under Chess960 rules: the king takes its own rook (the move's target square, the
+// move marked by the en-passant bit). Every square between each piece and its destination,
+// destinations included, is empty but for the two pieces themselves, and no square the king
+// stands on or crosses, destination included, is attacked. That the king's destination is
+// attacked once the rook has left its square (a slider behind the rook on the rank) is left to
+// the legality test after the move, as for every king move.
+template <int mode>
+[[gnu::cold, gnu::noinline]] void Castles960(CSort& s, int& n) {
+  const int c = s.side, f = s.castleFlags;
+  if (f & (c == WHITE ? CASTLE_WHITE_KING : CASTLE_BLACK_KING)) return;
+  const int king = s.kingSquare[c];
+  if (!(s.Pieces(KING, c) & squareBit[king])) return;
+  if (!s.enemyAttacksReady) TakeEnemyAttacks(s);
+  const u64 attacked = s.enemyAttacks | SnapshotPawnAttacks(s, c ^ 1);
+  if (attacked & squareBit[king]) return;
+  const u64 occ = s.occupied[0] | s.occupied[1], rooks = s.Pieces(ROOK, c);
+  for (const int side : {CASTLE_SHORT, CASTLE_LONG}) {
+    const int bit = c == WHITE ? (side == CASTLE_SHORT ? CASTLE_WHITE_H_ROOK : CASTLE_WHITE_A_ROOK)
+                               : (side == CASTLE_SHORT ? CASTLE_BLACK_H_ROOK : CASTLE_BLACK_A_ROOK);
+    const int rook = s.board->castleRook[c][side];
+    if ((f & bit) || rook < 0 || !(rooks & squareBit[rook])) continue;
+    const u64 kingPath = RankSpan(king, CastlingKingTo960(king, rook));
+    const u64 rookPath = RankSpan(rook, CastlingRookTo960(king, rook));
+    if ((kingPath | rookPath) & occ & ~(squareBit[king] | squareBit[rook])) continue;
+    if (attacked & kingPath) continue;
+    Push<mode>(s, n, CJugada::Encode(king, rook, KING, 0, 0, true, false));
+  }
+}
+
 template <int mode>
 void Quiets(CSort& s) {
   int n = s.count;
@@ -328,8 +363,11 @@ void Quiets(CSort& s) {
 
   // Castling, never out of, through or into an attacked square.
   const int f = s.castleFlags;
-  const bool mayCastle = c == WHITE ? !(f & CASTLE_WHITE_KING) && s.kingSquare[WHITE] == 4
-                                    : !(f & CASTLE_BLACK_KING) && s.kingSquare[BLACK] == 60;
+  const bool chess960Rules = Chess960();
+  if (chess960Rules) [[unlikely]]
+    Castles960<mode>(s, n);
+  const bool mayCastle = !chess960Rules && (c == WHITE ? !(f & CASTLE_WHITE_KING) && s.kingSquare[WHITE] == 4
+                                                       : !(f & CASTLE_BLACK_KING) && s.kingSquare[BLACK] == 60);
   if (mayCastle && !s.enemyAttacksReady) TakeEnemyAttacks(s);
   const u64 attacked = mayCastle ? s.enemyAttacks | SnapshotPawnAttacks(s, e) : 0;
   if (mayCastle && !(attacked & squareBit[s.kingSquare[c]])) {

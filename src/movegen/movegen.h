@@ -308,9 +308,9 @@ struct UncoverGuard {
 // squares of `suspects` take the attack test instead: the squares of a line through the enemy
 // king that holds one of the mover's sliders of that line (a move from there may uncover the
 // king), the pawns that may promote or take en passant, and the kings' home squares (castling
-// moves a rook). Without exactly one enemy king, on its square, every move takes the test.
-// The position must not have the opponent in check already, as no search node below a probe's
-// root has: the root's moves and every move below them are legal.
+// moves a rook; under Chess960 rules every square of the back ranks). Without exactly one enemy king, on its square,
+// every move takes the test. The position must not have the opponent in check already, as no search node below a
+// probe's root has: the root's moves and every move below them are legal.
 struct CheckOfMove {
   u64 suspects;
 
@@ -321,7 +321,7 @@ struct CheckOfMove {
     suspects = ((b.pieces[ROOK][side] | b.pieces[QUEEN][side]) & straight ? straight : 0) |
                ((b.pieces[BISHOP][side] | b.pieces[QUEEN][side]) & diagonal ? diagonal : 0) |
                (pawns & (side == WHITE ? 0x00FF000000000000ull : 0x000000000000FF00ull)) | (pawns & takers) |
-               squareBit[4] | squareBit[60];
+               castlingKingSquares.load(std::memory_order_relaxed);
     if (b.pieces[KING][e] != squareBit[k]) suspects = ~u64(0);
   }
 

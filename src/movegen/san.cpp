@@ -79,10 +79,18 @@ void ReadPawnMove(const char* c, int n, SanPattern& p) {
   }
 }
 
-void ReadCastling(const char* c, int side, SanPattern& p) {
+// Under Chess960 rules castling is the king taking its own rook of that side.
+void ReadCastling(const char* c, const CDiagrama& board, SanPattern& p) {
   p.kind = KING;
   const CastlingWord word = ReadCastlingWord(c);
   if (word == CastlingWord::None) return;
+  const int side = board.side;
+  if (Chess960()) {
+    p.origin = board.kingSquare[side];
+    const int rook = board.castleRook[side][word == CastlingWord::Short ? CASTLE_SHORT : CASTLE_LONG];
+    if (rook >= 0) p.target = rook;
+    return;
+  }
   p.origin = side == WHITE ? 4 : 60;
   p.target = word == CastlingWord::Short ? p.origin + 2 : p.origin - 2;
 }
@@ -117,6 +125,9 @@ void ReadPieceMove(const char* c, int n, SanPattern& p) {
 
 bool Fits(const CDiagrama& board, const CJugada& m, const SanPattern& p) {
   if (m.To() != p.target) return false;
+  // A Chess960 castling (the king onto its own rook) is written as O-O, O-O-O or the move's
+  // squares, never as a king's step such as Kh1.
+  if (IsCastling960(m) && p.origin == NONE) return false;
   if (KindOn(board, m.From()) != p.kind) return false;
   if (p.originRank != NONE) return RankOf(m.From()) == p.originRank;
   if (p.originFile != NONE) return FileOf(m.From()) == p.originFile && m.Promo() == p.promo;
@@ -147,7 +158,7 @@ int FindSanMove(CDiagrama& board, const char* text) {
   // Pawn move, castling or piece move, by the first character.
   SanPattern p;
   if (c[0] >= 'a' && c[0] <= 'z') ReadPawnMove(c, n, p);
-  else if (c[0] == 'O' || c[0] == '0') ReadCastling(c, board.side, p);
+  else if (c[0] == 'O' || c[0] == '0') ReadCastling(c, board, p);
   else ReadPieceMove(c, n, p);
   // A coordinate form moves whatever stands on its origin square; an origin off the
   // board holds no piece.

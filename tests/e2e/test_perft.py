@@ -27,6 +27,8 @@ POSITIONS = [
     ("4k3/8/8/8/8/8/8/4K1R1 w K - 0 1 moves g1h1 e8e7", 4),
     ("4k3/8/8/8/8/8/8/1R2K1R1 w KQ - 0 1 moves b1a1 e8e7 g1h1 e7e8", 4),
     ("r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1 moves d1e1", 4),
+    # The rook on a1 is taken there, the other rook takes back on a1: O-O-O stays illegal.
+    ("4k3/8/8/8/8/R7/1b6/R3K2R b KQ - 0 1", 4),
     # The most legal moves a position can have: 218, nine queens among the movers.
     ("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1", 1),
     ("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1", 2),

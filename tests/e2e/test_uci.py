@@ -24,6 +24,7 @@ UCI_BLOCK = [
     "option name Probe Credit type spin default 2800000 min 0 max 1000000000",
     "option name GaviotaTbPath type string default <empty>",
     "option name GaviotaTbCache type spin default 32 min 1 max 1024",
+    "option name UCI_Chess960 type check default false",
     "uciok",
 ]
 
