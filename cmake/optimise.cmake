@@ -28,6 +28,15 @@ if(QUORVANE_NO_PIE AND CMAKE_BUILD_TYPE STREQUAL "Release")
   add_link_options(-no-pie)
 endif()
 
+# A newer instruction set, on request: QUORVANE_MARCH=x86-64-v2 (popcnt, SSE4.2) or x86-64-v3
+# (also AVX2, BMI1/2, LZCNT) compiles every target for processors that have it. Off by default:
+# the shipped program runs on every x86-64 processor (and the i386 build on every i686). Such a
+# program stops with an illegal instruction on a processor without the set.
+set(QUORVANE_MARCH "" CACHE STRING "Instruction set level of the build (-march), e.g. x86-64-v3; empty for the compiler's default")
+if(QUORVANE_MARCH)
+  add_compile_options(-march=${QUORVANE_MARCH})
+endif()
+
 if(QUORVANE_LTO AND CMAKE_BUILD_TYPE STREQUAL "Release")
   include(CheckIPOSupported)
   check_ipo_supported(RESULT QUORVANE_LTO_SUPPORTED OUTPUT reason LANGUAGES CXX)
