@@ -71,13 +71,13 @@ inline int SearchChild(CPartida& c, int depth, int alpha, int beta, bool childIn
 // capture (their squares are suspects, or a king capture), and the static score after it, at
 // or above the child's beta, ends the child. The child's count, polls and ply are those the
 // made move's child leaves (HorizonSearch), and `score` is the node's view of its value. The
-// node is out of check, not stopped, and the child's beta is -alpha, not the mate distance's.
-inline bool StandsPatUnmade(CPartida& c, CJugada m, u64 suspects, int alpha, int& score) {
+// node is out of check, not stopped, below the ply limit with a sorter for the child's
+// quiescence (HorizonPassable), and the child's beta is -alpha, not the mate distance's:
+// -alpha is at most `mate`, the mate score at the node's ply.
+inline bool StandsPatUnmade(CPartida& c, CJugada m, u64 suspects, int alpha, int mate, int& score) {
   const CDiagrama& b = c.board;
   const int from = m.From(), to = m.To(), kind = m.Kind(), cap = m.Captured();
-  if ((suspects & squareBit[from]) || m.GivesCheck() || cap == KING || c.ply >= MAX_PLY ||
-      c.sorterLevel + 1 >= SORTERS_PER_ROW || -alpha > MATE - c.ply)
-    return false;
+  if ((suspects & squareBit[from]) || m.GivesCheck() || cap == KING || -alpha > mate) return false;
   const int s = b.side, o = s ^ 1;
   int after = b.score - b.pieceSquare[kind][s][from] + b.pieceSquare[kind][s][to];
   if (cap) after -= b.pieceSquare[cap][o][to];
@@ -89,6 +89,11 @@ inline bool StandsPatUnmade(CPartida& c, CJugada m, u64 suspects, int alpha, int
   score = -eval;
   return true;
 }
+
+// Whether a horizon child of the node may be judged unmade: below the ply limit, with a sorter
+// for its quiescence. Neither the ply nor the sorter level changes from one move of a node to
+// the next while the node is not stopped (and a stopped node searches no further move).
+inline bool HorizonPassable(const CPartida& c) { return c.ply < MAX_PLY && c.sorterLevel + 1 < SORTERS_PER_ROW; }
 
 // The moves of a search node in picker order, principal variation search: a null window after
 // the first move that raised alpha; a quiet cut-off move becomes a killer. Returns the node's
@@ -109,6 +114,9 @@ inline int SearchMoves(CPartida& c, PLY& ply, int depth, int alpha, int beta) {
   }
   // At the horizon the children's check comes from the moves' check bits where they tell it.
   const CheckOfMove checks(b);
+  const bool unmade = !inCheck && depth <= 1 && HorizonPassable(c);
+  const u64 unmadeSuspects = suspects | checks.suspects;
+  const int mate = MATE - c.ply;
   bool raised = false;
   int legal = 0;
   for (CJugada m = ply.NextMove(); !m.IsEmpty(); m = ply.NextMove()) {
@@ -117,7 +125,7 @@ inline int SearchMoves(CPartida& c, PLY& ply, int depth, int alpha, int beta) {
       if (!(evasions & squareBit[m.To()]) && m.Kind() != KING && !m.EnPassant()) continue;
     }
     int score;
-    if (!inCheck && depth <= 1 && StandsPatUnmade(c, m, suspects | checks.suspects, alpha, score)) {
+    if (unmade && StandsPatUnmade(c, m, unmadeSuspects, alpha, mate, score)) {
       ++legal;
     } else {
       PlyMake(ply, m);
