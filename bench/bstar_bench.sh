@@ -11,6 +11,8 @@
 # memory as /usr/bin/time -v reports it (Debian package "time").
 #
 #   bench/bstar_bench.sh ENGINE_A ENGINE_B [POSITIONS] [MOVETIME_MS]
+#
+# OPTIONS="Threads=2;Hash=256" sets those options of both engines before the first search.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -97,6 +99,13 @@ Ratio() {
   awk -v ea="$1" -v ma="$2" -v eb="$3" -v mb="$4" 'BEGIN { if (ea > 0) printf "%5.2f", (eb / mb) / (ea / ma); else printf "    -" }'
 }
 
+if [[ -n "${OPTIONS:-}" ]]; then
+  IFS=';' read -ra settings <<<"$OPTIONS"
+  for i in 0 1; do
+    for o in "${settings[@]}"; do echo "setoption name ${o%%=*} value ${o#*=}" >&"${to[i]}"; done
+  done
+  echo "options: $OPTIONS"
+fi
 echo "A: ${engines[0]}"
 echo "B: ${engines[1]}"
 printf '%-9s | %-6s %6s %6s %6s | %-6s %6s %6s %6s | %5s\n' position A:move exp ms exp/s B:move exp ms exp/s B/A
