@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no memory for a pool of %d MB\n", hashMb);
     return 1;
   }
-  searchClock = SamplingClock;
+  session.runClock = SamplingClock;
   BStarSearch search(session);
   SearchRequest request;
   std::snprintf(request.fen, sizeof request.fen, "%s", fen);

@@ -223,10 +223,6 @@ struct KeptProbabilities {
   int current = -1;  // the slot of the last walk; -1 before the run's first
 };
 
-// A test's own clock, which every run then measures in place of CpuMs or WallMs; null (the
-// default) for the real ones. A run on a test's clock sets no probe deadline.
-extern int64_t (*searchClock)();
-
 // The state of one search run.
 // A run works for one engine session: it grows its tree in the session's node pool, runs its
 // probes on the session's worker slots and obeys the session's signals.
@@ -238,8 +234,10 @@ struct BStarSearch {
   SearchRequest request;
   int32_t bestFoundAt;
   int32_t expansions;
-  // The run's clock: CpuMs or WallMs as SearchRun chooses, or a test's own (searchClock).
-  int64_t (*clock)() = searchClock ? searchClock : CpuMs;
+  // The session's runClock: a test's or the bench's own clock, null for the real ones. The
+  // run's clock: CpuMs or WallMs as SearchRun chooses, or that one.
+  int64_t (*const& ownClock)();
+  int64_t (*clock)();
   intptr_t startMs;  // on the run's clock
   int32_t creditBudget;
   int32_t childBudget;

@@ -253,8 +253,6 @@ void EndRun(BStarSearch& search, SearchEnd end) {
 
 }  // namespace
 
-int64_t (*searchClock)() = nullptr;
-
 int64_t ElapsedMs(const BStarSearch& search) { return search.clock() - search.startMs; }
 
 // The limit holds on the run's clock: in a search on a game clock that is the wall clock, as

@@ -13,6 +13,8 @@ BStarSearch::BStarSearch(EngineSession& session)
       slots(session.slots),
       signals(session.signals),
       board{},
+      ownClock(session.runClock),
+      clock(session.runClock ? session.runClock : CpuMs),
       bestFoundAt(0),
       expansions(0),
       startMs(0),

@@ -86,7 +86,7 @@ int StartRun(BStarSearch& search, const SearchRequest& request) {
   search.request = request;
   const SearchRequest& r = search.request;
   search.nodesAtStart = search.slots.ProbeNodes();
-  search.clock = searchClock ? searchClock : r.wallClock || search.slots.count.load() > 1 ? WallMs : CpuMs;
+  search.clock = search.ownClock ? search.ownClock : r.wallClock || search.slots.count.load() > 1 ? WallMs : CpuMs;
   search.startMs = intptr_t(search.clock());
   search.explorePhaseCap = EXPLORE_PHASE_CAP;
   search.bestLinePhaseCap = BEST_LINE_PHASE_CAP;

@@ -51,6 +51,9 @@ class EngineSession {
   SearchTree tree;
   // The worker slots and their threads, on which every search of the session probes.
   CSlotManager slots;
+  // A test's own clock (or the bench's), which every run then measures in place of CpuMs or
+  // WallMs; null (the default) for the real ones. A run on such a clock sets no probe deadline.
+  int64_t (*runClock)() = nullptr;
 
   // The game's probes take their sorters from row 0 of the slots' pool, as the searches do.
   EngineSession();

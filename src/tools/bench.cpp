@@ -71,9 +71,10 @@ int64_t FrozenClock() { return 0; }
 
 // The settings a bench run fixes, saved from the engine and put back afterwards.
 struct SavedSettings {
-  int64_t (*clock)() = searchClock;
+  EngineSession& session;
+  int64_t (*clock)() = session.runClock;
 
-  void Restore() const { searchClock = clock; }
+  void Restore() const { session.runClock = clock; }
 };
 
 // Forgets the previous search: its tree and the killers of the tree's sorter row. The next run
@@ -114,9 +115,9 @@ void HashTree(uint64_t& h, const BStarNode* n, bool withProbability) {
 }
 
 BenchTotals RunBench(EngineSession& session, int credit) {
-  const SavedSettings saved;
+  const SavedSettings saved{session};
   const int64_t startMs = WallMs();
-  searchClock = FrozenClock;
+  session.runClock = FrozenClock;
   session.signals.stop.Clear();
   SearchTree& tree = session.tree;
 

@@ -42,7 +42,7 @@ class BStarTest : public ::testing::Test {
     watched = nullptr;
     jumpAt = -1;
   }
-  void TearDown() override { searchClock = nullptr; }
+  void TearDown() override { session.runClock = nullptr; }
 
   static std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;

@@ -56,7 +56,7 @@ std::string BestMove(const std::vector<std::string>& lines) {
 using SearchRunTest = BStarTest;
 
 TEST_F(SearchRunTest, LimitsComeFromTheBudget) {
-  searchClock = FakeClock;
+  session.runClock = FakeClock;
   // The mate in one ends after the root's expansion; the capped credits would make that
   // expansion's probes long (minutes on a sanitizer build), so a stalemated root, which is
   // answered before any probe, shows them.
@@ -127,7 +127,7 @@ TEST_F(SearchRunTest, RootsWithoutMovesAnswerTheNullMove) {
 // With the clock standing still only the expansion cap ends a busy run: after the expansion
 // that makes the count 8001, the root's own expansion included.
 TEST_F(SearchRunTest, ExpansionCapEndsTheRun_Slow) {
-  searchClock = FakeClock;
+  session.runClock = FakeClock;
   session.SetFixedDepth(1);
   BStarSearch search(session);
   const auto lines = Run(search, ENDGAME, 0);
@@ -141,7 +141,7 @@ TEST_F(SearchRunTest, ExpansionCapEndsTheRun_Slow) {
 // run with that expansion; a best-line phase that has made fewer than 4 goes on to its fourth,
 // so the runs for the three K before that fourth expansion all end there.
 TEST_F(SearchRunTest, TimeLimitLetsTheBestLinePhaseFinish) {
-  searchClock = FakeClock;
+  session.runClock = FakeClock;
   session.SetFixedDepth(2);
   constexpr int LAST = 24;
   int final[LAST + 1] = {};
@@ -173,7 +173,7 @@ TEST_F(SearchRunTest, TimeLimitLetsTheBestLinePhaseFinish) {
 }
 
 TEST_F(SearchRunTest, StopEndsTheRunAtTheNextCheck) {
-  searchClock = FakeClock;
+  session.runClock = FakeClock;
   session.creditNps = 50000;
   BStarSearch search(session);
   session.signals.stop.Raise();
@@ -185,7 +185,7 @@ TEST_F(SearchRunTest, StopEndsTheRunAtTheNextCheck) {
 }
 
 TEST_F(SearchRunTest, ExhaustedPoolEndsTheRunWithoutReusingLiveNodes) {
-  searchClock = FakeClock;
+  session.runClock = FakeClock;
   session.SetFixedDepth(1);
   // Leave 300 free nodes: the root's children fit, a few more expansions do not.
   while (tree.freeCount > 300) tree.Alloc();
@@ -205,7 +205,7 @@ TEST_F(SearchRunTest, ExhaustedPoolEndsTheRunWithoutReusingLiveNodes) {
 // (the root's own expansion included), whatever the clock says: a limit of exactly a run's
 // total ends at the same expansion, one node more needs another.
 TEST_F(SearchRunTest, NodeLimitEndsAfterTheExpansionThatReachesIt) {
-  searchClock = FakeClock;
+  session.runClock = FakeClock;
   session.creditNps = 50000;
   struct Outcome {
     int expansions;
@@ -243,7 +243,7 @@ TEST_F(SearchRunTest, NodeLimitEndsAfterTheExpansionThatReachesIt) {
 // node is kept with its subtree, so its first info line shows a line of several moves and no
 // root expansion is counted.
 TEST_F(SearchRunTest, TreeBelowTheNewPositionIsReused) {
-  searchClock = FakeClock;
+  session.runClock = FakeClock;
   session.SetFixedDepth(2);
   BStarSearch first(session);
   bstar_test::watched = &first;
@@ -289,7 +289,7 @@ TEST_F(SearchRunTest, TreeBelowTheNewPositionIsReused) {
 // Every probe of a run is counted on the node it was run for: the tree's counts add up to the
 // slot's, and only nodes that were probed have any.
 TEST_F(SearchRunTest, ProbeNodesOfTheTreeAddUpToTheRunsProbes) {
-  searchClock = FakeClock;
+  session.runClock = FakeClock;
   session.SetFixedDepth(200);
   BStarSearch search(session);
   bstar_test::watched = &search;
@@ -345,7 +345,7 @@ std::string ReportLine(BStarSearch& search) {
 }
 
 TEST_F(ReportTest, NumbersOfTheInfoLine) {
-  searchClock = FakeClock;
+  session.runClock = FakeClock;
   BStarSearch search(session);
   search.best = Chain(tree, WHITE, 120, 2, "e2e4");
   search.expansions = 50;
@@ -361,7 +361,7 @@ TEST_F(ReportTest, NumbersOfTheInfoLine) {
 }
 
 TEST_F(ReportTest, ScoresFromTheRootSidesView) {
-  searchClock = FakeClock;
+  session.runClock = FakeClock;
   const struct {
     int rootSide, real;
     const char* score;
@@ -382,7 +382,7 @@ TEST_F(ReportTest, ScoresFromTheRootSidesView) {
 }
 
 TEST_F(ReportTest, LongPrincipalVariationStaysInItsBuffer) {
-  searchClock = FakeClock;
+  session.runClock = FakeClock;
   BStarSearch search(session);
   search.best = Chain(tree, WHITE, 10, 400, "h7h8q");
   const std::string line = ReportLine(search);
@@ -396,7 +396,7 @@ TEST_F(ReportTest, LongPrincipalVariationStaysInItsBuffer) {
 }
 
 TEST_F(ReportTest, ShowBoundsListsTheLeadingRootMovesAfterTheInfoLine) {
-  searchClock = FakeClock;
+  session.runClock = FakeClock;
   struct Child {
     const char* move;
     int real, opt, pess;
@@ -453,7 +453,7 @@ TEST_F(ReportTest, ShowBoundsListsTheLeadingRootMovesAfterTheInfoLine) {
 // after seldepth, the move's own line down the best replies, its own score; never more lines
 // than the root has moves.
 TEST_F(ReportTest, MultiPvGivesALineForEachLeadingRootMove) {
-  searchClock = FakeClock;
+  session.runClock = FakeClock;
   const struct {
     const char* move;
     int real;
@@ -505,7 +505,7 @@ TEST_F(ReportTest, MultiPvGivesALineForEachLeadingRootMove) {
 // the whole tree before every choice gave: the same choices and, after the run, the same Prb in
 // every node (the hash of the tree with its Prb that those walks left after this run).
 TEST_F(SearchRunTest, KeptProbabilitiesMatchWholeTreeWalks) {
-  searchClock = [] { return int64_t(0); };
+  session.runClock = [] { return int64_t(0); };
   session.SetFixedDepth(1);
   slots.sorters.ClearKillers(0);  // as in a fresh process
   BStarSearch search(session);

@@ -37,7 +37,7 @@ using LimitsTest = BStarTest;
 // its limit and its cap lie that far beyond the pondering run's start, not at the budget's
 // own numbers.
 TEST_F(LimitsTest, APonderhitCountsTheLimitAndTheCapFromItself) {
-  searchClock = FakeClock;
+  session.runClock = FakeClock;
   BStarSearch search(session);
   search.clock = FakeClock;
   search.startMs = 1000;
@@ -69,7 +69,7 @@ TEST_F(LimitsTest, APonderhitCountsTheLimitAndTheCapFromItself) {
 // "go nodes" with a budget (a clock or a movetime) is still limited by the budget's time;
 // without one it reads no clock.
 TEST_F(LimitsTest, ANodeLimitBesideABudgetKeepsTheBudgetsLimit) {
-  searchClock = FakeClock;
+  session.runClock = FakeClock;
   for (const int budget : {2000, 0}) {
     SearchRequest request;
     session.FillRequest(request, STALEMATE);

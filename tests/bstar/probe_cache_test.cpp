@@ -63,7 +63,7 @@ class ProbeCacheTest : public BStarTest {
 };
 
 TEST_F(ProbeCacheTest, CachedAndUncachedSearchesGrowTheSameTree) {
-  searchClock = FakeClock;
+  session.runClock = FakeClock;
   session.creditNps = 200000;
   // Openings, tactics, and endings full of transpositions (a pawn race, a rook ending, kings
   // and pawns).

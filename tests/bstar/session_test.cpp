@@ -29,7 +29,7 @@ class SessionTest : public BStarTest {
 };
 
 TEST_F(SessionTest, ARunUsesOnlyItsOwnSessionsTreeSlotsAndStop) {
-  searchClock = FakeClock;
+  session.runClock = FakeClock;
   ASSERT_TRUE(other.tree.Init());
   other.signals.stop.Raise();  // another session's stop does not end this session's run
   const SearchResult first = Search(session, START);

@@ -245,7 +245,7 @@ class SlotsSearchTest : public bstar_test::BStarTest {
     tree.root = nullptr;
     for (int row = 0; row <= 4; ++row) slots.sorters.ClearKillers(row);
     auto search = std::make_unique<BStarSearch>(session);
-    searchClock = bstar_test::FakeClock;
+    session.runClock = bstar_test::FakeClock;
     bstar_test::watched = search.get();
     bstar_test::jumpAt = expansions;
     std::vector<std::string> lines = Run(*search, fen, 250);
