@@ -336,6 +336,17 @@ async function visitEverything(page, model) {
   await page.click('#show-pv');
 }
 
+// A page file opened, with every part of it visited; its errors are collected.
+async function openVisited(file, model) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.goto(`file://${file}`);
+  await page.waitForFunction(() => window.treeView, null, { timeout: 60000 });
+  await visitEverything(page, model);
+  return { page, errors };
+}
+
 test('markup in every field of a tree.json puts no element or script of its own into the page', async () => {
   // Every text of the file holds the markup, and so does the title: the page is built and shows
   // it as text. A number that is not one is refused by the page builder, naming its node.
@@ -352,12 +363,7 @@ test('markup in every field of a tree.json puts no element or script of its own 
   const input = join(work, 'markup.json'), html = join(work, 'markup.html');
   writeFileSync(input, JSON.stringify(data));
   const { model } = treeView(parseArgs([input, '--html', html, '--title', MARKUP]));
-  const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
-  await page.goto(`file://${html}`);
-  await page.waitForFunction(() => window.treeView, null, { timeout: 60000 });
-  await visitEverything(page, model);
+  const { page, errors } = await openVisited(html, model);
   await checkNothingInjected(page, errors, MARKUP);
   assert.ok((await page.textContent('#summary')).includes(MARKUP), 'the markup is shown as text');
   assert.ok((await page.textContent('#info')).includes(MARKUP));
@@ -378,12 +384,7 @@ test('markup in every field of a tree.json puts no element or script of its own 
   Object.assign(raw, { rootFen: MARKUP, selected: MARKUP, scale: MARKUP });
   const rawFile = join(work, 'markup-raw.html');
   writeFileSync(rawFile, pageHtml(raw, { title: 'raw' }));
-  const rawPage = await browser.newPage();
-  const rawErrors = [];
-  rawPage.on('pageerror', (e) => rawErrors.push(String(e)));
-  await rawPage.goto(`file://${rawFile}`);
-  await rawPage.waitForFunction(() => window.treeView, null, { timeout: 60000 });
-  await visitEverything(rawPage, raw);
+  const { page: rawPage, errors: rawErrors } = await openVisited(rawFile, raw);
   await checkNothingInjected(rawPage, rawErrors, 'raw');
   await rawPage.close();
 });

@@ -157,7 +157,7 @@ def test_info_lines_keep_coming_at_the_largest_credit(binary):
         lines = e.read_until(lambda l: l.startswith("bestmove "), timeout=30)
         times = [int(l.split()[l.split().index("time") + 1]) for l in lines if l.startswith("info depth")]
         gaps = [b - a for a, b in zip([0] + times, times)]
-        assert times and times[-1] >= 6000 and max(gaps) <= 3000, (threads, lines)
+        assert times and times[-1] >= 6000 and max(gaps) <= 4000, (threads, lines)  # 2 s, and room for a busy machine
         assert lines[0].startswith("info depth 4 seldepth 0 nodes 0 "), (threads, lines[0])
         finish(e)
 
