@@ -24,7 +24,8 @@ import {
   Z95, eloEstimate, eloFigure, estimateText, performanceEstimate, scoreOf, zeroScoreLimit,
 } from './elo.mjs';
 import {
-  StartError, gauntletJobs, parseEngine, parseOption, parseTc, playAll, readOpenings, startProblems, toPgn,
+  CHESS960_POSITIONS, StartError, chess960Openings, gauntletJobs, parseEngine, parseOption, parseTc, playAll,
+  readOpenings, setChess960, startProblems, toPgn,
 } from './matchlib.mjs';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
@@ -48,7 +49,7 @@ const DEFAULT_OPPONENTS = [
 
 const USAGE = `usage: node gauntlet.mjs [--quorvane PATH] [--opponent NAME=COMMAND ...]
   [--option NAME:OPTION=VALUE ...] [--rating NAME=ELO ...] [--tc SECONDS+INCREMENT] [--nodes N]
-  [--games N] [--concurrency N] [--openings FILE] [--maxmoves N]
+  [--games N] [--concurrency N] [--openings FILE] [--maxmoves N] [--chess960]
   [--pgn FILE] [--json FILE] [--report FILE] [--plot FILE]
        node gauntlet.mjs --replot JSON [--report FILE] [--plot FILE]
 Quorvane (named "${HERO}" in --option) plays N games against each opponent, two per opening of
@@ -57,7 +58,9 @@ search of every engine a "go nodes N" without a clock (results that do not depen
 Defaults: --tc 10+0.1,
 --games 20, --concurrency 6, --openings scripts/openings.epd, --pgn docs/gauntlet.pgn,
 --json docs/gauntlet.json (the record of the games), --report docs/gauntlet.md, --plot docs/elo.png.
---replot makes the report and the plot again from a record, without playing.`;
+--replot makes the report and the plot again from a record, without playing. --chess960 plays
+Chess960 (every engine gets UCI_Chess960, chessops judges the games) from the start positions of
+tests/data/chess960.fen unless --openings names others.`;
 
 function usage(message) {
   console.error(`gauntlet: ${message}\n${USAGE}`);
@@ -75,8 +78,14 @@ function parseArgs(argv) {
     report: join(ROOT, 'docs/gauntlet.md'), plot: join(ROOT, 'docs/elo.png'), json: join(ROOT, 'docs/gauntlet.json'),
     replot: null, ratings: {} };
   const options = [];
+  let openingsGiven = false;
   for (let i = 0; i < argv.length; i += 2) {
     const [key, value] = [argv[i], argv[i + 1]];
+    if (key === '--chess960') {
+      cfg.chess960 = true;
+      i--;
+      continue;
+    }
     if (value === undefined) usage(`${key} needs a value`);
     if (key === '--quorvane') {
       cfg.hero.cmd = resolve(value);
@@ -106,6 +115,7 @@ function parseArgs(argv) {
     } else if (key === '--maxmoves') {
       cfg.maxMoves = Number.parseInt(value, 10);
     } else if (key === '--openings') {
+      openingsGiven = true;
       cfg.openingsPath = resolve(value);
     } else if (key === '--pgn') {
       cfg.pgn = resolve(value);
@@ -135,8 +145,12 @@ function parseArgs(argv) {
     e.options.push(o);
   }
   for (const name of Object.keys(cfg.ratings)) if (!names.has(name)) usage(`rating for unknown engine ${name}`);
+  if (cfg.chess960) {
+    if (!openingsGiven) cfg.openingsPath = CHESS960_POSITIONS;
+    setChess960([cfg.hero, ...cfg.opponents]);
+  }
   try {
-    cfg.openings = readOpenings(cfg.openingsPath);
+    cfg.openings = cfg.chess960 && !openingsGiven ? chess960Openings() : readOpenings(cfg.openingsPath);
   } catch (e) {
     usage(e.message);
   }
@@ -183,7 +197,8 @@ function gitDescription() {
 // The record of a run: what the report and the plot are made from, kept as JSON beside the
 // PGN so that they can be made again with --replot.
 function makeRecord(cfg, results, run) {
-  return { ...run, tc: cfg.tc, nodes: cfg.nodes, games: cfg.games, concurrency: cfg.concurrency, hero: cfg.hero.name,
+  return { ...run, tc: cfg.tc, nodes: cfg.nodes, chess960: cfg.chess960, games: cfg.games, concurrency: cfg.concurrency,
+    hero: cfg.hero.name,
     openings: relative(ROOT, cfg.openingsPath), pgn: relative(ROOT, cfg.pgn),
     opponents: cfg.opponents.map((o) => ({ name: o.name, rating: nominalRating(o, cfg.ratings) })),
     results: results.map((g) => ({ round: g.round, white: g.white.name, black: g.black.name,
@@ -226,7 +241,8 @@ function writeReport(record, reportPath) {
   const lines = [];
   lines.push('# Gauntlet', '');
   const limit = record.nodes ? `${record.nodes} nodes a move` : `${tc.base / 1000} s + ${tc.inc / 1000} s a game`;
-  lines.push(`Quorvane (commit ${record.commit}) against ${rows.length} opponents at ${limit},`
+  lines.push(`Quorvane (commit ${record.commit}) against ${rows.length} opponents at ${limit}`
+    + `${record.chess960 ? ' in Chess960' : ''},`
     + ` ${record.games} games each: every opening of`
     + ` \`${record.openings}\` once with either colour. ${results.length} games in ${record.minutes.toFixed(1)}`
     + ` minutes on ${record.date}, ${record.concurrency} at a time (load average ${record.load.toFixed(1)} at the start);`

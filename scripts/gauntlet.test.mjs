@@ -13,7 +13,10 @@ import {
   zeroScoreLimit,
 } from './elo.mjs';
 import { plotInputs } from './gauntlet.mjs';
-import { START_FEN, gauntletJobs, parseEngine, readOpenings, toPgn } from './matchlib.mjs';
+import {
+  CHESS960_POSITIONS, Chess960Game, START_FEN, chess960Openings, gauntletJobs, parseEngine, playUci, readOpenings,
+  toPgn,
+} from './matchlib.mjs';
 
 const HERE = fileURLToPath(new URL('.', import.meta.url));
 const run = (script, args) => spawnSync(process.execPath, [join(HERE, script), ...args], { encoding: 'utf8' });
@@ -147,6 +150,38 @@ test('The shipped book is legal and balanced', () => {
     .map((l) => Number(/\bce (-?\d+);/.exec(l)?.[1]));
   assert.equal(values.length, list.length);
   for (const ce of values) assert.ok(Math.abs(ce) <= 60, `value ${ce}`);
+});
+
+test('Chess960 games: castling as king takes rook, O-O in the PGN, repetition, the start positions', () => {
+  const cases = [
+    // [FEN, moves, the last move's SAN or null when it is refused]
+    ['r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1', ['e1h1'], 'O-O'],
+    ['r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1', ['e1a1', 'e8h8'], 'O-O'],
+    ['r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1', ['e1g1'], null],  // standard notation
+    ['1r3kr1/5pp1/8/8/8/8/5PP1/R5KR w HAgb - 0 1', ['g1h1', 'f8g8'], 'O-O'],  // king stays, then swaps
+    ['1r3kr1/5pp1/8/8/8/8/5PP1/R5KR w HAgb - 0 1', ['g1a1'], 'O-O-O'],
+    ['4k3/8/8/8/1b6/8/8/RK5R w HA - 0 1', ['b1h1'], null],  // through the attacked e1
+    ['4k3/8/8/8/8/8/8/RK5R w - - 0 1', ['b1h1'], null],  // no right
+  ];
+  for (const [fen, moves, san] of cases) {
+    const game = new Chess960Game(fen);
+    const played = moves.map((m) => playUci(game, m));
+    assert.equal(played.at(-1)?.san ?? null, san, `${fen} ${moves}`);
+  }
+  const game = new Chess960Game('bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w GEge - 0 1');
+  for (const m of ['h1g3', 'h8g6', 'g3h1', 'g6h8', 'h1g3', 'h8g6', 'g3h1']) assert.ok(playUci(game, m), m);
+  assert.ok(!game.isThreefoldRepetition());
+  playUci(game, 'g6h8');
+  assert.ok(game.isThreefoldRepetition() && !game.isCheckmate());
+  const text = toPgn({ opening: { fen: 'r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1', moves: [] }, moves: ['e1a1', 'e8h8'],
+    used: [], round: 1, white: { name: 'w' }, black: { name: 'b' }, verdict: { result: '*', reason: 'x' } },
+  { tc: { base: 1000, inc: 0 }, chess960: true });
+  assert.match(text, /\[Variant "Chess960"\]/);
+  assert.match(text, /1\. O-O-O O-O \*$/);
+  const starts = readOpenings(CHESS960_POSITIONS);
+  assert.equal(new Set(starts.map((o) => o.fen)).size, 960);
+  for (const o of starts) assert.ok(!new Chess960Game(o.fen).isCheckmate(), o.fen);
+  assert.equal(new Set(chess960Openings().slice(0, 20).map((o) => o.fen.split('/')[0])).size, 20);
 });
 
 test('PGN: move times stay whole comments, move numbers follow them, lines keep to 80 columns', () => {

@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// Plays games between UCI engines with chess.js as the judge of the rules. The first engine
+// Plays games between UCI engines with chess.js as the judge of the rules (chessops in Chess960). The first engine
 // named plays every other one (two engines make a match, more make a gauntlet), with colours
 // alternating and each opening played once from each side. The script keeps the clocks itself
 // in wall time, adjudicates checkmate, stalemate, threefold repetition, the 50-move rule and
@@ -18,8 +18,8 @@
 // on time, 2 on a usage error or an engine that cannot be started (then no game is played).
 import { writeFileSync } from 'node:fs';
 import {
-  START_FEN, StartError, faultsByEngine, gauntletJobs, parseEngine, parseOption, parseTc, playAll,
-  readOpenings, startProblems, tally, tcText, toPgn,
+  START_FEN, StartError, chess960Openings, faultsByEngine, gauntletJobs, parseEngine, parseOption, parseTc,
+  playAll, readOpenings, setChess960, startProblems, tally, tcText, toPgn,
 } from './matchlib.mjs';
 import { eloEstimate, estimateText } from './elo.mjs';
 
@@ -33,9 +33,11 @@ const OPENINGS = [
 
 const USAGE = `usage: node match.mjs --engine NAME=COMMAND [--engine NAME=COMMAND ...]
   [--option NAME:OPTION=VALUE ...] [--tc SECONDS+INCREMENT] [--nodes N] [--ponder NAME ...]
-  [--games N] [--concurrency N] [--pgn FILE] [--openings FILE] [--maxmoves N]
+  [--games N] [--concurrency N] [--pgn FILE] [--openings FILE] [--maxmoves N] [--chess960]
 The first engine plays N games against each other engine. An openings file holds one opening a
-line: FEN or EPD text, or coordinate moves from the start position.`;
+line: FEN or EPD text, or coordinate moves from the start position. --chess960 plays Chess960
+(every engine gets UCI_Chess960, chessops judges) from the start positions of
+tests/data/chess960.fen unless --openings names others.`;
 
 function usage(message) {
   console.error(`match: ${message}\n${USAGE}`);
@@ -51,8 +53,13 @@ function parseArgs(argv) {
     openings: OPENINGS, maxMoves: 600 };
   const options = [];
   const ponderers = [];
+  let openingsGiven = false;
   for (let i = 0; i < argv.length; i++) {
     const key = argv[i];
+    if (key === '--chess960') {
+      cfg.chess960 = true;
+      continue;
+    }
     const value = argv[i + 1];
     if (value === undefined) usage(`${key} needs a value`);
     i++;
@@ -81,6 +88,7 @@ function parseArgs(argv) {
     } else if (key === '--maxmoves') {
       cfg.maxMoves = Number.parseInt(value, 10);
     } else if (key === '--openings') {
+      openingsGiven = true;
       try {
         cfg.openings = readOpenings(value);
       } catch (e) {
@@ -91,6 +99,10 @@ function parseArgs(argv) {
     }
   }
   if (cfg.engines.length < 2) usage('name at least two engines');
+  if (cfg.chess960) {
+    if (!openingsGiven) cfg.openings = chess960Openings();
+    setChess960(cfg.engines);
+  }
   if (!(cfg.games > 0) || !(cfg.concurrency > 0) || !(cfg.maxMoves > 0)) usage('games, concurrency and maxmoves must be positive');
   for (const o of options) {
     const e = cfg.engines.find((x) => x.name === o.engine);

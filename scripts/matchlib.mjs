@@ -1,14 +1,78 @@
-// Games between UCI engines with chess.js as the judge of the rules: the engine processes, the
+// Games between UCI engines with chess.js (chessops for Chess960) as the judge of the rules: the engine processes, the
 // game loop with its own wall clocks, adjudication, faults, PGN text and the opening files. Used
 // by match.mjs (any engines against each other) and gauntlet.mjs (the strength measurement).
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { performance } from 'node:perf_hooks';
 import { Chess } from 'chess.js';
+import { Chess as ChessopsPosition } from 'chessops/chess';
+import { makeFen, parseFen } from 'chessops/fen';
+import { makeSan } from 'chessops/san';
+import { parseUci } from 'chessops/util';
 
 export const START_FEN = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
+// The Chess960 start positions in their standard numbering, one Shredder-FEN a line.
+export const CHESS960_POSITIONS = fileURLToPath(new URL('../tests/data/chess960.fen', import.meta.url));
+
+// A Chess960 game judged by chessops (chess.js has no Chess960 castling), with the part of
+// chess.js's interface the games use: castling is the king taking its own rook (e1h1); a
+// king's two-square step that is not onto its own rook (standard notation) is refused.
+export class Chess960Game {
+  constructor(fen) {
+    this.pos = ChessopsPosition.fromSetup(parseFen(fen).unwrap()).unwrap();
+    this.seen = new Map();
+    this.count();
+  }
+
+  key() {
+    return makeFen(this.pos.toSetup()).split(' ').slice(0, 4).join(' ');
+  }
+
+  count() {
+    const k = this.key();
+    this.seen.set(k, (this.seen.get(k) ?? 0) + 1);
+  }
+
+  move({ from, to, promotion }) {
+    const move = parseUci(`${from}${to}${promotion ?? ''}`);
+    if (!move || !this.pos.isLegal(move)) throw new Error(`illegal move ${from}${to}`);
+    const piece = this.pos.board.get(move.from), target = this.pos.board.get(move.to);
+    const ontoOwnRook = target && target.role === 'rook' && target.color === piece.color;
+    if (piece.role === 'king' && Math.abs(move.to - move.from) === 2 && !ontoOwnRook) throw new Error('standard castling notation');
+    const san = makeSan(this.pos, move);
+    this.pos.play(move);
+    this.count();
+    return { san };
+  }
+
+  turn() { return this.pos.turn === 'white' ? 'w' : 'b'; }
+  fen() { return makeFen(this.pos.toSetup()); }
+  isCheckmate() { return this.pos.isCheckmate(); }
+  isStalemate() { return this.pos.isStalemate(); }
+  isInsufficientMaterial() { return this.pos.isInsufficientMaterial(); }
+  isThreefoldRepetition() { return this.seen.get(this.key()) >= 3; }
+  isDrawByFiftyMoves() { return this.pos.halfmoves >= 100; }
+}
+
+// The rules' judge of a game from a FEN: chess.js, or chessops for Chess960.
+export function newBoard(fen, chess960) {
+  return chess960 ? new Chess960Game(fen) : new Chess(fen);
+}
+
+// The openings of a Chess960 run: the start positions of the file spread over its numbers
+// (number 389 k mod 960 for k = 0, 1, ...), so that a short run meets different ones.
+export function chess960Openings(path = CHESS960_POSITIONS) {
+  const all = readOpenings(path);
+  return all.map((_, k) => all[(389 * k) % all.length]);
+}
+
+// Every engine of a Chess960 run gets UCI_Chess960 true.
+export function setChess960(entries) {
+  for (const e of entries) e.options.unshift({ engine: e.name, name: 'UCI_Chess960', value: 'true' });
+}
 
 // A time control "SECONDS" or "SECONDS+INCREMENT" in milliseconds; null when malformed.
 export function parseTc(text) {
@@ -240,7 +304,7 @@ export const NODES_MOVE_TIMEOUT_MS = 120000;
 // answer is dropped, the time it takes counts on its clock) and the usual "go".
 export async function playGame(job, cfg) {
   const { white, black, opening } = job;
-  const chess = new Chess(opening.fen);
+  const chess = newBoard(opening.fen, cfg.chess960);
   const moves = [];
   const used = [];  // wall ms of each engine move (the opening's moves have none)
   const ponders = { w: 0, b: 0 }, ponderHits = { w: 0, b: 0 };  // searches pondered, replies foreseen
@@ -321,7 +385,7 @@ export async function playGame(job, cfg) {
       verdict = adjudicate(chess, moves.length, cfg.maxMoves);
       // Pondering on the reply the engine expects, when it is a legal move.
       const reply = words[2] === 'ponder' ? words[3] : undefined;
-      if (!verdict && e.entry.ponder && reply && playUci(new Chess(chess.fen()), reply)) {
+      if (!verdict && e.entry.ponder && reply && playUci(newBoard(chess.fen(), cfg.chess960), reply)) {
         e.send(`${position()} ${reply}`);  // the list holds at least the engine's own move
         e.send(cfg.nodes ? `go ponder nodes ${cfg.nodes}` : `go ponder ${clocks()}`);
         ponderOn[side] = reply;
@@ -399,13 +463,14 @@ export function faultsByEngine(games) {
 // each engine move's wall time as an [%emt] comment, the result last. Lines are wrapped at 80
 // columns between tokens, never inside a comment.
 export function toPgn(game, cfg, event = 'Quorvane match') {
-  const chess = new Chess(game.opening.fen);
+  const chess = newBoard(game.opening.fen, cfg.chess960);
   const tags = [['Event', event], ['Site', 'local'],
     ['Date', new Date().toISOString().slice(0, 10).replace(/-/g, '.')], ['Round', String(game.round)],
     ['White', game.white.name], ['Black', game.black.name], ['Result', game.verdict.result],
     ['TimeControl', cfg.nodes ? '-' : `${cfg.tc.base / 1000}+${cfg.tc.inc / 1000}`],
     ['Termination', game.verdict.reason]];
   if (game.opening.name) tags.push(['Opening', game.opening.name]);
+  if (cfg.chess960) tags.push(['Variant', 'Chess960']);
   if (game.opening.fen !== START_FEN) tags.push(['SetUp', '1'], ['FEN', game.opening.fen]);
   const quote = (v) => v.replace(/\\/g, '\\\\').replace(/"/g, '\\"');
 
