@@ -16,17 +16,19 @@ import { eloEstimate, estimateText } from './elo.mjs';
 const HERE = dirname(fileURLToPath(import.meta.url));
 const START = 2800000;
 
-// The matches of a sweep directory, one entry per setting (credit, time control, threads).
+// The matches of a sweep directory, one entry per setting (credit, time control, threads, and the
+// opponent's threads where a -vtN tag gives them).
 export function readSweep(dir) {
   const points = new Map();
   for (const file of readdirSync(dir).filter((f) => /^credit-\d+-.+\.log$/.test(f)).sort()) {
-    const [, credit, tc, threads] = /^credit-(\d+)-([\d.]+\+[\d.]+)(?:-t(\d+))?(?:-r\d+)?\.log$/.exec(file) ?? [];
+    const [, credit, tc, threads, opp] = /^credit-(\d+)-([\d.]+\+[\d.]+)(?:-t(\d+))?(?:-vt(\d+))?(?:-r\d+)?\.log$/.exec(file) ?? [];
     if (!credit) continue;
     const text = readFileSync(join(dir, file), 'utf8');
     const score = /vs start: \+(\d+) =(\d+) -(\d+)/.exec(text);
     if (!score) continue; // a match that did not finish
-    const key = `${credit} ${tc} ${threads ?? 1}`;
-    const p = points.get(key) ?? { credit: Number(credit), tc, threads: Number(threads ?? 1), w: 0, d: 0, l: 0,
+    const key = `${credit} ${tc} ${threads ?? 1} ${opp ?? threads ?? 1}`;
+    const p = points.get(key) ?? { credit: Number(credit), tc, threads: Number(threads ?? 1),
+      opponent: Number(opp ?? threads ?? 1), w: 0, d: 0, l: 0,
       faults: 0, loads: [], matches: 0 };
     p.w += Number(score[1]);
     p.d += Number(score[2]);
@@ -40,10 +42,12 @@ export function readSweep(dir) {
     const e = eloEstimate(p);
     return { ...p, games: p.w + p.d + p.l, score: e.p, elo: e.diff, lo: e.lo, hi: e.hi,
       loadMin: Math.min(...p.loads), loadMax: Math.max(...p.loads) };
-  }).sort((a, b) => a.tc.localeCompare(b.tc) || a.threads - b.threads || a.credit - b.credit);
+  }).sort((a, b) => a.tc.localeCompare(b.tc) || a.opponent - b.opponent || a.threads - b.threads || a.credit - b.credit);
 }
 
 const millions = (n) => `${(n / 1e6).toFixed(n % 1e6 ? 1 : 0)} M`;
+// The thread counts of a point: "4", or "4 vs 1" against another count.
+const threadsText = (p) => (p.opponent === undefined || p.opponent === p.threads ? `${p.threads}` : `${p.threads} vs ${p.opponent}`);
 
 // The time control of the depth figures' searches ("wtime 10000 ... winc 100" is 10+0.1).
 const statsTc = (stats) => stats?.go.replace(/^wtime (\d+) btime \d+ winc (\d+).*$/, (_, t, inc) => `${t / 1000}+${inc / 1000}`);
@@ -57,7 +61,7 @@ export function tableText(points, stats) {
   if (base) out.push(`| ${millions(START)} (start) | | | | | | 0 | | ${base.expansionsPerMove.toFixed(0)} | ${base.probeNodesPerChild.toFixed(0)} |`);
   for (const p of points) {
     const s = p.threads === 1 && p.tc === tc ? byCredit.get(p.credit) : null;
-    out.push(`| ${millions(p.credit)} | ${p.tc} | ${p.threads} | ${p.games} | +${p.w} =${p.d} −${p.l} | ${(100 * p.score).toFixed(1)}% |`
+    out.push(`| ${millions(p.credit)} | ${p.tc} | ${threadsText(p)} | ${p.games} | +${p.w} =${p.d} −${p.l} | ${(100 * p.score).toFixed(1)}% |`
       + ` ${estimateText({ diff: p.elo, lo: p.lo, hi: p.hi })} | ${p.loadMin.toFixed(0)}–${p.loadMax.toFixed(0)} |`
       + ` ${s ? s.expansionsPerMove.toFixed(0) : ''} | ${s ? s.probeNodesPerChild.toFixed(0) : ''} |`);
   }
@@ -69,11 +73,11 @@ export function tableText(points, stats) {
 export function plot(record, png) {
   const tmp = mkdtempSync(join(tmpdir(), 'credit-plot-'));
   try {
-    const series = [...new Set(record.points.map((p) => `${p.tc} ${p.threads}`))];
+    const series = [...new Set(record.points.map((p) => `${p.tc} ${threadsText(p)}`))];
     const elo = join(tmp, 'elo.dat');
     const lines = [];
     series.forEach((key, i) => {
-      const rows = [{ credit: START, elo: 0, lo: 0, hi: 0 }, ...record.points.filter((q) => `${q.tc} ${q.threads}` === key)];
+      const rows = [{ credit: START, elo: 0, lo: 0, hi: 0 }, ...record.points.filter((q) => `${q.tc} ${threadsText(q)}` === key)];
       lines.push(`# ${key}`);
       for (const p of rows.sort((a, b) => a.credit - b.credit))
         lines.push(`${p.credit} ${p.elo.toFixed(1)} ${p.lo.toFixed(1)} ${p.hi.toFixed(1)}`);
@@ -83,8 +87,8 @@ export function plot(record, png) {
     const width = join(tmp, 'width.dat');
     writeFileSync(width, `${(record.stats?.rows ?? []).map((r) => `${r.credit} ${r.expansionsPerMove} ${r.probeNodesPerChild}`).join('\n')}\n`);
     const titles = series.map((k) => {
-      const [tc, threads] = k.split(' ');
-      return `${tc}, Threads ${threads}`;
+      const [tc, ...threads] = k.split(' ');
+      return `${tc}, Threads ${threads.join(' ')}`;
     });
     const vars = [`out='${png}'`, `elo='${elo}'`, `width='${width}'`, `nseries=${series.length}`,
       `titles='${titles.join('|')}'`, `haswidth=${record.stats ? 1 : 0}`, `stats_text='${record.stats ? `first move of a ${statsTc(record.stats)} game, mean of ${record.stats.positions} openings` : ''}'`];
