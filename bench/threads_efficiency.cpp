@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   session.slots.SetWorkerCount(2);
+  session.scaleCredit = false;  // the credit asked for, as a search at any thread count would use it
   session.slots.batchLog = Record;
   const BenchTotals totals = RunBench(session, credit);
   session.slots.batchLog = nullptr;

@@ -153,7 +153,9 @@ struct SearchRequest {
   int32_t rootMoveCount = 0;
   u32 rootMoves[MAX_MOVES] = {};
   // Options.
-  int32_t creditNps = 2800000;   // "credit_nps": sets the probe credit of each expansion
+  int32_t creditNps = 2800000;  // "credit_nps": sets the probe credit of each expansion
+  // "Scale Credit With Threads": with worker threads the run's credit is ThreadCredit's.
+  bool scaleCredit = false;
   int32_t probeDepth = 4;        // the info lines' depth; the node limit of every probe when fixed
   bool fixedProbeDepth = false;  // after a "go depth": every probe gets probeDepth nodes
   bool showBounds = false;       // "ShowBounds"
@@ -324,6 +326,10 @@ void ReportBounds(const BStarSearch& search);
 // The root's children in that order, the first min(k, count) of them into ranked (room for
 // MAX_MOVES); returns how many.
 int RankRootMoves(const BStarNode* root, const BStarNode** ranked, int k);
+// The credit a run with `threads` threads uses for a base credit of creditNps when the credit
+// scales with the threads: creditNps itself at one thread, more at two or more (the extra
+// threads pay for deeper probes, not for more expansions of shallow leaves).
+int32_t ThreadCredit(int32_t creditNps, int threads);
 // One search run of the request on the working state `search`; prints its info lines and, unless
 // quiet, the bestmove.
 SearchResult SearchRun(BStarSearch& search, SearchRequest request);

@@ -22,6 +22,13 @@ constexpr int DEADLINE_GRACE_DIVISOR = 32;
 // overflowed number, and the probes' node counts stay far inside an int.
 constexpr int32_t MAX_CREDIT_BUDGET = 1 << 28;
 
+// The factor of the base credit at 1, 2, 3, ... threads: five times the count from two threads
+// on, chosen from games against one thread at the base credit (at 10+0.1, two threads gained
+// most at 10 times the credit of those tried, four threads at 20); counts above the table's last
+// take its last factor, as measured no further.
+constexpr int CREDIT_FACTORS[] = {1, 10, 15, 20, 25, 30, 35, 40};
+constexpr int CREDIT_FACTOR_COUNT = int(sizeof CREDIT_FACTORS / sizeof CREDIT_FACTORS[0]);
+
 // The probes' deadline: a little after the time limit, late enough for the few expansions that
 // a best-line phase may still make past the limit, early enough that no probe can keep the
 // answer long past the budget.
@@ -57,6 +64,12 @@ void AwaitStop(const BStarSearch& search) {
     return !search.pondering || search.signals.ponderHit.hit.load(std::memory_order_acquire);
   };
   while (!answerable()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+int32_t ThreadCredit(int32_t creditNps, int threads) {
+  const int index = threads < 1 ? 0 : threads > CREDIT_FACTOR_COUNT ? CREDIT_FACTOR_COUNT - 1 : threads - 1;
+  const int64_t credit = int64_t(creditNps) * CREDIT_FACTORS[index];
+  return credit > INT32_MAX ? INT32_MAX : credit < INT32_MIN ? INT32_MIN : int32_t(credit);
 }
 
 void FollowPonderHit(BStarSearch& search) {
@@ -103,6 +116,7 @@ int StartRun(BStarSearch& search, const SearchRequest& request) {
 // on a node limit alone and of a run without a work cap. True when the run reads no clock.
 bool SetLimits(BStarSearch& search, int budget) {
   SearchRequest& r = search.request;
+  if (r.scaleCredit) r.creditNps = ThreadCredit(r.creditNps, search.slots.count.load());
   const double credit = std::fabs(std::trunc(double(budget) * double(r.creditNps) / CREDIT_DIVISOR));
   search.creditBudget = credit < MAX_CREDIT_BUDGET ? int32_t(credit) : MAX_CREDIT_BUDGET;
   // A budget of 15 ms or less (a nearly flagged clock, a tiny movetime) gets the shortest limit,

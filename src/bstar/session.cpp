@@ -20,6 +20,7 @@ void EngineSession::FillRequest(SearchRequest& request, const char* fen) const {
   std::memcpy(request.history.text, history.text, size_t(history.count) * HISTORY_TEXT);
   request.history.count = history.count;
   request.creditNps = creditNps;
+  request.scaleCredit = scaleCredit;
   request.probeDepth = probeDepth;
   request.fixedProbeDepth = fixedProbeDepth;
   request.showBounds = showBounds;

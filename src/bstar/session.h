@@ -22,7 +22,9 @@ class EngineSession {
   CPartida game;
   GameHistory history;
   // Options.
-  int creditNps = 2800000;       // "credit_nps" and "Probe Credit"
+  int creditNps = 2800000;       // "credit_nps" and "Probe Credit": the base credit
+  bool scaleCredit = true;       // "Scale Credit With Threads": see ThreadCredit
+  int announcedCredit = 0;       // the scaled credit last named in an info string; 0 for none
   bool showBounds = false;       // "ShowBounds"
   int multiPv = 1;               // "MultiPV": info lines for this many root moves
   bool ponderOption = false;     // "Ponder"

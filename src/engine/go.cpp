@@ -31,9 +31,25 @@ constexpr int MAX_GO_MATE = 1000;
 // meets the cap.
 constexpr int CLOCK_RESERVE_MS = 300;
 
+// With worker threads the search's credit is the base credit scaled (ThreadCredit): an info
+// string names it before the first search that uses it (in the search thread, once the
+// thread count is the one the search runs with).
+void AnnounceCredit(EngineSession& session, const SearchRequest& request) {
+  const int threads = session.slots.count.load();
+  const int credit = request.scaleCredit ? ThreadCredit(request.creditNps, threads) : request.creditNps;
+  if (credit == request.creditNps) {
+    session.announcedCredit = 0;
+    return;
+  }
+  if (credit == session.announcedCredit) return;
+  session.announcedCredit = credit;
+  Print("info string probe credit %d: Probe Credit %d scaled for %d threads\n", credit, request.creditNps, threads);
+}
+
 // Start routine of the search thread: one search run of the request, then the thread ends.
 void SearchThreadMain(SearchRequest request, EngineSession* session, SearchResult* result, std::atomic<bool>* busy) {
   {
+    AnnounceCredit(*session, request);
     BStarSearch search(*session);
     *result = SearchRun(search, request);
   }

@@ -24,6 +24,7 @@ enum Option {
   TB_PATH,
   TB_CACHE,
   CHESS960,
+  SCALE_CREDIT,
   OTHER
 };
 constexpr struct {
@@ -44,6 +45,7 @@ constexpr struct {
     {"GaviotaTbPath", TB_PATH},
     {"GaviotaTbCache", TB_CACHE},
     {"UCI_Chess960", CHESS960},
+    {"Scale Credit With Threads", SCALE_CREDIT},
 };
 
 constexpr int MAX_MULTI_PV = 256;
@@ -218,6 +220,7 @@ void ReadOption(CUci& uci) {
     case TB_CACHE:
       if (SpinValue(name, v, 1, MAX_TB_CACHE_MB, n)) TbSetCache(n);
       break;
+    case SCALE_CREDIT: CheckValue(name, v, session.scaleCredit); break;
     default: break;
   }
 }

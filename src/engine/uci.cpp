@@ -88,6 +88,7 @@ void CUci::HandleLine(const char* line) {
       Print("option name GaviotaTbPath type string default <empty>\n");
       Print("option name GaviotaTbCache type spin default %d min 1 max %d\n", DEFAULT_TB_CACHE_MB, MAX_TB_CACHE_MB);
       Print("option name UCI_Chess960 type check default false\n");
+      Print("option name Scale Credit With Threads type check default true\n");
       Print("uciok\n");
     } else if (TokenIs(t, "quit")) {
       std::fflush(stdout);

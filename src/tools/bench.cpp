@@ -132,8 +132,9 @@ BenchTotals RunBench(EngineSession& session, int credit) {
     request.expansionCap = BENCH_EXPANSIONS;
     request.budgetMs = BENCH_BUDGET_MS;
     request.creditNps = credit != 0 ? credit : BENCH_CREDIT_NPS;
-    request.probeDepth = 4;           // the start-up value, shown as the info lines' depth
-    request.fixedProbeDepth = false;  // probe budgets from the credit, as in a game
+    request.scaleCredit = session.scaleCredit;  // the credit of a game's search at this thread count
+    request.probeDepth = 4;                     // the start-up value, shown as the info lines' depth
+    request.fixedProbeDepth = false;            // probe budgets from the credit, as in a game
     ReadFen(search.board, position.fen, 0);
     PlayLine(search.board, position.moves, request.history);
     WriteFen(search.board, request.fen);

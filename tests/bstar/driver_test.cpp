@@ -86,6 +86,33 @@ TEST_F(SearchRunTest, LimitsComeFromTheBudget) {
   }
 }
 
+TEST_F(SearchRunTest, TheCreditGrowsWithTheThreadsWithoutOverflow) {
+  // One thread (and 0, which counts as one) keeps the base credit; more never have less than
+  // fewer; the largest credits are held at the ends of an int instead of overflowing.
+  for (int credit : {0, 1, 10000, 2800000, -700000}) {
+    EXPECT_EQ(ThreadCredit(credit, 1), credit);
+    EXPECT_EQ(ThreadCredit(credit, 0), credit);
+  }
+  EXPECT_GT(ThreadCredit(2800000, 2), 2800000);
+  for (int threads = 2; threads <= 256; ++threads)
+    EXPECT_GE(ThreadCredit(2800000, threads), ThreadCredit(2800000, threads - 1)) << threads;
+  EXPECT_EQ(ThreadCredit(1000000000, 256), INT32_MAX);
+  EXPECT_EQ(ThreadCredit(-1000000000, 256), INT32_MIN);
+  // A run with workers and the scaling asked for sizes its probes from the scaled credit.
+  session.runClock = FakeClock;
+  slots.SetWorkerCount(4);
+  for (bool scale : {false, true}) {
+    session.creditNps = 2800000;
+    session.scaleCredit = scale;
+    BStarSearch search(session);
+    Run(search, MATE_IN_ONE, 2000);
+    const int credit = scale ? ThreadCredit(2800000, 4) : 2800000;
+    EXPECT_EQ(search.request.creditNps, credit);
+    EXPECT_EQ(search.creditBudget, int32_t(2000.0 * credit / 225000));
+  }
+  slots.SetWorkerCount(1);
+}
+
 TEST_F(SearchRunTest, MateAtTheRootEndsAfterTheRootExpansion) {
   BStarSearch search(session);
   const auto lines = Run(search, MATE_IN_ONE, 5000);

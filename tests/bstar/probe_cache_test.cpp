@@ -65,6 +65,7 @@ class ProbeCacheTest : public BStarTest {
 TEST_F(ProbeCacheTest, CachedAndUncachedSearchesGrowTheSameTree) {
   session.runClock = FakeClock;
   session.creditNps = 200000;
+  session.scaleCredit = false;  // this credit at every count
   // Openings, tactics, and endings full of transpositions (a pawn race, a rook ending, kings
   // and pawns).
   const char* const positions[] = {

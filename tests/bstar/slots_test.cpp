@@ -255,6 +255,7 @@ class SlotsSearchTest : public bstar_test::BStarTest {
 };
 
 TEST_F(SlotsSearchTest, EverySlotCountEndsOnALegalMoveAndOneSlotIsUnchanged) {
+  session.scaleCredit = false;  // the credit of one thread at every count: the same tree
   std::vector<std::vector<std::string>> before, twoSlots;
   for (const char* fen : kPositions) before.push_back(FixedRun(fen, 30));
   for (int n : {2, 4, 1}) {

@@ -8,7 +8,10 @@ With one thread (the default) each probe starts with the killer moves the previo
 their shared sorter row. With more than one thread the probes of an expansion run on every
 thread at once, where no such chain can run: each starts from cleared killers, so the tree is
 the same at every count above one but not the tree of one thread. tests/data/bench_slots.txt
-holds that signature (printf 'setoption name Threads value 2\nbench\n' | build/release/quorvane)."""
+holds that signature (printf 'setoption name Threads value 2\nbench\n' | build/release/quorvane)
+with "Scale Credit With Threads" off. With it on (the default) the probe credit grows with the
+threads, and each count has its own signature: tests/data/bench_threads.txt holds a block for
+each count, headed "Threads N", made the same way with the option left on."""
 import difflib
 import os
 import re
@@ -26,9 +29,21 @@ def expected(name):
         return f.read().splitlines()
 
 
+def threads_signature(threads):
+    """The block of bench_threads.txt for that thread count."""
+    blocks, current = {}, None
+    for line in expected("bench_threads.txt"):
+        if line.startswith("Threads "):
+            current = blocks.setdefault(int(line.split()[1]), [])
+        else:
+            current.append(line)
+    return blocks[threads]
+
+
 def assert_signature(lines, name="bench.txt"):
-    want = expected(name)
-    assert lines == want, "bench output differs:\n" + "\n".join(
+    """The output against an expected file, or against the scaled block of a thread count."""
+    want = threads_signature(name) if isinstance(name, int) else expected(name)
+    assert lines == want, "bench output (%s) differs:\n" % name + "\n".join(
         difflib.unified_diff(want, lines, "expected", "actual", lineterm=""))
 
 
@@ -87,7 +102,9 @@ def test_uci_bench_ignores_and_keeps_the_session_state(binary):
         before = go(engine)
         assert_signature(bench(engine))
         assert go(engine) == before
+        # Two threads at the credit of one (test_nosan_bench_threads has the scaled credits).
         engine.send("setoption name Threads value 2")
+        engine.send("setoption name Scale Credit With Threads value false")
         engine.send("go depth 3")
         engine.read_until(lambda l: l.startswith("bestmove "), timeout=120)
         assert_signature(bench(engine), "bench_slots.txt")
@@ -99,9 +116,10 @@ def test_uci_bench_ignores_and_keeps_the_session_state(binary):
 
 def test_every_thread_count_grows_the_same_tree(binary):
     # Threads 1 keeps the signature of the default; 3, 4 and 8 threads split the probes of each
-    # expansion differently and must still grow the tree of 2 threads.
+    # expansion differently and, at the credit of one thread, must still grow the tree of 2.
     engine = Engine(binary)
     try:
+        engine.send("setoption name Scale Credit With Threads value false")
         for threads, name in ((3, "bench_slots.txt"), (1, "bench.txt"), (8, "bench_slots.txt"),
                               (4, "bench_slots.txt")):
             engine.send("setoption name Threads value %d" % threads)

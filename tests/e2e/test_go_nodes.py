@@ -1,7 +1,7 @@
 """"go nodes N" on the real binary: the search ends after the expansion during which its probes'
 nodes reached N, read between expansions and never from a clock, so the same go grows the same
-tree twice, and the same tree at 2 and 4 threads; with a movetime as well, whichever limit comes
-first ends it."""
+tree twice at each thread count (at 2 and 4 threads the same tree when the credit does not scale
+with the threads); with a movetime as well, whichever limit comes first ends it."""
 import json
 import os
 import tempfile
@@ -15,10 +15,12 @@ NODES = 1000000
 SETUP = ("setoption name credit_nps value 30000",)
 
 
-def search_and_dump(binary, threads, go, want_json=False):
+def search_and_dump(binary, threads, go, want_json=False, scale=True):
     """The answer to the go and the tree dump after it (the text, or the JSON tree), from one
     session: the dump command waits for the search."""
-    lines = SETUP + ("setoption name Threads value %d" % threads, "position " + POSITION, go,
+    lines = SETUP + ("setoption name Threads value %d" % threads,
+                     "setoption name Scale Credit With Threads value %s" % ("true" if scale else "false"),
+                     "position " + POSITION, go,
                      "debug dumptree json" if want_json else "debug dumptree")
     with tempfile.TemporaryDirectory() as cwd:
         status, out = run_session(binary, "\n".join(lines) + "\n", timeout=300, cwd=cwd)
@@ -44,11 +46,16 @@ def test_same_tree_twice(binary):
 
 
 def test_threads(binary):
-    # Worker threads reach the limit too, and every count of them grows the same tree. (One
-    # thread grows another: its probes keep their killers from one probe to the next.)
-    best, tree = search_and_dump(binary, 4, "go nodes %d" % NODES, want_json=True)
+    # Worker threads reach the limit too. Their credit grows with their count, and each count
+    # grows its own tree, the same every time; without the scaling every count grows one tree.
+    go = "go nodes %d" % NODES
+    best, tree = search_and_dump(binary, 4, go, want_json=True)
     assert probe_nodes(tree["root"]) >= NODES
-    assert search_and_dump(binary, 2, "go nodes %d" % NODES, want_json=True) == (best, tree)
+    assert search_and_dump(binary, 4, go, want_json=True) == (best, tree)
+    shared = search_and_dump(binary, 4, go, want_json=True, scale=False)
+    assert shared[1] != tree
+    assert probe_nodes(shared[1]["root"]) >= NODES
+    assert search_and_dump(binary, 2, go, want_json=True, scale=False) == shared
 
 
 def test_movetime_first(binary):

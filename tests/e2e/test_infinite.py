@@ -158,7 +158,9 @@ def test_info_lines_keep_coming_at_the_largest_credit(binary):
         times = [int(l.split()[l.split().index("time") + 1]) for l in lines if l.startswith("info depth")]
         gaps = [b - a for a, b in zip([0] + times, times)]
         assert times and times[-1] >= 6000 and max(gaps) <= 4000, (threads, lines)  # 2 s, and room for a busy machine
-        assert lines[0].startswith("info depth 4 seldepth 0 nodes 0 "), (threads, lines[0])
+        # (Two threads first name their scaled credit.)
+        first = [l for l in lines if not l.startswith("info string probe credit")][0]
+        assert first.startswith("info depth 4 seldepth 0 nodes 0 "), (threads, first)
         finish(e)
 
 

@@ -76,7 +76,7 @@ def test_workers_make_room_for_the_search_thread(binary):
     assert ready(e) == ["readyok"]
     lines = go(e)
     # A worker's task may outlive its join for a moment: then it takes another halving.
-    said = [l for l in lines if l.startswith("info string")]
+    said = [l for l in lines if l.startswith("info string") and not l.startswith("info string probe credit")]
     asked = threads
     for line in said:
         m = re.match(r"info string cannot start the search thread beside (\d+) threads: .+; searching with (\d+)$", line)

@@ -162,7 +162,26 @@ def test_one_thread_searches_as_the_default(binary):
     assert runs[2] == runs[0]
 
 
+def test_the_scaled_credit_is_named_before_its_first_search(binary):
+    # Worker threads search with more than the base credit and say so once for each new value;
+    # one thread, or the scaling off, searches with the base credit and says nothing.
+    go = "position startpos\ngo nodes 20000\n"
+    script = ("setoption name Threads value 4\n" + go + go + "setoption name Probe Credit value 1000000\n" + go
+              + "setoption name Scale Credit With Threads value false\n" + go
+              + "setoption name Scale Credit With Threads value true\nsetoption name Threads value 1\n" + go
+              + "position startpos\n")  # the end of input does not wait for the search, a "position" does
+    status, lines = run_session(binary, script, timeout=120)
+    assert status == 0, status
+    said = [l for l in lines if l.startswith("info string")]
+    pattern = r"info string probe credit (\d+): Probe Credit (\d+) scaled for 4 threads"
+    matches = [re.fullmatch(pattern, l) for l in said]
+    assert len(said) == 2 and all(matches), said
+    (c1, b1), (c2, b2) = [(int(m.group(1)), int(m.group(2))) for m in matches]
+    assert (b1, b2) == (2800000, 1000000) and c1 > b1 and c1 * b2 == c2 * b1, said
+    assert len([l for l in lines if l.startswith("bestmove")]) == 5, lines[-3:]
+
+
 if __name__ == "__main__":
     main([test_movetime_on_the_wall_clock, test_clock_mate_and_infinite_with_four_threads,
           test_an_idle_engine_uses_no_processor_time, test_switching_counts_between_searches,
-          test_one_thread_searches_as_the_default])
+          test_one_thread_searches_as_the_default, test_the_scaled_credit_is_named_before_its_first_search])

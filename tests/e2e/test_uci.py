@@ -25,6 +25,7 @@ UCI_BLOCK = [
     "option name GaviotaTbPath type string default <empty>",
     "option name GaviotaTbCache type spin default 32 min 1 max 1024",
     "option name UCI_Chess960 type check default false",
+    "option name Scale Credit With Threads type check default true",
     "uciok",
 ]
 
