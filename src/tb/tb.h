@@ -27,15 +27,9 @@ void TbSetPath(const char* paths);
 // GaviotaTbCache: the library's cache in MB (1 to 1024), for the tables loaded now and later.
 void TbSetCache(int mb);
 
-// A castling right as the FEN text writes it: king and rook unmoved, the rook on its corner.
-inline bool CastlingRight(const CDiagrama& b) {
-  const int f = b.castleFlags;
-  const u64 white = b.pieces[ROOK][WHITE], black = b.pieces[ROOK][BLACK];
-  return (!(f & (CASTLE_WHITE_KING | CASTLE_WHITE_H_ROOK)) && (white & squareBit[7])) ||
-         (!(f & (CASTLE_WHITE_KING | CASTLE_WHITE_A_ROOK)) && (white & squareBit[0])) ||
-         (!(f & (CASTLE_BLACK_KING | CASTLE_BLACK_H_ROOK)) && (black & squareBit[63])) ||
-         (!(f & (CASTLE_BLACK_KING | CASTLE_BLACK_A_ROOK)) && (black & squareBit[56]));
-}
+// A castling right as the FEN text writes it (king and rook unmoved, the rook on its square,
+// Chess960 rooks included).
+inline bool CastlingRight(const CDiagrama& b) { return CastlingRights960(b) != CASTLE_NONE; }
 
 // A position the tables may know: few enough pieces and no castling right (the tables have
 // none). Cheap while no tables are loaded: one load.

@@ -80,6 +80,10 @@ TEST_F(Tables, Uncovered) {
   EXPECT_FALSE(TbProbe(Board("8/8/8/3k4/8/8/1q6/1R2K3 w - -"), r));
   EXPECT_FALSE(TbProbe(Board("4k3/8/8/8/8/8/8/4K2R w K -"), r));
   EXPECT_TRUE(TbProbe(Board("4k3/8/8/8/8/8/8/4K2R w - -"), r));
+  SetChess960Rules(true);  // a Chess960 right with the king on b1 and the rook on g1
+  EXPECT_FALSE(TbProbe(Board("4k3/8/8/8/8/8/8/1K4R1 w G -"), r));
+  EXPECT_TRUE(TbProbe(Board("4k3/8/8/8/8/8/8/1K4R1 w - -"), r));
+  SetChess960Rules(false);
   TbSetPath("");
   EXPECT_EQ(tbPieceLimit.load(), 0);
   EXPECT_FALSE(TbProbe(Board("4k3/8/8/8/8/8/8/4K2R w - -"), r));
