@@ -111,6 +111,13 @@ test('SAN by coordinates agrees with chess.js on checks, promotions, castling an
   }
   // A position chess.js refuses gives no SAN, and the tree keeps the coordinates.
   assert.equal(sanByCoordinates('8/8/8/8/8/8/8/8 w - - ').size, 0);
+  // A Chess960 tree: castling is the king taking its rook, O-O and O-O-O, in either FEN form.
+  for (const fen of ['1r3kr1/5pp1/8/8/8/8/5PP1/R5KR w HAgb - ', '1r3kr1/5pp1/8/8/8/8/5PP1/R5KR w KQkq - ']) {
+    const sans = sanByCoordinates(fen, true);
+    assert.deepEqual([sans.get('g1h1'), sans.get('g1a1'), sans.get('g1f1'), sans.get('f2f4')], ['O-O', 'O-O-O', 'Kf1', 'f4'], fen);
+  }
+  assert.equal(sanByCoordinates('r3k2r/8/8/8/8/8/8/R3K2R w KQkq - ', true).get('e1a1'), 'O-O-O');
+  assert.equal(sanByCoordinates('r3k2r/8/8/8/8/8/8/R3K2R w KQkq - ', true).get('e1c1'), undefined);
 });
 
 test('The page is one file that loads nothing and carries the tree intact', () => {

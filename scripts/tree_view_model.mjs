@@ -3,6 +3,10 @@
 // of view, its children as the search ranks them and whether it lies on the principal
 // variation.
 import { Chess } from 'chess.js';
+import { Chess as ChessopsPosition } from 'chessops/chess';
+import { parseFen } from 'chessops/fen';
+import { makeSan } from 'chessops/san';
+import { makeSquare } from 'chessops/util';
 
 // A tree value that is not set (the engine's 999999 and its negative).
 export const UNSET = 999999;
@@ -19,8 +23,9 @@ const squareText = (sq) => 'abcdefgh'[sq & 15] + '87654321'[sq >> 4];
 // read the position. chess.js's verbose move list builds two FENs and a fresh legal move list
 // for every move, far too slow for a tree of 100000 nodes, so its own move list and SAN writer
 // are used directly where this version has them.
-export function sanByCoordinates(fen) {
+export function sanByCoordinates(fen, chess960 = false) {
   const map = new Map();
+  if (chess960) return chess960Sans(fen, map);
   let chess;
   try {
     chess = new Chess(fullFen(fen));
@@ -32,6 +37,25 @@ export function sanByCoordinates(fen) {
     for (const mv of moves) map.set(squareText(mv.from) + squareText(mv.to) + (mv.promotion ?? ''), chess._moveToSan(mv, moves));
   } else {
     for (const mv of chess.moves({ verbose: true })) map.set(mv.from + mv.to + (mv.promotion ?? ''), mv.san);
+  }
+  return map;
+}
+
+// The same for a Chess960 tree, through chessops: castling is the king taking its rook (g1h1)
+// and its SAN O-O or O-O-O.
+function chess960Sans(fen, map) {
+  const setup = parseFen(fullFen(fen));
+  const pos = setup.isOk ? ChessopsPosition.fromSetup(setup.value) : null;
+  if (!pos || !pos.isOk) return map;
+  for (const [from, targets] of pos.value.allDests()) {
+    for (const to of targets) {
+      const promotes = pos.value.board.get(from)?.role === 'pawn' && (to >> 3 === 0 || to >> 3 === 7);
+      for (const promotion of promotes ? ['queen', 'rook', 'bishop', 'knight'] : [undefined]) {
+        const move = { from, to, promotion };
+        const letter = { queen: 'q', rook: 'r', bishop: 'b', knight: 'n' }[promotion] ?? '';
+        map.set(makeSquare(from) + makeSquare(to) + letter, makeSan(pos.value, move));
+      }
+    }
   }
   return map;
 }
@@ -76,6 +100,8 @@ function checkHeader(data) {
     throw new Error(`tree.json: selected must be a move text, not ${shown(data.selected)}`);
   if (!(data.pv === undefined || (Array.isArray(data.pv) && data.pv.every(isText))))
     throw new Error(`tree.json: pv must be a list of move texts, not ${shown(data.pv)}`);
+  if (!(data.chess960 === undefined || typeof data.chess960 === 'boolean'))
+    throw new Error(`tree.json: chess960 must be true or false, not ${shown(data.chess960)}`);
 }
 
 // Walks tree.json's nested nodes into columns. Children are ranked as the search ranks them:
@@ -130,7 +156,7 @@ export function buildModel(data) {
       return `the node ${[...moves, isText(c?.move) ? shown(c.move) : `(child ${i + 1})`].join(' ')}`;
     };
     children.forEach((c, i) => checkNode(c, place(c, i)));
-    const sans = sanByCoordinates(node.fen);
+    const sans = sanByCoordinates(node.fen, data.chess960 === true);
     const white = node.side === 'w';
     const order = children.map((c, i) => i).sort((a, b) => {
       const d = white ? children[b].real - children[a].real : children[a].real - children[b].real;

@@ -95,6 +95,7 @@ bool WriteTreeJson(FILE* out, const BStarNode* root) {
   JsonText head;
   head.Raw("{\"fen\":");
   head.String(root->Fen, sizeof root->Fen);
+  if (Chess960()) head.Raw(",\"chess960\":true");  // the FENs' castling fields and moves are Chess960's
   head.Raw(",\"selected\":");
   const BStarNode* best = BestByReal(root);
   if (best) head.String(best->MoveText, sizeof best->MoveText);

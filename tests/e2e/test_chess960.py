@@ -155,6 +155,44 @@ def test_searches_castle_as_king_takes_rook(binary):
     assert pvs and all(pv[0] in ("g1h1", "g1a1", "f8g8") for pv in pvs), pvs
 
 
+def test_tree_dump_marks_chess960(binary):
+    import json
+    with tempfile.TemporaryDirectory() as cwd:
+        for on in (True, False):
+            text = ((ON if on else "") + "position fen 1r3kr1/5pp1/8/8/8/8/5PP1/R5KR w %s - 0 1\n"
+                    "go nodes 3000\nisready\ndebug dumptree json\n" % ("HAgb" if on else "-"))
+            status, _ = run_session(binary, text, cwd=cwd)
+            assert status == 0, status
+            with open(os.path.join(cwd, "tree.json")) as f:
+                data = json.load(f)
+            moves = {c["move"] for c in data["root"]["children"]}
+            if on:
+                assert data["chess960"] is True and data["fen"].endswith(" w HAgb - "), data["fen"]
+                assert {"g1h1", "g1a1"} <= moves, moves
+            else:
+                assert "chess960" not in data and not {"g1h1", "g1a1"} & moves, moves
+
+
+def test_tools_read_chess960_files(binary):
+    with tempfile.TemporaryDirectory() as cwd:
+        with open(os.path.join(cwd, "c.epd"), "w") as f:
+            f.write('1r3kr1/5pp1/8/8/8/8/5PP1/R5KR w HAgb - bm O-O; id "short";\n'
+                    'r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - bm O-O-O; id "long";\n'
+                    'bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w GEge - bm O-O; id "start";\n')
+        status, lines = run_session(binary, ON + "debug simetria c.epd\ndebug pgn2epd %s\n"
+                                    % os.path.join(DATA, "chess960_games.pgn"), cwd=cwd)
+        assert status == 0, status
+        assert not [l for l in lines if "cannot play" in l or "illegal" in l], lines
+        # The mirrored positions (castling fields of the other colour) score the same.
+        with open(os.path.join(cwd, "testepd.txt")) as f:
+            assert "Total 3 aciertos 0 fallos" in f.read()
+        # Every game played to its end: one line a position from move 11 on, in Shredder-FEN.
+        with open(os.path.join(cwd, "score.txt")) as f:
+            epd = f.read().splitlines()
+        assert len(epd) == 260 and epd[-1] == "quit", (len(epd), epd[-1])
+        assert all(l.split()[2] == "-" or l.split()[2].strip("ABCDEFGHabcdefgh") == "" for l in epd[:-1])
+
+
 if __name__ == "__main__":
     main([test_start_positions_fast_subset, test_castling_cases, test_castling_fields_and_moves_in_both_forms,
-          test_searches_castle_as_king_takes_rook])
+          test_searches_castle_as_king_takes_rook, test_tree_dump_marks_chess960, test_tools_read_chess960_files])
