@@ -225,6 +225,28 @@ struct KeptProbabilities {
   int current = -1;  // the slot of the last walk; -1 before the run's first
 };
 
+// The limits of one run, all from its request, its time budget and its thread count: the probe
+// credit, the time limit, the expansion cap and the rules of pondering, of a node limit alone and
+// of a run without a work cap. Times are ms on the run's clock, counted from the run's start.
+struct RunLimits {
+  int32_t creditNps = 0;      // the credit the run uses: the request's, grown with the threads when it scales
+  int32_t creditBudget = 0;   // the probe credit of one expansion
+  int32_t limitMs = 0;        // INT32_MAX for none
+  int32_t expansionCap = 0;   // the run ends once it has made more expansions; INT32_MAX for none
+  bool noWorkCap = false;     // neither a time limit nor an expansion cap: "stop" ends the run
+  bool untimed = false;       // a node limit without a budget: the run reads no clock
+  bool pondering = false;     // a "go ponder" run that has not taken a ponderhit yet
+  int32_t ponderLimitMs = 0;  // the limit and the expansion cap that a ponderhit starts
+  int32_t ponderCap = 0;
+  int64_t deadlineMs = 0;  // the probes' deadline, a little after the limit; 0 for none
+};
+// The limits of a run of the request on a budget of budgetMs (the default already in place of
+// none) with `threads` threads probing.
+RunLimits LimitsOfRun(const SearchRequest& request, int budgetMs, int threads);
+// The limits of a pondering run once its ponderhit came hitMs into the run, after `expansions`
+// expansions: those of the timed search, counted from the ponderhit.
+RunLimits LimitsAfterPonderHit(const RunLimits& limits, int64_t hitMs, int32_t expansions);
+
 // The state of one search run.
 // A run works for one engine session: it grows its tree in the session's node pool, runs its
 // probes on the session's worker slots and obeys the session's signals.
@@ -241,12 +263,11 @@ struct BStarSearch {
   int64_t (*const& ownClock)();
   int64_t (*clock)();
   intptr_t startMs;  // on the run's clock
-  int32_t creditBudget;
+  RunLimits limits;  // the request's limits as the run keeps them (LimitsOfRun, LimitsAfterPonderHit)
   int32_t childBudget;
   double threshold;
   int32_t target;
   BStarNode* best;
-  int32_t limitMs;
   int32_t rootSide;
   int32_t phaseExpansions;
   int32_t explorePhaseCap;
@@ -263,9 +284,6 @@ struct BStarSearch {
   // counted: what a long batch of probes prints again (SpeakKeptLine).
   char keptHead[REPORT_BUFFER] = "";
   int32_t keptExpansions = 0;
-  bool pondering = false;     // a "go ponder" run that has not taken a ponderhit yet
-  int32_t ponderLimitMs = 0;  // the limit and the expansion cap that a ponderhit starts
-  int32_t ponderCap = 0;
   int64_t nodesAtStart = 0;  // the slots' probe nodes when the run began
   // The driver's own: the probabilities kept per target; whether the Opt values still unset are
   // known (once RefillOpt has walked the whole tree and the run goes on, every Opt is set; after

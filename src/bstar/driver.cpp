@@ -97,14 +97,14 @@ int BestLineTarget(const BStarSearch& search) {
 
 // The reserve handed to the best-line phase before the limit.
 int64_t Reserve(const BStarSearch& search) {
-  const int nps = search.request.creditNps;
+  const int nps = search.limits.creditNps;
   if (nps == 0) return 0;
-  return int64_t(search.creditBudget) * 10000 / nps;
+  return int64_t(search.limits.creditBudget) * 10000 / nps;
 }
 
 void ReportNow(BStarSearch& search) {
   Report(search);
-  if (!search.request.noWorkCap) return;
+  if (!search.limits.noWorkCap) return;
   search.lastInfoWallMs = WallMs();
   KeepReportedLine(search);
   if (!search.request.quiet)
@@ -120,7 +120,7 @@ void NoteBest(BStarSearch& search, BStarNode*& prevBest) {
     prevBest = b;
     search.bestFoundAt = search.expansions;
     ReportNow(search);
-  } else if (search.request.noWorkCap && WallMs() - search.lastInfoWallMs >= INFO_INTERVAL_MS) {
+  } else if (search.limits.noWorkCap && WallMs() - search.lastInfoWallMs >= INFO_INTERVAL_MS) {
     ReportNow(search);
   }
 }
@@ -135,13 +135,13 @@ bool NodeLimitReached(const BStarSearch& search) {
 // ends the run at once, without the best-line phase's extra expansions), an exhausted pool and
 // the node limit.
 bool EndsAfterExpansion(const BStarSearch& search) {
-  return search.expansions > search.request.expansionCap || search.Stopped() || search.outOfNodes ||
+  return search.expansions > search.limits.expansionCap || search.Stopped() || search.outOfNodes ||
          NodeLimitReached(search);
 }
 
 // Which of the rules of EndsAfterExpansion or LimitReached holds, the first first.
 SearchEnd EndReason(const BStarSearch& search) {
-  if (search.expansions > search.request.expansionCap) return SearchEnd::Expansions;
+  if (search.expansions > search.limits.expansionCap) return SearchEnd::Expansions;
   if (search.Stopped()) return SearchEnd::Stop;
   if (search.outOfNodes) return SearchEnd::OutOfNodes;
   if (NodeLimitReached(search)) return SearchEnd::NodeLimit;
@@ -243,7 +243,7 @@ void WriteBack(BStarNode* n, SlotPrb prb) {
 void EndRun(BStarSearch& search, SearchEnd end) {
   search.end = end;
   if (search.kept.current >= 0) WriteBack(search.tree.root, Now(search));
-  if (search.request.infinite || search.pondering) {
+  if (search.request.infinite || search.limits.pondering) {
     search.frozenElapsedMs = ElapsedMs(search);
     search.elapsedFrozen = true;
   } else {
@@ -259,7 +259,7 @@ int64_t ElapsedMs(const BStarSearch& search) { return search.clock() - search.st
 // the game clock's is (on a loaded machine the process gets less than a core, its CPU time runs
 // slower than the wall, and a CPU-time limit would lose on time).
 bool LimitReached(const BStarSearch& search) {
-  return ElapsedMs(search) >= search.limitMs || search.outOfNodes || search.Stopped();
+  return ElapsedMs(search) >= search.limits.limitMs || search.outOfNodes || search.Stopped();
 }
 
 void TreeProbability(const BStarSearch& search, BStarNode* n) { WalkTree(search, n, FieldPrb{}); }
@@ -409,7 +409,7 @@ Phase ExploreTurn(BStarSearch& search, DriverState& d) {
   if (ExpandAndCheck(search, e, false) == Expanded::EndsRun) return Phase::Ended;
   // Hand over to the best-line phase with the reserve left; go on exploring until the
   // phase cap, then the run ends at the time limit, else the best line gets its turn.
-  if (ElapsedMs(search) >= search.limitMs - Reserve(search)) return Phase::BestLineEntry;
+  if (ElapsedMs(search) >= search.limits.limitMs - Reserve(search)) return Phase::BestLineEntry;
   if (PhaseGoesOn(search, search.explorePhaseCap, 0)) return Phase::Explore;
   if (EndsAtLimit(search)) return Phase::Ended;
   return Phase::BestLineEntry;

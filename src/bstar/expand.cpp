@@ -13,17 +13,15 @@ BStarSearch::BStarSearch(EngineSession& session)
       slots(session.slots),
       signals(session.signals),
       board{},
-      ownClock(session.runClock),
-      clock(session.runClock ? session.runClock : CpuMs),
       bestFoundAt(0),
       expansions(0),
+      ownClock(session.runClock),
+      clock(session.runClock ? session.runClock : CpuMs),
       startMs(0),
-      creditBudget(0),
       childBudget(0),
       threshold(0.01),
       target(0),
       best(nullptr),
-      limitMs(0),
       rootSide(0),
       phaseExpansions(0),
       explorePhaseCap(EXPLORE_PHASE_CAP),
@@ -207,7 +205,7 @@ void Expand(BStarSearch& search, BStarNode* n) {
   n->Children = children;
   // Leaf bounds of every child.
   if (children) {
-    search.childBudget = search.creditBudget / (2 * children);
+    search.childBudget = search.limits.creditBudget / (2 * children);
     // A probe budget of 0 would mean "no limit": a small credit (or credit_nps 0) gets the
     // smallest probe instead of one that never ends.
     const int budget =

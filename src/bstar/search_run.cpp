@@ -61,7 +61,7 @@ void AwaitStop(const BStarSearch& search) {
   const auto answerable = [&search] {
     if (search.Stopped()) return true;
     if (search.request.infinite) return false;
-    return !search.pondering || search.signals.ponderHit.hit.load(std::memory_order_acquire);
+    return !search.limits.pondering || search.signals.ponderHit.hit.load(std::memory_order_acquire);
   };
   while (!answerable()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -72,23 +72,55 @@ int32_t ThreadCredit(int32_t creditNps, int threads) {
   return credit > INT32_MAX ? INT32_MAX : credit < INT32_MIN ? INT32_MIN : int32_t(credit);
 }
 
+RunLimits LimitsOfRun(const SearchRequest& r, int budget, int threads) {
+  RunLimits l;
+  l.creditNps = r.scaleCredit ? ThreadCredit(r.creditNps, threads) : r.creditNps;
+  const double credit = std::fabs(std::trunc(double(budget) * double(l.creditNps) / CREDIT_DIVISOR));
+  l.creditBudget = credit < MAX_CREDIT_BUDGET ? int32_t(credit) : MAX_CREDIT_BUDGET;
+  // A budget of 15 ms or less (a nearly flagged clock, a tiny movetime) gets the shortest limit,
+  // not a minute: the run then ends after the root's expansion.
+  l.limitMs = budget - LIMIT_MARGIN_MS > 0 ? budget - LIMIT_MARGIN_MS : 1;
+  l.expansionCap = r.expansionCap;
+  // A pondering run has no work cap until its ponderhit; its probes have the budget's size.
+  l.pondering = r.ponder;
+  l.ponderLimitMs = l.limitMs;
+  l.ponderCap = r.expansionCap;
+  l.noWorkCap = r.noWorkCap || r.ponder;
+  // A node limit without a clock or movetime reads no clock: the run has no time limit.
+  l.untimed = r.nodeLimit > 0 && r.budgetMs == 0;
+  if (l.untimed) l.limitMs = INT32_MAX;
+  // Without a work cap the run has no limit of its own: "stop" ends it.
+  if (l.noWorkCap) {
+    l.limitMs = INT32_MAX;
+    l.expansionCap = INT32_MAX;
+  }
+  l.deadlineMs = l.noWorkCap || l.untimed ? 0 : l.limitMs + DeadlineGrace(l.limitMs);
+  return l;
+}
+
+RunLimits LimitsAfterPonderHit(const RunLimits& pondering, int64_t hitMs, int32_t expansions) {
+  // The limit and the cap run from the ponderhit on, as if a timed search had started then on
+  // the tree grown so far.
+  RunLimits l = pondering;
+  l.pondering = false;
+  l.noWorkCap = false;
+  const int64_t limit = hitMs + pondering.ponderLimitMs;
+  l.limitMs = int32_t(limit < INT32_MAX ? limit : INT32_MAX);
+  l.expansionCap = expansions + pondering.ponderCap;
+  l.deadlineMs = limit + DeadlineGrace(pondering.ponderLimitMs);
+  return l;
+}
+
 void FollowPonderHit(BStarSearch& search) {
   const PonderHitSignal& ponderHit = search.signals.ponderHit;
-  if (!search.pondering || !ponderHit.hit.load(std::memory_order_acquire)) return;
-  search.pondering = false;
-  // The limit and the cap run from the ponderhit on, as if a timed search had started then on
-  // the tree grown so far; the info lines keep counting from the "go".
-  SearchRequest& r = search.request;
-  // The ponderhit's time on the run's clock: the wall-clock time since it came, taken back.
+  if (!search.limits.pondering || !ponderHit.hit.load(std::memory_order_acquire)) return;
+  // The ponderhit's time on the run's clock: the wall-clock time since it came, taken back. The
+  // info lines keep counting from the "go".
   const int64_t hitWallMs = ponderHit.atWallMs.load(std::memory_order_relaxed);
   const int64_t hitMs = search.clock == WallMs ? hitWallMs : search.clock() - (WallMs() - hitWallMs);
-  const int64_t elapsed = hitMs - search.startMs;
-  const int64_t limit = elapsed + search.ponderLimitMs;
-  r.noWorkCap = false;
+  search.limits = LimitsAfterPonderHit(search.limits, hitMs - search.startMs, search.expansions);
   search.signals.cutoff.speakAtMs.store(0, std::memory_order_relaxed);  // a timed search's lines from now on
-  r.expansionCap = search.expansions + search.ponderCap;
-  search.limitMs = int32_t(limit < INT32_MAX ? limit : INT32_MAX);
-  SetProbeDeadline(search, hitMs + search.ponderLimitMs + DeadlineGrace(search.ponderLimitMs));
+  SetProbeDeadline(search, search.startMs + search.limits.deadlineMs);
 }
 
 namespace {
@@ -112,42 +144,15 @@ int StartRun(BStarSearch& search, const SearchRequest& request) {
   return r.budgetMs != 0 ? r.budgetMs : DEFAULT_BUDGET_MS;
 }
 
-// The probe credit and the limits that the budget gives, and those of a pondering run, of a run
-// on a node limit alone and of a run without a work cap. True when the run reads no clock.
-bool SetLimits(BStarSearch& search, int budget) {
-  SearchRequest& r = search.request;
-  if (r.scaleCredit) r.creditNps = ThreadCredit(r.creditNps, search.slots.count.load());
-  const double credit = std::fabs(std::trunc(double(budget) * double(r.creditNps) / CREDIT_DIVISOR));
-  search.creditBudget = credit < MAX_CREDIT_BUDGET ? int32_t(credit) : MAX_CREDIT_BUDGET;
-  // A budget of 15 ms or less (a nearly flagged clock, a tiny movetime) gets the shortest limit,
-  // not a minute: the run then ends after the root's expansion.
-  search.limitMs = budget - LIMIT_MARGIN_MS > 0 ? budget - LIMIT_MARGIN_MS : 1;
-  // A pondering run has no work cap until its ponderhit; its probes have the budget's size.
-  search.pondering = r.ponder;
-  search.ponderLimitMs = search.limitMs;
-  search.ponderCap = r.expansionCap;
-  if (r.ponder) r.noWorkCap = true;
-  // A node limit without a clock or movetime reads no clock: the run has no time limit.
-  const bool untimed = r.nodeLimit > 0 && r.budgetMs == 0;
-  if (untimed) search.limitMs = INT32_MAX;
-  // Without a work cap the run has no limit of its own: "stop" ends it.
-  if (r.noWorkCap) {
-    search.limitMs = INT32_MAX;
-    r.expansionCap = INT32_MAX;
-  }
-  return untimed;
-}
-
 // The probes end at once on the run's stop, and a little after the time limit. The slots'
 // probes obey the run's cut-off (no worker probes before the run hands out a batch).
-void ArmCutoff(BStarSearch& search, bool untimed) {
+void ArmCutoff(BStarSearch& search) {
   ProbeCutoff& cutoff = search.signals.cutoff;
-  if (search.request.noWorkCap || untimed) SetProbeDeadline(search, 0);
-  else SetProbeDeadline(search, search.startMs + search.limitMs + DeadlineGrace(search.limitMs));
+  SetProbeDeadline(search, search.limits.deadlineMs != 0 ? search.startMs + search.limits.deadlineMs : 0);
   cutoff.stop.store(&search.signals.stop);
   // Without a work cap an info line comes every INFO_INTERVAL_MS, the first one too, however
   // long a batch of probes runs; before the first one the line has no move yet.
-  if (search.request.noWorkCap && !search.request.quiet) {
+  if (search.limits.noWorkCap && !search.request.quiet) {
     std::snprintf(search.keptHead, sizeof search.keptHead, "info depth %d seldepth 0", search.request.probeDepth);
     search.keptExpansions = 0;
     cutoff.speaker.store(&search, std::memory_order_relaxed);
@@ -213,7 +218,8 @@ const BStarNode* SearchAndAnswer(BStarSearch& search, SearchResult& result) {
 SearchResult SearchRun(BStarSearch& search, SearchRequest request) {
   SearchResult result;
   result.budgetMs = StartRun(search, request);
-  ArmCutoff(search, SetLimits(search, result.budgetMs));
+  search.limits = LimitsOfRun(search.request, result.budgetMs, search.slots.count.load());
+  ArmCutoff(search);
   if (tbPieceLimit.load(std::memory_order_relaxed) != 0 && AnswerFromTables(search, result)) {
     DisarmCutoff(search);
     return result;

@@ -40,7 +40,7 @@ class CutoffTest : public BStarTest {
   void NewRoot(BStarSearch& search, const char* fen) {
     tree.root = tree.Alloc();
     std::strcpy(tree.root->Fen, fen);
-    search.creditBudget = 20000;
+    search.limits.creditBudget = 20000;
     Expand(search, tree.root);
   }
 };

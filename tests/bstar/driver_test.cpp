@@ -79,8 +79,8 @@ TEST_F(SearchRunTest, LimitsComeFromTheBudget) {
     session.creditNps = c.nps;
     BStarSearch search(session);
     const auto lines = Run(search, c.fen, c.budget);
-    EXPECT_EQ(search.limitMs, c.limitMs) << c.budget;
-    EXPECT_EQ(search.creditBudget, c.creditBudget) << c.budget;
+    EXPECT_EQ(search.limits.limitMs, c.limitMs) << c.budget;
+    EXPECT_EQ(search.limits.creditBudget, c.creditBudget) << c.budget;
     EXPECT_EQ(bstar_test::lastResult.budgetMs, c.after) << c.budget;
     EXPECT_EQ(BestMove(lines), c.best);
   }
@@ -107,8 +107,8 @@ TEST_F(SearchRunTest, TheCreditGrowsWithTheThreadsWithoutOverflow) {
     BStarSearch search(session);
     Run(search, MATE_IN_ONE, 2000);
     const int credit = scale ? ThreadCredit(2800000, 4) : 2800000;
-    EXPECT_EQ(search.request.creditNps, credit);
-    EXPECT_EQ(search.creditBudget, int32_t(2000.0 * credit / 225000));
+    EXPECT_EQ(search.limits.creditNps, credit);
+    EXPECT_EQ(search.limits.creditBudget, int32_t(2000.0 * credit / 225000));
   }
   slots.SetWorkerCount(1);
 }

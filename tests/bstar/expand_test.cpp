@@ -152,7 +152,7 @@ TEST_F(ExpandTest, MatedAndStalematedNodes) {
 }
 
 TEST_F(ExpandTest, RootExpansionGivesEveryChildItsBounds) {
-  search.creditBudget = 4000;
+  search.limits.creditBudget = 4000;
   BStarNode* root = Root("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ");
   Expand(search, root);
   EXPECT_EQ(root->Children, 20);
@@ -193,7 +193,7 @@ TEST_F(ExpandTest, RootExpansionGivesEveryChildItsBounds) {
 }
 
 TEST_F(ExpandTest, RepeatedPositionsBecomeDraws) {
-  search.creditBudget = 4000;
+  search.limits.creditBudget = 4000;
   // A child that repeats a position of the game is a draw without a probe.
   const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ";
   const char* afterNf3 = "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - ";
