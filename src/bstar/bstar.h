@@ -162,6 +162,8 @@ struct SearchRequest {
   int32_t multiPv = 1;           // "MultiPV": info lines for this many root moves
   bool ponderMove = false;       // "Ponder": the bestmove line also names the expected reply
   bool quiet = false;            // no info or bestmove lines (bench)
+  // "UCI_Elo" while "UCI_LimitStrength" is on: the rating the run plays at; 0 for full strength.
+  int32_t strengthElo = 0;
 };
 
 // Why a search run ended.
@@ -351,6 +353,16 @@ int32_t ThreadCredit(int32_t creditNps, int threads);
 // One search run of the request on the working state `search`; prints its info lines and, unless
 // quiet, the bestmove.
 SearchResult SearchRun(BStarSearch& search, SearchRequest request);
+// Playing below full strength. The ratings "UCI_Elo" offers, the weakest and the full one.
+constexpr int STRENGTH_MIN_ELO = 1100;
+constexpr int STRENGTH_FULL_ELO = 1600;
+// The request's probe credit and expansion cap held to what its strengthElo plays with; a
+// request at full strength is left as it is.
+void LimitStrength(SearchRequest& request);
+// The root move a run at its strengthElo plays: the best one, or one of the moves whose values
+// come close to it, drawn with weights that fall with the loss; the draw is seeded by the
+// position and the rating, so that the same search answers the same move.
+const BStarNode* StrengthChoice(const SearchRequest& request, const BStarNode* root, const BStarNode* best);
 // A run that answers on "stop" or "ponderhit" waits for them here once its work is done.
 void AwaitStop(const BStarSearch& search);
 // The root answered from the loaded tablebases (on a run whose request is set): the result, the

@@ -198,7 +198,7 @@ const BStarNode* SearchAndAnswer(BStarSearch& search, SearchResult& result) {
   const SearchRequest& r = search.request;
   RunBStar(search);
   search.slots.Rest();
-  const BStarNode* best = BestByReal(search.tree.root);
+  const BStarNode* best = StrengthChoice(r, search.tree.root, BestByReal(search.tree.root));
   std::strcpy(result.bestMove, MoveToText(best->Move));
   PrincipalLine(search.tree.root, result.line, PV_BUFFER);
   if (search.elapsedFrozen) {
@@ -217,6 +217,7 @@ const BStarNode* SearchAndAnswer(BStarSearch& search, SearchResult& result) {
 
 SearchResult SearchRun(BStarSearch& search, SearchRequest request) {
   SearchResult result;
+  LimitStrength(request);
   result.budgetMs = StartRun(search, request);
   search.limits = LimitsOfRun(search.request, result.budgetMs, search.slots.count.load());
   ArmCutoff(search);

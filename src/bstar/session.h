@@ -31,6 +31,10 @@ class EngineSession {
   int moveOverheadMs = 0;        // "Move Overhead"
   bool ufoEval = true;           // "ufo_eval": one of two table sets that hold the same values
   int hashMb = DEFAULT_HASH_MB;  // "Hash": the node pool's size in MB as last set
+
+  // "UCI_LimitStrength" and "UCI_Elo": the games' searches play at uciElo while the check is on.
+  bool limitStrength = false;
+  int uciElo = STRENGTH_FULL_ELO;
   // The probe depth: the info lines' depth and, once a "go depth" or a depth suite has fixed
   // it, the node limit of every probe of later searches.
   static constexpr int START_PROBE_DEPTH = 4;

@@ -310,5 +310,7 @@ void CUci::Go() {
   char fen[FEN_BUFFER];
   WriteFen(session.game.board, fen);
   session.FillRequest(request, fen);
+  // A game's search, not a tool's, plays at the limited strength.
+  if (session.limitStrength) request.strengthElo = session.uciElo;
   searchThread.Start(request, &session.lastSearch);
 }

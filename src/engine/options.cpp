@@ -25,6 +25,8 @@ enum Option {
   TB_CACHE,
   CHESS960,
   SCALE_CREDIT,
+  LIMIT_STRENGTH,
+  ELO,
   OTHER
 };
 constexpr struct {
@@ -46,6 +48,8 @@ constexpr struct {
     {"GaviotaTbCache", TB_CACHE},
     {"UCI_Chess960", CHESS960},
     {"Scale Credit With Threads", SCALE_CREDIT},
+    {"UCI_LimitStrength", LIMIT_STRENGTH},
+    {"UCI_Elo", ELO},
 };
 
 constexpr int MAX_MULTI_PV = 256;
@@ -221,6 +225,10 @@ void ReadOption(CUci& uci) {
       if (SpinValue(name, v, 1, MAX_TB_CACHE_MB, n)) TbSetCache(n);
       break;
     case SCALE_CREDIT: CheckValue(name, v, session.scaleCredit); break;
+    case LIMIT_STRENGTH: CheckValue(name, v, session.limitStrength); break;
+    case ELO:
+      if (SpinValue(name, v, STRENGTH_MIN_ELO, STRENGTH_FULL_ELO, n)) session.uciElo = n;
+      break;
     default: break;
   }
 }

@@ -89,6 +89,9 @@ void CUci::HandleLine(const char* line) {
       Print("option name GaviotaTbCache type spin default %d min 1 max %d\n", DEFAULT_TB_CACHE_MB, MAX_TB_CACHE_MB);
       Print("option name UCI_Chess960 type check default false\n");
       Print("option name Scale Credit With Threads type check default true\n");
+      Print("option name UCI_LimitStrength type check default false\n");
+      Print("option name UCI_Elo type spin default %d min %d max %d\n", STRENGTH_FULL_ELO, STRENGTH_MIN_ELO,
+            STRENGTH_FULL_ELO);
       Print("uciok\n");
     } else if (TokenIs(t, "quit")) {
       std::fflush(stdout);
