@@ -14,8 +14,13 @@ struct StrengthLevel {
   int marginCp;
 };
 constexpr StrengthLevel LEVELS[] = {
-    {STRENGTH_MIN_ELO, 8, 12, 240}, {1250, 15, 25, 150},          {1400, 30, 60, 80},
-    {1500, 55, 150, 40},            {STRENGTH_FULL_ELO, 100, MAX_EXPANSIONS, 0},
+    // clang-format off
+    {STRENGTH_MIN_ELO,   8,             12, 240},
+    {1250,              15,             25, 150},
+    {1400,              30,             60,  80},
+    {1500,              55,            150,  40},
+    {STRENGTH_FULL_ELO, 100, MAX_EXPANSIONS,   0},
+    // clang-format on
 };
 constexpr int LEVEL_COUNT = int(sizeof LEVELS / sizeof LEVELS[0]);
 
@@ -31,7 +36,8 @@ StrengthLevel LevelOf(int elo) {
     const StrengthLevel& b = LEVELS[i];
     if (elo > b.elo) continue;
     return {elo, Between(a.creditPercent, b.creditPercent, elo, a.elo, b.elo),
-            Between(a.expansionCap, b.expansionCap, elo, a.elo, b.elo), Between(a.marginCp, b.marginCp, elo, a.elo, b.elo)};
+            Between(a.expansionCap, b.expansionCap, elo, a.elo, b.elo),
+            Between(a.marginCp, b.marginCp, elo, a.elo, b.elo)};
   }
   return LEVELS[LEVEL_COUNT - 1];
 }

@@ -26,6 +26,8 @@ UCI_BLOCK = [
     "option name GaviotaTbCache type spin default 32 min 1 max 1024",
     "option name UCI_Chess960 type check default false",
     "option name Scale Credit With Threads type check default true",
+    "option name UCI_LimitStrength type check default false",
+    "option name UCI_Elo type spin default 1600 min 1100 max 1600",
     "uciok",
 ]
 
