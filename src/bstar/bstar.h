@@ -356,8 +356,8 @@ SearchResult SearchRun(BStarSearch& search, SearchRequest request);
 // Playing below full strength. The ratings "UCI_Elo" offers, the weakest and the full one.
 constexpr int STRENGTH_MIN_ELO = 1100;
 constexpr int STRENGTH_FULL_ELO = 1600;
-// The request's probe credit and expansion cap held to what its strengthElo plays with; a
-// request at full strength is left as it is.
+// The request's probe credit and expansion cap held to what its strengthElo plays with, the
+// credit of one thread at any thread count; a request at full strength is left as it is.
 void LimitStrength(SearchRequest& request);
 // The root move a run at its strengthElo plays: the best one, or one of the moves whose values
 // come close to it, drawn with weights that fall with the loss; the draw is seeded by the

@@ -62,6 +62,7 @@ void LimitStrength(SearchRequest& request) {
   if (FullStrength(request.strengthElo)) return;
   const StrengthLevel level = LevelOf(request.strengthElo);
   request.creditNps = int32_t(int64_t(request.creditNps) * level.creditPercent / 100);
+  request.scaleCredit = false;
   if (request.expansionCap > level.expansionCap) request.expansionCap = level.expansionCap;
 }
 

@@ -310,7 +310,11 @@ void CUci::Go() {
   char fen[FEN_BUFFER];
   WriteFen(session.game.board, fen);
   session.FillRequest(request, fen);
-  // A game's search, not a tool's, plays at the limited strength.
-  if (session.limitStrength) request.strengthElo = session.uciElo;
+  // A game's search, not a tool's, plays at the limited strength, with the credit of one
+  // thread at any thread count (the levels are measured so).
+  if (session.limitStrength && session.uciElo < STRENGTH_FULL_ELO) {
+    request.strengthElo = session.uciElo;
+    request.scaleCredit = false;
+  }
   searchThread.Start(request, &session.lastSearch);
 }

@@ -13,6 +13,7 @@ namespace {
 SearchRequest AtElo(int elo) {
   SearchRequest r;
   r.strengthElo = elo;
+  r.scaleCredit = true;
   return r;
 }
 
@@ -23,6 +24,7 @@ TEST(StrengthTest, ALevelShrinksTheCreditAndTheCapAndTheFullStrengthKeepsThem) {
     LimitStrength(r);
     EXPECT_EQ(r.creditNps, plain.creditNps) << elo;
     EXPECT_EQ(r.expansionCap, plain.expansionCap) << elo;
+    EXPECT_TRUE(r.scaleCredit) << elo;
   }
   // From the full strength down, neither grows; the lowest rating is the floor.
   int credit = plain.creditNps, cap = plain.expansionCap;
@@ -33,6 +35,7 @@ TEST(StrengthTest, ALevelShrinksTheCreditAndTheCapAndTheFullStrengthKeepsThem) {
     ASSERT_LE(r.expansionCap, cap) << elo;
     ASSERT_GT(r.creditNps, 0) << elo;
     ASSERT_GT(r.expansionCap, 0) << elo;
+    ASSERT_FALSE(r.scaleCredit) << "a level plays one thread's credit at any count";
     credit = r.creditNps;
     cap = r.expansionCap;
   }
