@@ -101,6 +101,9 @@ const char* FenFault(const char* text);
 // any board that ReadFen or make and unmake set up).
 void CopyPosition(CDiagrama& to, const CDiagrama& from);
 
+// Under Chess960 rules: whether one letter of a castling field grants a right on the board's
+// pieces (its king on the back rank, a rook of its colour on the file it names or implies).
+bool CastlingLetterGrants960(const CDiagrama& board, char letter);
 // Under Chess960 rules: the castling flags of the rights that the text of the board keeps, each
 // right's king and rook bits clear and its rook of the colour on its square.
 int CastlingRights960(const CDiagrama& board);

@@ -210,6 +210,14 @@ void ReadFen(CDiagrama& b, const char* text, int mirror) {
   else DropUnfoundedRights(b);
 }
 
+bool CastlingLetterGrants960(const CDiagrama& b, char letter) {
+  CDiagrama scratch;
+  std::memcpy(scratch.pieces, b.pieces, sizeof scratch.pieces);
+  scratch.castleFlags = CASTLE_NONE;
+  GrantRight960(scratch, letter, 0);
+  return scratch.castleFlags != CASTLE_NONE;
+}
+
 int CastlingRights960(const CDiagrama& b) {
   int flags = CASTLE_NONE;
   for (int colour = WHITE; colour <= BLACK; ++colour)

@@ -48,6 +48,17 @@ int PlayCastling960(CDiagrama& board, bool shortSide) {
   return -1;
 }
 
+// Under Chess960 rules, each letter of the castling field that grants no right: its king is
+// not on the back rank, or no rook of its colour stands on the file it names (for K, Q, k and
+// q: on that side of the king).
+void SayRefusedRights(const CDiagrama& board, const char* fen) {
+  const char* p = std::strchr(fen, ' ');
+  if (!p || !p[1] || !p[2] || p[2] != ' ') return;
+  for (p += 3; *p && *p != ' '; ++p)
+    if (*p != '-' && !CastlingLetterGrants960(board, *p))
+      Print("info string castling right %c refused: no king on the back rank or no rook on its file\n", *p);
+}
+
 }  // namespace
 
 int FindAndPlay(CDiagrama& board, const char* text) {
@@ -115,6 +126,7 @@ void CUci::Position() {
   CPartida& game = session.game;
   ResetGame(game);
   SetGameFromFen(game, fen);
+  if (Chess960()) SayRefusedRights(game.board, fen);
   session.history.count = 0;
   // Without "moves" the command ends here.
   if (ended) return;

@@ -131,9 +131,17 @@ def test_castling_fields_and_moves_in_both_forms(binary):
         # A rook move ends its own right only.
         ("position fen %s w HAha - 0 1 moves a1b1 h8g8" % std, "r3k1r1/8/8/8/8/8/8/1R2K2R w Ha - "),
     ]
+    refused = "info string castling right %s refused: no king on the back rank or no rook on its file"
+    said = {"position fen 4k3/8/8/8/8/8/8/R3K3 w HA - 0 1": [refused % "H"],
+            "position fen 4k3/8/8/8/8/8/4K3/R6R w HA - 0 1": [refused % "H", refused % "A"],
+            "position fen 4k3/8/8/8/8/8/8/4K2R w E - 0 1": [refused % "E"],
+            "position fen %s w HAha - 0 1 moves e1g1" % std: ["info string illegal move e1g1"],
+            "position fen 1r3kr1/2p2pp1/8/8/8/8/2P2PP1/R5KR w HAgb - 0 1 moves g1a1 f8b8":
+                ["info string illegal move f8b8"]}
     for commands, fen in cases:
-        got, _ = fen_after(binary, ON + commands)
+        got, lines = fen_after(binary, ON + commands)
         assert got == fen, (commands, got)
+        assert lines == said.get(commands, []), (commands, lines)
     # With the option off again the same texts are standard FEN: the files grant nothing.
     got, _ = fen_after(binary, ON + "setoption name UCI_Chess960 value false\nposition fen %s w GEge - 0 1" % bq)
     assert got == "%s w - - " % bq, got
