@@ -30,6 +30,11 @@ if (haswidth) {
        width using 1:3 with linespoints pointtype 9 pointsize 1.4 linewidth 2 title "probe nodes a probed child"
 } else {
   set title "No depth figures"
-  plot 1/0 notitle
+  unset logscale x
+  unset border
+  unset tics
+  unset xlabel
+  unset ylabel
+  plot [0:1][0:1] -1 notitle
 }
 unset multiplot

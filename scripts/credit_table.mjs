@@ -77,7 +77,10 @@ export function plot(record, png) {
     const elo = join(tmp, 'elo.dat');
     const lines = [];
     series.forEach((key, i) => {
-      const rows = [{ credit: START, elo: 0, lo: 0, hi: 0 }, ...record.points.filter((q) => `${q.tc} ${threadsText(q)}` === key)];
+      const points = record.points.filter((q) => `${q.tc} ${threadsText(q)}` === key);
+      // The starting credit is the 0 of a self-play series; against another count it was not played.
+      const self = points.every((q) => q.opponent === undefined || q.opponent === q.threads);
+      const rows = [...(self ? [{ credit: START, elo: 0, lo: 0, hi: 0 }] : []), ...points];
       lines.push(`# ${key}`);
       for (const p of rows.sort((a, b) => a.credit - b.credit))
         lines.push(`${p.credit} ${p.elo.toFixed(1)} ${p.lo.toFixed(1)} ${p.hi.toFixed(1)}`);
