@@ -8,10 +8,11 @@ With one thread (the default) each probe starts with the killer moves the previo
 their shared sorter row. With more than one thread the probes of an expansion run on every
 thread at once, where no such chain can run: each starts from cleared killers, so the tree is
 the same at every count above one but not the tree of one thread. tests/data/bench_slots.txt
-holds that signature (printf 'setoption name Threads value 2\nbench\n' | build/release/quorvane)
-with "Scale Credit With Threads" off. With it on (the default) the probe credit grows with the
-threads, and each count has its own signature: tests/data/bench_threads.txt holds a block for
-each count, headed "Threads N", made the same way with the option left on."""
+holds that signature with "Scale Credit With Threads" off (printf 'setoption name Threads value
+2\nsetoption name Scale Credit With Threads value false\nbench\n' | build/release/quorvane).
+With it on (the default) the probe credit grows with the threads, and each count has its own
+signature: tests/data/bench_threads.txt holds a block for each count, headed "Threads N", made
+the same way with the option left on."""
 import difflib
 import os
 import re
