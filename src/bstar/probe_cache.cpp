@@ -55,5 +55,10 @@ uint64_t ProbeKey(const CDiagrama& b, int budget, int kind, int level) {
   h = Mix(h ^
           (uint64_t(uint32_t(b.side)) | uint64_t(uint32_t(b.castleFlags)) << 8 | uint64_t(uint32_t(b.epSquare)) << 16 |
            uint64_t(uint32_t(b.kingSquare[0])) << 32 | uint64_t(uint32_t(b.kingSquare[1])) << 48));
+  // The castling rooks' squares (-1 for a right not granted) and the rules they are read by.
+  uint64_t rooks = Chess960() ? 1 : 0;
+  for (int c = 0; c < 2; ++c)
+    for (int side = 0; side < 2; ++side) rooks = rooks << 8 | uint64_t(uint8_t(b.castleRook[c][side]));
+  h = Mix(h ^ rooks);
   return h ? h : 1;
 }

@@ -1,6 +1,7 @@
 // The probe cache: the whole results of leaf probes that start from cleared killers, so that a
 // probe asked for again costs a look-up. Such a probe depends on nothing but its position (the
-// pieces, side, castling state, en-passant square and king squares), its node budget, its kind
+// pieces, side, castling state with the castling rooks' squares and the rules they follow,
+// en-passant square and king squares), its node budget, its kind
 // (realistic or optimistic) and the sorter level it starts at; the key is a 64-bit hash of
 // these, and an entry holds the value the probe gave and the nodes it counted, which the run
 // adds to its count as the probe would have. A fixed table of CACHE_ENTRIES entries beside the

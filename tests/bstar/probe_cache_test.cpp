@@ -96,3 +96,33 @@ TEST_F(ProbeCacheTest, CachedAndUncachedSearchesGrowTheSameTree) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every part of what a probe depends on changes the key: a castling rook's square and the
+// rules it is read by, as much as the pieces, the side, the budget, the kind and the level.
+TEST(ProbeKeyTest, EveryInputChangesTheKey) {
+  CDiagrama b{};
+  InitBoard(b);
+  ReadFen(b, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", 0);
+  const uint64_t key = ProbeKey(b, 100, PROBE_REALISTIC, 0);
+  EXPECT_NE(ProbeKey(b, 101, PROBE_REALISTIC, 0), key);
+  EXPECT_NE(ProbeKey(b, 100, PROBE_OPTIMISTIC, 0), key);
+  EXPECT_NE(ProbeKey(b, 100, PROBE_REALISTIC, 1), key);
+  CDiagrama other = b;
+  other.side ^= 1;
+  EXPECT_NE(ProbeKey(other, 100, PROBE_REALISTIC, 0), key);
+  other = b;
+  other.castleFlags |= CASTLE_WHITE_H_ROOK;
+  EXPECT_NE(ProbeKey(other, 100, PROBE_REALISTIC, 0), key);
+  other = b;
+  other.castleRook[WHITE][CASTLE_SHORT] = 6;
+  EXPECT_NE(ProbeKey(other, 100, PROBE_REALISTIC, 0), key);
+  SetChess960Rules(true);
+  const uint64_t under960 = ProbeKey(b, 100, PROBE_REALISTIC, 0);
+  SetChess960Rules(false);
+  EXPECT_NE(under960, key);
+  EXPECT_EQ(ProbeKey(b, 100, PROBE_REALISTIC, 0), key);
+}
+
+}  // namespace
