@@ -224,3 +224,51 @@ TEST(CopyPosition, EqualsReadingTheWrittenText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Chess960 rules for one test, off again at its end.
+struct Chess960Rules {
+  Chess960Rules() { SetChess960Rules(true); }
+  ~Chess960Rules() { SetChess960Rules(false); }
+};
+
+}  // namespace
+
+// Every Chess960 castling of a table of positions (the king or the rook already on its square,
+// the two swapping, a long castling to the right): make puts king and rook on their squares
+// with a consistent board, the text after it is the expected one, and unmake gives back the
+// board exactly.
+TEST(MakeUnmake, Chess960Castling) {
+  const Chess960Rules rules;
+  const struct {
+    const char* fen;
+    int from, rook;
+    const char* after;
+  } cases[] = {
+      {"1r3kr1/5pp1/8/8/8/8/5PP1/R5KR w HAgb -", 6, 7, "1r3kr1/5pp1/8/8/8/8/5PP1/R4RK1 b gb - "},
+      {"1r3kr1/5pp1/8/8/8/8/5PP1/R5KR w HAgb -", 6, 0, "1r3kr1/5pp1/8/8/8/8/5PP1/2KR3R b gb - "},
+      {"1r3kr1/5pp1/8/8/8/8/5PP1/R5KR b HAgb -", 61, 62, "1r3rk1/5pp1/8/8/8/8/5PP1/R5KR w HA - "},
+      {"1r3kr1/5pp1/8/8/8/8/5PP1/R5KR b HAgb -", 61, 57, "2kr2r1/5pp1/8/8/8/8/5PP1/R5KR w HA - "},
+      {"4k3/8/8/8/8/8/8/3RKR2 w FD -", 4, 5, "4k3/8/8/8/8/8/8/3R1RK1 b - - "},
+      {"4k3/8/8/8/8/8/8/3RKR2 w FD -", 4, 3, "4k3/8/8/8/8/8/8/2KR1R2 b - - "},
+      {"4k3/8/8/8/8/8/8/RK5R w HA -", 1, 0, "4k3/8/8/8/8/8/8/2KR3R b - - "},
+      {"4k3/8/8/8/8/8/8/RK5R w KQ -", 1, 7, "4k3/8/8/8/8/8/8/R4RK1 b - - "},
+  };
+  for (const auto& c : cases) {
+    CDiagrama b = Board(c.fen);
+    const CJugada m = Find(b, c.from, c.rook);
+    ASSERT_TRUE(IsCastling960(m)) << c.fen << " " << c.from << " " << c.rook;
+    BuildMoveList(b);
+    const CDiagrama before = b;
+    MakeMove(b, m);
+    EXPECT_TRUE(Consistent(b)) << c.fen;
+    char fen[FEN_BUFFER];
+    WriteFen(b, fen);
+    EXPECT_STREQ(fen, c.after) << c.fen;
+    UnmakeMove(b, m);
+    b.castleFlags = before.castleFlags;
+    b.epSquare = before.epSquare;
+    EXPECT_TRUE(SameBoard(b, before)) << c.fen;
+  }
+}
