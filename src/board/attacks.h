@@ -286,6 +286,18 @@ inline int MoveIsLegal(CDiagrama& board, const CJugada& move) {
   return attacked ? 0 : 1;
 }
 
+// Every square on a rank, file or diagonal through square k.
+inline u64 LinesThrough(int k) { return pieceAttacks[3][k] | pieceAttacks[4][k]; }
+
+// The lines through square k (its rank and file, its diagonals) that hold a slider of `colour`
+// moving along them: the squares from which a move can uncover such a slider's line to k. The
+// guards of the king (its own, or the enemy king's for checks) start from these.
+inline u64 SliderLinesThrough(const CDiagrama& b, int k, int colour) {
+  const u64 straight = pieceAttacks[4][k], diagonal = pieceAttacks[3][k];
+  return ((b.pieces[ROOK][colour] | b.pieces[QUEEN][colour]) & straight ? straight : 0) |
+         ((b.pieces[BISHOP][colour] | b.pieces[QUEEN][colour]) & diagonal ? diagonal : 0);
+}
+
 // Whether a move, made on the board, left the mover's own king attacked, with the work shared by
 // all the moves of one position. Out of check, a move of a piece other than the king, not en
 // passant, from a square off every line that joins the king to an enemy slider of its kind,
@@ -299,10 +311,7 @@ struct KingGuard {
   bool inCheck;  // as the position stands before the move
 
   KingGuard(const CDiagrama& b, bool inCheckNow) : mover(b.side), inCheck(inCheckNow) {
-    const int k = b.kingSquare[mover], e = mover ^ 1;
-    const u64 straight = pieceAttacks[4][k], diagonal = pieceAttacks[3][k];
-    lines = ((b.pieces[ROOK][e] | b.pieces[QUEEN][e]) & straight ? straight : 0) |
-            ((b.pieces[BISHOP][e] | b.pieces[QUEEN][e]) & diagonal ? diagonal : 0) | b.pieces[KING][mover];
+    lines = SliderLinesThrough(b, b.kingSquare[mover], mover ^ 1) | b.pieces[KING][mover];
   }
 
   bool NeedsTest(CJugada m) const {

@@ -284,12 +284,9 @@ struct UncoverGuard {
   int mover;
 
   explicit UncoverGuard(const CDiagrama& b) : mover(b.side) {
-    const int e = mover ^ 1, k = b.kingSquare[mover], ep = b.epSquare;
-    const u64 straight = pieceAttacks[4][k], diagonal = pieceAttacks[3][k];
+    const int k = b.kingSquare[mover], ep = b.epSquare;
     const u64 takers = ep >= 0 && ep < 64 ? pieceAttacks[mover == WHITE ? 1 : 7][ep] : ~u64(0);
-    suspects = ((b.pieces[ROOK][e] | b.pieces[QUEEN][e]) & straight ? straight : 0) |
-               ((b.pieces[BISHOP][e] | b.pieces[QUEEN][e]) & diagonal ? diagonal : 0) | squareBit[k] |
-               (b.pieces[PAWN][mover] & takers);
+    suspects = SliderLinesThrough(b, k, mover ^ 1) | squareBit[k] | (b.pieces[PAWN][mover] & takers);
     if (b.pieces[KING][mover] != squareBit[k]) suspects = ~u64(0);
   }
 
@@ -316,10 +313,9 @@ struct CheckOfMove {
 
   explicit CheckOfMove(const CDiagrama& b) {
     const int side = b.side, e = side ^ 1, k = b.kingSquare[e], ep = b.epSquare;
-    const u64 straight = pieceAttacks[4][k], diagonal = pieceAttacks[3][k], pawns = b.pieces[PAWN][side];
+    const u64 pawns = b.pieces[PAWN][side];
     const u64 takers = ep >= 0 && ep < 64 ? pieceAttacks[side == WHITE ? 1 : 7][ep] : ~u64(0);
-    suspects = ((b.pieces[ROOK][side] | b.pieces[QUEEN][side]) & straight ? straight : 0) |
-               ((b.pieces[BISHOP][side] | b.pieces[QUEEN][side]) & diagonal ? diagonal : 0) |
+    suspects = SliderLinesThrough(b, k, side) |
                (pawns & (side == WHITE ? 0x00FF000000000000ull : 0x000000000000FF00ull)) | (pawns & takers) |
                castlingKingSquares.load(std::memory_order_relaxed);
     if (b.pieces[KING][e] != squareBit[k]) suspects = ~u64(0);

@@ -22,8 +22,7 @@ struct PerftGuard {
   u64 allLines;  // every square on a rank, file or diagonal through the mover's king
 
   explicit PerftGuard(const CDiagrama& b)
-      : guard(b, SquareAttacked(b, b.kingSquare[b.side], b.side)),
-        allLines(pieceAttacks[3][b.kingSquare[b.side]] | pieceAttacks[4][b.kingSquare[b.side]]) {}
+      : guard(b, SquareAttacked(b, b.kingSquare[b.side], b.side)), allLines(LinesThrough(b.kingSquare[b.side])) {}
 
   bool KingCaptureCounts(const CDiagrama& b, CJugada m) const {
     if (!guard.inCheck && m.Kind() != KING && !m.EnPassant() && !(allLines & squareBit[m.From()])) return true;
