@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "base/io.h"
-#include "bstar/bstar.h"
+#include "bstar/run.h"
 #include "bstar/slots.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "base/history.h"
-#include "bstar/bstar.h"
+#include "bstar/run.h"
 #include "bstar/session.h"
 #include "bstar/slots.h"
 #include "movegen/movegen.h"

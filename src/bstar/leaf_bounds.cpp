@@ -1,5 +1,5 @@
-#include "bstar/bstar.h"
 #include "bstar/slots.h"
+#include "bstar/tree.h"
 #include "eval/eval.h"
 #include "tb/tb.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/check.h"
-#include "bstar/bstar.h"
+#include "bstar/tree.h"
 
 namespace {
 

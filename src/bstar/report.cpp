@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/io.h"
-#include "bstar/bstar.h"
+#include "bstar/run.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "base/io.h"
 #include "board/attacks.h"
-#include "bstar/bstar.h"
+#include "bstar/run.h"
 #include "bstar/slots.h"
 #include "search/search.h"
 #include "tb/tb.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/history.h"
-#include "bstar/bstar.h"
+#include "bstar/run.h"
 #include "bstar/slots.h"
 #include "search/search.h"
 

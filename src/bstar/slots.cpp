@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "base/io.h"
-#include "bstar/bstar.h"
+#include "bstar/run.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "bstar/bstar.h"
+#include "bstar/run.h"
 
 namespace {
 

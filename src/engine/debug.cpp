@@ -4,7 +4,7 @@
 
 #include "base/io.h"
 #include "board/diagram.h"
-#include "bstar/bstar.h"
+#include "bstar/run.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "eval/eval.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "base/io.h"
-#include "bstar/bstar.h"
+#include "bstar/run.h"
 #include "bstar/slots.h"
 #include "engine/engine.h"
 #include "engine/input.h"

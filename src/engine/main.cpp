@@ -6,7 +6,7 @@
 #include <new>
 
 #include "base/io.h"
-#include "bstar/bstar.h"
+#include "bstar/tree.h"
 #include "engine/engine.h"
 #include "tools/bench.h"
 

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "base/io.h"
-#include "bstar/bstar.h"
+#include "bstar/run.h"
 #include "bstar/slots.h"
 #include "engine/engine.h"
 #include "eval/eval.h"

@@ -5,7 +5,7 @@
 
 #include "base/history.h"
 #include "base/io.h"
-#include "bstar/bstar.h"
+#include "bstar/run.h"
 #include "bstar/session.h"
 #include "bstar/slots.h"
 #include "eval/eval.h"

@@ -2,7 +2,7 @@
 
 #include "base/io.h"
 #include "board/diagram.h"
-#include "bstar/bstar.h"
+#include "bstar/run.h"
 #include "bstar/session.h"
 #include "movegen/movegen.h"
 #include "movegen/san.h"

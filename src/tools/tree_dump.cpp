@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "board/diagram.h"
-#include "bstar/bstar.h"
+#include "bstar/run.h"
 #include "tools/tools.h"
 
 namespace {
