@@ -143,6 +143,82 @@ double LeafProbabilityOf(const BStarSearch& search, const BStarNode* n) {
   return p < 0.0 ? 0.0 : (p > 1.0 ? 1.0 : p);
 }
 
+namespace {
+
+// One child of the node for each legal move of the working board's position, in picker order
+// (at the root only the moves the search is limited to); returns their count.
+int AddChildren(BStarSearch& search, BStarNode* n, PLY& ply) {
+  CDiagrama& b = search.board;
+  const int castle = b.castleFlags, ep = b.epSquare;  // to restore after each move
+  BStarNode* tail = nullptr;
+  int children = 0;
+  for (CJugada m = ply.NextMove(); !m.IsEmpty(); m = ply.NextMove()) {
+    if (n == search.tree.root && !RootMoveAllowed(search, m)) continue;
+    const int mover = b.side;
+    MakeMove(b, m);
+    if (!SquareAttacked(b, b.kingSquare[mover], mover)) {
+      BStarNode* ch = search.tree.Alloc();
+      ch->Side = b.side;
+      ch->Move = m;
+      std::strcpy(ch->MoveText, MoveToText(m));
+      WriteFen(b, ch->Fen);
+      ch->Parent = n;
+      if (tail) tail->Next = ch;
+      else n->FirstChild = ch;
+      tail = ch;
+      ++children;
+    }
+    UnmakeMove(b, m);
+    b.castleFlags = castle;
+    b.epSquare = ep;
+  }
+  return children;
+}
+
+// Leaf bounds of every child: repetitions are draws, the others are probed with an equal share
+// of the expansion's credit.
+void ProbeChildren(BStarSearch& search, BStarNode* n, int children, bool ourNode) {
+  search.childBudget = search.limits.creditBudget / (2 * children);
+  // A probe budget of 0 would mean "no limit": a small credit (or credit_nps 0) gets the
+  // smallest probe instead of one that never ends.
+  const int budget =
+      search.request.fixedProbeDepth ? search.request.probeDepth : (search.childBudget > 0 ? search.childBudget : 1);
+  for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) {
+    if (IsRepetition(search, ch)) {
+      MakeRepetition(ch);
+      continue;
+    }
+    ch->Opt = n->Pess;
+    ch->Pess = n->Opt;
+    ch->ProbeReal = INF;
+    ch->Real = ch->Side == WHITE ? -MATE : MATE;
+    if (!search.signals.cutoff.Cut()) search.slots.LeafBounds(ch, ourNode, budget);
+  }
+}
+
+// The expanded node's own values from its children's, or the mate or stalemate of a node without
+// moves; then the subtree sizes up to the root.
+void SetExpandedValues(BStarNode* n, int children, bool ourNode, CSort& sorter) {
+  if (children) {
+    int v;
+    BestByReal(n, &v);
+    n->Real = v;
+    if (ourNode) {
+      if (BestByOpt(n, &v)) n->Opt = v;
+    }
+  } else {
+    const int value = SnapshotInCheck(sorter) ? (n->Side == WHITE ? -MATE : MATE) : 0;
+    n->Real = n->Opt = n->Pess = value;
+  }
+  for (BStarNode* a = n->Parent; a; a = a->Parent) {
+    int size = 1;
+    for (BStarNode* ch = a->FirstChild; ch; ch = ch->Next) size += ch->SubtreeSize;
+    a->SubtreeSize = size;
+  }
+}
+
+}  // namespace
+
 void Expand(BStarSearch& search, BStarNode* n) {
   // A sorter of row 0, given back on every path.
   PLY ply;
@@ -175,53 +251,12 @@ void Expand(BStarSearch& search, BStarNode* n) {
   const int oldSize = n->SubtreeSize;
   n->SubtreeSize = 1;
   n->Side = b.side;
-  // The staged picker of the position, and the castling and en-passant state to restore.
+  // The staged picker of the position, one child per legal move, and their leaf bounds.
   ply.Setup(b, 0);
-  const int castle = b.castleFlags, ep = b.epSquare;
   const bool ourNode = n->Side == search.tree.root->Side;
-  // One child per legal move, in picker order.
-  BStarNode* tail = nullptr;
-  int children = 0;
-  for (CJugada m = ply.NextMove(); !m.IsEmpty(); m = ply.NextMove()) {
-    if (n == search.tree.root && !RootMoveAllowed(search, m)) continue;
-    const int mover = b.side;
-    MakeMove(b, m);
-    if (!SquareAttacked(b, b.kingSquare[mover], mover)) {
-      BStarNode* ch = search.tree.Alloc();
-      ch->Side = b.side;
-      ch->Move = m;
-      std::strcpy(ch->MoveText, MoveToText(m));
-      WriteFen(b, ch->Fen);
-      ch->Parent = n;
-      if (tail) tail->Next = ch;
-      else n->FirstChild = ch;
-      tail = ch;
-      ++children;
-    }
-    UnmakeMove(b, m);
-    b.castleFlags = castle;
-    b.epSquare = ep;
-  }
+  const int children = AddChildren(search, n, ply);
   n->Children = children;
-  // Leaf bounds of every child.
-  if (children) {
-    search.childBudget = search.limits.creditBudget / (2 * children);
-    // A probe budget of 0 would mean "no limit": a small credit (or credit_nps 0) gets the
-    // smallest probe instead of one that never ends.
-    const int budget =
-        search.request.fixedProbeDepth ? search.request.probeDepth : (search.childBudget > 0 ? search.childBudget : 1);
-    for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) {
-      if (IsRepetition(search, ch)) {
-        MakeRepetition(ch);
-        continue;
-      }
-      ch->Opt = n->Pess;
-      ch->Pess = n->Opt;
-      ch->ProbeReal = INF;
-      ch->Real = ch->Side == WHITE ? -MATE : MATE;
-      if (!search.signals.cutoff.Cut()) search.slots.LeafBounds(ch, ourNode, budget);
-    }
-  }
+  if (children) ProbeChildren(search, n, children, ourNode);
   // Wait for the probes handed to worker slots.
   search.slots.WaitAllIdle();
   // "stop" or the run's deadline cut the probes short. Below the root the expansion is undone,
@@ -237,24 +272,7 @@ void Expand(BStarSearch& search, BStarNode* n) {
   }
   // Each child's probability of reaching the target.
   for (BStarNode* ch = n->FirstChild; ch; ch = ch->Next) LeafProbability(search, ch);
-  // The node's own values.
-  if (children) {
-    int v;
-    BestByReal(n, &v);
-    n->Real = v;
-    if (ourNode) {
-      if (BestByOpt(n, &v)) n->Opt = v;
-    }
-  } else {
-    const int value = SnapshotInCheck(*ply.sorter) ? (n->Side == WHITE ? -MATE : MATE) : 0;
-    n->Real = n->Opt = n->Pess = value;
-  }
-  // Subtree sizes up to the root.
-  for (BStarNode* a = n->Parent; a; a = a->Parent) {
-    int size = 1;
-    for (BStarNode* ch = a->FirstChild; ch; ch = ch->Next) size += ch->SubtreeSize;
-    a->SubtreeSize = size;
-  }
-  // Give the sorter back.
+  // The node's own values, the subtree sizes above it, and the sorter back.
+  SetExpandedValues(n, children, ourNode, *ply.sorter);
   ReleaseRowSorter(row);
 }
