@@ -138,13 +138,12 @@ int HistoricalNumber(const char* name, const char* v) {
   return TokenToInt(v);
 }
 
-// The option's name and value from the line, and the option set.
-void ReadOption(CUci& uci) {
-  EngineSession& session = uci.session;
+// The option's name after "name": every word up to "value" or the end of the line, joined by
+// single spaces into the command loop's optionName; its length (0 for none), and whether
+// "value" came.
+int ReadOptionName(CUci& uci, bool& valueGiven) {
   char* optionName = uci.optionName;
-  // "name", then the option's name: every word up to "value" or the end of the line.
-  if (!TokenIs(uci.NextToken(), "name")) return;
-  bool valueGiven = false;
+  valueGiven = false;
   int length = 0;
   optionName[0] = 0;
   for (const char* t = uci.NextToken(); t && *t; t = uci.NextToken()) {
@@ -158,40 +157,11 @@ void ReadOption(CUci& uci) {
     std::memcpy(optionName + length, t, n + 1);
     length += n;
   }
-  if (length == 0) return;
-  Option option = OTHER;
-  const char* name = optionName;
-  for (const auto& o : OPTION_NAMES)
-    if (TokenIs(optionName, o.name)) {
-      option = o.option;
-      name = o.name;
-    }
-  if (option == OTHER) {
-    Print("info string unknown option %s\n", optionName);
-    return;
-  }
-  // The button: the next search starts a new tree.
-  if (option == CLEAR_HASH) {
-    session.tree.Init();
-    return;
-  }
-  // The tablebase path is the rest of the line, blanks inside kept; none, or "<empty>", is
-  // the empty path.
-  if (option == TB_PATH) {
-    const char* rest = valueGiven ? uci.tokenCursor : "";
-    uci.tokenCursor = rest + std::strlen(rest);
-    // Tables loaded or unloaded change the values of the kept tree: the next search starts anew.
-    const unsigned before = tbLoadTag.load();
-    TbSetPath(TrimmedPath(rest));
-    if (tbLoadTag.load() != before) session.tree.Init();
-    return;
-  }
-  // The other options take one value word after "value"; a line without it changes nothing.
-  if (!valueGiven) {
-    Print("info string %s: needs a value\n", name);
-    return;
-  }
-  const char* v = uci.NextToken();
+  return length;
+}
+
+// Sets a valued option from its value word (null for none).
+void SetOptionValue(EngineSession& session, Option option, const char* name, const char* v) {
   int n = 0;
   switch (option) {
     case CREDIT: session.creditNps = HistoricalNumber(name, v); break;
@@ -231,6 +201,48 @@ void ReadOption(CUci& uci) {
       break;
     default: break;
   }
+}
+
+// The option's name and value from the line, and the option set.
+void ReadOption(CUci& uci) {
+  EngineSession& session = uci.session;
+  const char* optionName = uci.optionName;
+  if (!TokenIs(uci.NextToken(), "name")) return;
+  bool valueGiven = false;
+  if (ReadOptionName(uci, valueGiven) == 0) return;
+  Option option = OTHER;
+  const char* name = optionName;
+  for (const auto& o : OPTION_NAMES)
+    if (TokenIs(optionName, o.name)) {
+      option = o.option;
+      name = o.name;
+    }
+  if (option == OTHER) {
+    Print("info string unknown option %s\n", optionName);
+    return;
+  }
+  // The button: the next search starts a new tree.
+  if (option == CLEAR_HASH) {
+    session.tree.Init();
+    return;
+  }
+  // The tablebase path is the rest of the line, blanks inside kept; none, or "<empty>", is
+  // the empty path.
+  if (option == TB_PATH) {
+    const char* rest = valueGiven ? uci.tokenCursor : "";
+    uci.tokenCursor = rest + std::strlen(rest);
+    // Tables loaded or unloaded change the values of the kept tree: the next search starts anew.
+    const unsigned before = tbLoadTag.load();
+    TbSetPath(TrimmedPath(rest));
+    if (tbLoadTag.load() != before) session.tree.Init();
+    return;
+  }
+  // The other options take one value word after "value"; a line without it changes nothing.
+  if (!valueGiven) {
+    Print("info string %s: needs a value\n", name);
+    return;
+  }
+  SetOptionValue(session, option, name, uci.NextToken());
 }
 
 }  // namespace
