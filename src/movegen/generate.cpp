@@ -353,41 +353,47 @@ template <int mode>
   }
 }
 
+// The standard castlings of the side to move, never out of, through or into an attacked square.
+template <int mode>
+inline __attribute__((always_inline)) void StandardCastles(CSort& s, int& n, u64 occ) {
+  const int c = s.side, e = c ^ 1;
+  const int f = s.castleFlags;
+  const bool mayCastle = c == WHITE ? !(f & CASTLE_WHITE_KING) && s.kingSquare[WHITE] == 4
+                                    : !(f & CASTLE_BLACK_KING) && s.kingSquare[BLACK] == 60;
+  if (!mayCastle) return;
+  if (!s.enemyAttacksReady) TakeEnemyAttacks(s);
+  const u64 attacked = s.enemyAttacks | SnapshotPawnAttacks(s, e);
+  if (attacked & squareBit[s.kingSquare[c]]) return;
+  // The king must stand on its home square too: a FEN may grant rights it has lost.
+  if (c == WHITE) {
+    const u64 rooks = s.Pieces(ROOK, WHITE);
+    if (!(f & CASTLE_WHITE_H_ROOK) && !(occ & 0x60ull) && (rooks & squareBit[7]) && !(attacked & 0x60ull))
+      Push<mode>(s, n, CJugada::Encode(4, 6, KING, 0, 0, false, false));
+    if (!(f & CASTLE_WHITE_A_ROOK) && !(occ & 0x0Eull) && (rooks & squareBit[0]) && !(attacked & 0x0Cull))
+      Push<mode>(s, n, CJugada::Encode(4, 2, KING, 0, 0, false, false));
+  } else {
+    const u64 rooks = s.Pieces(ROOK, BLACK);
+    if (!(f & CASTLE_BLACK_H_ROOK) && !(occ & (0x60ull << 56)) && (rooks & squareBit[63]) &&
+        !(attacked & (0x60ull << 56)))
+      Push<mode>(s, n, CJugada::Encode(60, 62, KING, 0, 0, false, false));
+    if (!(f & CASTLE_BLACK_A_ROOK) && !(occ & (0x0Eull << 56)) && (rooks & squareBit[56]) &&
+        !(attacked & (0x0Cull << 56)))
+      Push<mode>(s, n, CJugada::Encode(60, 58, KING, 0, 0, false, false));
+  }
+}
+
 template <int mode>
 void Quiets(CSort& s) {
   int n = s.count;
-  const int c = s.side, e = c ^ 1;
+  const int c = s.side;
   const u64 occ = s.occupied[0] | s.occupied[1];
   const u64 empty = ~occ;
   if (s.Pieces(KING, c) && !s.enemyAttacksReady) TakeEnemyAttacks(s);
 
   // Castling, never out of, through or into an attacked square.
-  const int f = s.castleFlags;
-  const bool chess960Rules = Chess960();
-  if (chess960Rules) [[unlikely]]
+  if (Chess960()) [[unlikely]]
     Castles960<mode>(s, n);
-  const bool mayCastle = !chess960Rules && (c == WHITE ? !(f & CASTLE_WHITE_KING) && s.kingSquare[WHITE] == 4
-                                                       : !(f & CASTLE_BLACK_KING) && s.kingSquare[BLACK] == 60);
-  if (mayCastle && !s.enemyAttacksReady) TakeEnemyAttacks(s);
-  const u64 attacked = mayCastle ? s.enemyAttacks | SnapshotPawnAttacks(s, e) : 0;
-  if (mayCastle && !(attacked & squareBit[s.kingSquare[c]])) {
-    // The king must stand on its home square too: a FEN may grant rights it has lost.
-    if (c == WHITE) {
-      const u64 rooks = s.Pieces(ROOK, WHITE);
-      if (!(f & CASTLE_WHITE_H_ROOK) && !(occ & 0x60ull) && (rooks & squareBit[7]) && !(attacked & 0x60ull))
-        Push<mode>(s, n, CJugada::Encode(4, 6, KING, 0, 0, false, false));
-      if (!(f & CASTLE_WHITE_A_ROOK) && !(occ & 0x0Eull) && (rooks & squareBit[0]) && !(attacked & 0x0Cull))
-        Push<mode>(s, n, CJugada::Encode(4, 2, KING, 0, 0, false, false));
-    } else {
-      const u64 rooks = s.Pieces(ROOK, BLACK);
-      if (!(f & CASTLE_BLACK_H_ROOK) && !(occ & (0x60ull << 56)) && (rooks & squareBit[63]) &&
-          !(attacked & (0x60ull << 56)))
-        Push<mode>(s, n, CJugada::Encode(60, 62, KING, 0, 0, false, false));
-      if (!(f & CASTLE_BLACK_A_ROOK) && !(occ & (0x0Eull << 56)) && (rooks & squareBit[56]) &&
-          !(attacked & (0x0Cull << 56)))
-        Push<mode>(s, n, CJugada::Encode(60, 58, KING, 0, 0, false, false));
-    }
-  }
+  else StandardCastles<mode>(s, n, occ);
   // Knights, bishops, rooks, queens.
   PieceMoves<KNIGHT, false, mode>(s, n, empty);
   PieceMoves<BISHOP, false, mode>(s, n, empty);
