@@ -5,7 +5,7 @@
 # machine's match lock (/tmp/quorvane-match.lock), so that no other match runs beside it.
 #
 #   bash scripts/calibrate_strength.sh [-q ENGINE] [-g GAMES] [-c CONCURRENCY] [-t TC] [-o OUT] \
-#       1100:1320 1250:1320 1400:1400 1500:1500
+#       1350:1350 1150:1350 1500:1500
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 engine="$here/../build/release/quorvane"
@@ -22,6 +22,12 @@ while getopts "q:g:c:t:o:" flag; do
 done
 shift $((OPTIND - 1))
 [ $# -gt 0 ] || { echo "usage: calibrate_strength.sh [options] LEVEL:OPPONENT_ELO ..." >&2; exit 2; }
+# Debian's stockfish 15.1 takes UCI_Elo 1350 to 2850 and plays another value at 1350.
+for pair in "$@"; do
+  [[ $pair =~ ^[0-9]+:[0-9]+$ ]] || { echo "$pair is not LEVEL:OPPONENT_ELO" >&2; exit 2; }
+  elo=${pair##*:}
+  if [ "$elo" -lt 1350 ] || [ "$elo" -gt 2850 ]; then echo "stockfish plays UCI_Elo 1350 to 2850, not $elo" >&2; exit 2; fi
+done
 mkdir -p "$out"
 exec 9>/tmp/quorvane-match.lock
 flock 9

@@ -171,7 +171,7 @@ int32_t ThreadCredit(int32_t creditNps, int threads);
 // quiet, the bestmove.
 SearchResult SearchRun(BStarSearch& search, SearchRequest request);
 // Playing below full strength. The ratings "UCI_Elo" offers, the weakest and the full one.
-constexpr int STRENGTH_MIN_ELO = 1100;
+constexpr int STRENGTH_MIN_ELO = 1000;
 constexpr int STRENGTH_FULL_ELO = 1600;
 // The request's probe credit and expansion cap held to what its strengthElo plays with, the
 // credit of one thread at any thread count; a request at full strength is left as it is.

@@ -15,10 +15,10 @@ struct StrengthLevel {
 };
 constexpr StrengthLevel LEVELS[] = {
     // clang-format off
-    {STRENGTH_MIN_ELO,   8,             12, 240},
-    {1250,              15,             25, 150},
-    {1400,              30,             60,  80},
-    {1500,              55,            150,  40},
+    {STRENGTH_MIN_ELO,  18,             30, 130},
+    {1120,              30,             60,  80},
+    {1330,              55,            150,  40},
+    {1500,              80,            300,  15},
     {STRENGTH_FULL_ELO, 100, MAX_EXPANSIONS,   0},
     // clang-format on
 };

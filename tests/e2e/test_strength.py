@@ -11,7 +11,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 from test_go import BUSY, check_legal, finish, start  # noqa: E402
 from uci_engine import STOCKFISH, Engine, main, run_session, skip  # noqa: E402
 
-LOWEST, FULL = 1100, 1600
+LOWEST, FULL = 1000, 1600
 LIMIT = ["setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value %d"]
 
 # Positions in which several moves lose the queen at once: the queen is attacked and must move,

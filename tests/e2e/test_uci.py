@@ -27,7 +27,7 @@ UCI_BLOCK = [
     "option name UCI_Chess960 type check default false",
     "option name Scale Credit With Threads type check default true",
     "option name UCI_LimitStrength type check default false",
-    "option name UCI_Elo type spin default 1600 min 1100 max 1600",
+    "option name UCI_Elo type spin default 1600 min 1000 max 1600",
     "uciok",
 ]
 
