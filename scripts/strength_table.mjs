@@ -3,9 +3,10 @@
 // level-LEVEL-vs-OPPONENT_ELO, each with the gauntlet's record.json), prints a Markdown row per
 // run (the level, the opponent's rating, the games, the score, the Elo difference and the
 // measured rating with their 95% intervals, and how far the measurement lies from the level),
-// and with --plot FILE draws the measured rating against the level with gnuplot.
+// and with --plot FILE draws the measured rating against the level with gnuplot (--title TEXT
+// its title).
 //
-//   node scripts/strength_table.mjs [--plot docs/strength.png] calibration/level-*
+//   node scripts/strength_table.mjs [--plot docs/strength.png] [--title TEXT] calibration/level-*
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { basename } from 'node:path';
@@ -13,13 +14,15 @@ import { eloEstimate, estimateText, eloFigure } from './elo.mjs';
 
 const args = process.argv.slice(2);
 let plot = null;
+let title = 'Strength levels: measured rating against the level (95%)';
 const dirs = [];
 for (let i = 0; i < args.length; i++) {
   if (args[i] === '--plot') plot = args[++i];
+  else if (args[i] === '--title') title = args[++i];
   else dirs.push(args[i]);
 }
-if (dirs.length === 0 || plot === undefined) {
-  console.error('usage: node strength_table.mjs [--plot FILE] DIR ...');
+if (dirs.length === 0 || plot === undefined || title === undefined) {
+  console.error('usage: node strength_table.mjs [--plot FILE] [--title TEXT] DIR ...');
   process.exit(2);
 }
 
@@ -58,7 +61,8 @@ if (plot) {
   const lo = Math.min(...xs) - 100, hi = Math.max(...xs) + 100;
   const script = `set terminal pngcairo size 800,600 font 'sans,11'
 set output '${plot}'
-set title "Strength levels: measured rating against the level (95%)"
+set termoption noenhanced
+set title "${title.replace(/"/g, "'")}"
 set xlabel "UCI_Elo"
 set ylabel "measured rating (stockfish's UCI_Elo scale)"
 set grid
