@@ -7,7 +7,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -178,14 +181,24 @@ TEST_F(LimitsSlotsTest, ACutOptimisticProbeWritesNoOpt) {
 
 // Workers that have gone to sleep between batches are woken for the next one and take some of
 // its probes: over a few long batches the caller does not run them all (the bounds are the same
-// either way, so only the share shows).
+// either way, so only the share shows). Each round probes other positions at another budget, so
+// that no probe is answered from the probe cache.
 TEST_F(LimitsSlotsTest, WokenWorkersTakeProbesOfABatch) {
+  std::vector<std::string> fens;
+  std::ifstream suite(QUORVANE_TEST_DATA "/wac.epd");
+  for (std::string line; std::getline(suite, line) && fens.size() < 120;) {
+    std::istringstream words(line);
+    std::string board, side, castle, ep;
+    if (words >> board >> side >> castle >> ep) fens.push_back(board + " " + side + " " + castle + " " + ep + " ");
+  }
+  ASSERT_EQ(fens.size(), 120u);
   slots.SetWorkerCount(4);
   int64_t workerNodes = 0;
-  for (int round = 0; round < 8 && workerNodes == 0; ++round) {
+  for (int round = 0; round < 10 && workerNodes == 0; ++round) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // past the workers' spinning
-    std::vector<BStarNode> nodes(12, LeafFor(BUSY));
-    for (BStarNode& n : nodes) slots.LeafBounds(&n, true, 20000);
+    std::vector<BStarNode> nodes;
+    for (int i = 0; i < 12; ++i) nodes.push_back(LeafFor(fens[size_t(12 * round + i)].c_str()));
+    for (BStarNode& n : nodes) slots.LeafBounds(&n, true, 20000 + round);
     slots.WaitAllIdle();
     for (int j = 1; j < 4; ++j) workerNodes += slots.Slot(j).probeNodes;
   }

@@ -69,7 +69,9 @@ TEST_F(Tables, KnownResults) {
   for (const auto& c : cases) {
     const TbResult r = ProbeFen(c.fen);
     EXPECT_EQ(r.wdl, c.wdl) << c.fen;
-    if (c.plies >= 0) EXPECT_EQ(r.plies, c.plies) << c.fen;
+    if (c.plies >= 0) {
+      EXPECT_EQ(r.plies, c.plies) << c.fen;
+    }
   }
 }
 
