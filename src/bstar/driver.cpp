@@ -253,15 +253,6 @@ void EndRun(BStarSearch& search, SearchEnd end) {
 
 }  // namespace
 
-int64_t ElapsedMs(const BStarSearch& search) { return search.clock() - search.startMs; }
-
-// The limit holds on the run's clock: in a search on a game clock that is the wall clock, as
-// the game clock's is (on a loaded machine the process gets less than a core, its CPU time runs
-// slower than the wall, and a CPU-time limit would lose on time).
-bool LimitReached(const BStarSearch& search) {
-  return ElapsedMs(search) >= search.limits.limitMs || search.outOfNodes || search.Stopped();
-}
-
 void TreeProbability(const BStarSearch& search, BStarNode* n) { WalkTree(search, n, FieldPrb{}); }
 
 BStarNode* FavouriteChild(const BStarNode* n) { return HeaviestChild(n, -1.0, FieldPrb{}); }

@@ -111,6 +111,15 @@ RunLimits LimitsAfterPonderHit(const RunLimits& pondering, int64_t hitMs, int32_
   return l;
 }
 
+int64_t ElapsedMs(const BStarSearch& search) { return search.clock() - search.startMs; }
+
+// The limit holds on the run's clock: in a search on a game clock that is the wall clock, as
+// the game clock's is (on a loaded machine the process gets less than a core, its CPU time runs
+// slower than the wall, and a CPU-time limit would lose on time).
+bool LimitReached(const BStarSearch& search) {
+  return ElapsedMs(search) >= search.limits.limitMs || search.outOfNodes || search.Stopped();
+}
+
 void FollowPonderHit(BStarSearch& search) {
   const PonderHitSignal& ponderHit = search.signals.ponderHit;
   if (!search.limits.pondering || !ponderHit.hit.load(std::memory_order_acquire)) return;
