@@ -29,6 +29,15 @@ inline int64_t FakeClock() {
   return fakeNow;
 }
 
+// A fresh leaf of the position: no probe value yet, every bound unset.
+inline BStarNode LeafFor(const char* fen) {
+  BStarNode node{};
+  std::strncpy(node.Fen, fen, sizeof node.Fen - 1);
+  node.ProbeReal = INF;
+  node.Real = node.Opt = node.Pess = INF;
+  return node;
+}
+
 class BStarTest : public ::testing::Test {
  protected:
   // The settings and the game history that Run's requests take.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "../bstar/bstar_fixture.h"
 #include "../search/search_fixture.h"
 #include "bstar/bstar.h"
 #include "bstar/slots.h"
@@ -14,13 +15,7 @@ WorkerSlot& TestSlot() {
   return slots.Slot(0);
 }
 
-BStarNode LeafFor(const char* fen) {
-  BStarNode node{};
-  std::strncpy(node.Fen, fen, sizeof node.Fen - 1);
-  node.ProbeReal = INF;
-  node.Real = node.Opt = node.Pess = INF;
-  return node;
-}
+using bstar_test::LeafFor;
 
 // A probe of the position on slot 0's row with cleared killers, as LeafBounds runs it.
 int DirectProbe(const char* fen, int budget) {

@@ -27,14 +27,7 @@ using bstar_test::FakeClock;
 constexpr const char* BUSY = "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - ";
 constexpr const char* STALEMATE = "7k/5Q2/6K1/8/8/8/8/8 b - - ";
 
-BStarNode LeafFor(const char* fen) {
-  BStarNode node{};
-  std::strncpy(node.Fen, fen, sizeof node.Fen - 1);
-  node.ProbeReal = INF;
-  node.Real = node.Opt = node.Pess = INF;
-  return node;
-}
-
+using bstar_test::LeafFor;
 using LimitsTest = BStarTest;
 
 // The limits of a run from its request alone: the budget's time limit less its margin, the

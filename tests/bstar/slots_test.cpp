@@ -55,14 +55,7 @@ int StableThreadCount() {
   return n;
 }
 
-BStarNode LeafFor(const char* fen) {
-  BStarNode node{};
-  std::strncpy(node.Fen, fen, sizeof node.Fen - 1);
-  node.ProbeReal = INF;
-  node.Real = node.Opt = node.Pess = INF;
-  return node;
-}
-
+using bstar_test::LeafFor;
 bool IsLegalMove(const char* fen, const std::string& text) {
   auto b = std::make_unique<CDiagrama>();
   InitBoard(*b);
