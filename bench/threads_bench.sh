@@ -9,6 +9,10 @@
 # order rotating from one position to the next), so that a change of the machine's load during
 # the run falls on every count alike; an engine waiting for its turn uses no processor time.
 #
+# Every count grows the one-thread tree's kind of leaves: "Scale Credit With Threads" is off,
+# since with it on the probes at 2 threads and more get more credit each, and fewer, deeper
+# expansions per second would say nothing of how the threads share the work.
+#
 # usage: bench/threads_bench.sh [PATH_TO_QUORVANE] [MOVETIME_MS] [POSITIONS] [THREAD COUNTS...]
 # (defaults: build/release/quorvane, 2000, 20, 1 2 4 8)
 set -euo pipefail
@@ -34,6 +38,7 @@ class Engine:
         self.threads = threads
         self.p = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
         self.send("setoption name Threads value %d" % threads)
+        self.send("setoption name Scale Credit With Threads value false")
         self.send("isready")
         while self.p.stdout.readline().strip() != "readyok":
             pass
