@@ -138,8 +138,13 @@ inline constexpr std::array<SliderMagic, 128> sliderMagic = attack_detail::Magic
 constexpr int SLIDER_TABLE_SIZE = 107648;
 static_assert(sliderMagic[127].offset + (u32(1) << (64 - sliderMagic[127].shift)) == SLIDER_TABLE_SIZE);
 #if QUORVANE_MAGIC_SLIDERS
-// Filled by BuildAttackTables.
-extern u64 sliderAttackTable[SLIDER_TABLE_SIZE];
+// The attack sets of the magic lookups, every square's block after the one before it. Built
+// once, while the program starts (in board.cpp), and never written after.
+struct SliderAttackTable {
+  SliderAttackTable();
+  u64 sets[SLIDER_TABLE_SIZE];
+};
+extern const SliderAttackTable sliderAttackTable;
 
 // What a lookup reads of one square's magic: mask, multiplier, the start of its block and shift.
 struct SliderLookup {
@@ -153,7 +158,7 @@ namespace attack_detail {
 constexpr std::array<SliderLookup, 128> Lookups() {
   std::array<SliderLookup, 128> t{};
   for (int i = 0; i < 128; ++i)
-    t[i] = SliderLookup{sliderMagic[i].mask, sliderMagic[i].magic, sliderAttackTable + sliderMagic[i].offset,
+    t[i] = SliderLookup{sliderMagic[i].mask, sliderMagic[i].magic, sliderAttackTable.sets + sliderMagic[i].offset,
                         sliderMagic[i].shift};
   return t;
 }
@@ -171,11 +176,47 @@ inline constexpr std::array<u64, 64> antidiagMask = attack_detail::Diagonals(tru
 inline constexpr int bitScanTable[32] = {31, 0, 9,  1,  10, 20, 13, 2,  7,  11, 21, 23, 17, 14, 3,  25,
                                          30, 8, 19, 12, 6,  22, 16, 24, 29, 18, 5,  15, 28, 4,  27, 26};
 
-// Rows: 1 Black pawn captures, 2 knight, 3 bishop lines, 4 rook lines, 6 king, 7 White pawn
-// captures (row 0 is empty, row 5 is never consulted). Built once by BuildAttackTables.
-extern u64 pieceAttacks[8][64];
+namespace attack_detail {
 
-void BuildAttackTables();
+// The squares reached from s in the n directions d, one step each or (slide) to the board's edge.
+constexpr u64 Steps(int s, const int (*d)[2], int n, bool slide) {
+  u64 set = 0;
+  for (int i = 0; i < n; ++i) {
+    int f = FileOf(s) + d[i][0], r = RankOf(s) + d[i][1];
+    while (f >= 0 && f < 8 && r >= 0 && r < 8) {
+      set |= u64(1) << MakeSquare(f, r);
+      if (!slide) break;
+      f += d[i][0];
+      r += d[i][1];
+    }
+  }
+  return set;
+}
+
+constexpr std::array<std::array<u64, 64>, 8> PieceAttacks() {
+  constexpr int knight[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+  constexpr int king[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+  constexpr int rook[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  constexpr int bishop[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+  constexpr int blackPawn[2][2] = {{-1, -1}, {1, -1}};
+  constexpr int whitePawn[2][2] = {{-1, 1}, {1, 1}};
+  std::array<std::array<u64, 64>, 8> t{};
+  for (int s = 0; s < 64; ++s) {
+    t[1][s] = Steps(s, blackPawn, 2, false);
+    t[7][s] = Steps(s, whitePawn, 2, false);
+    t[2][s] = Steps(s, knight, 8, false);
+    t[4][s] = Steps(s, rook, 4, true);
+    t[3][s] = Steps(s, bishop, 4, true);
+    t[6][s] = Steps(s, king, 8, false);
+  }
+  return t;
+}
+
+}  // namespace attack_detail
+
+// Rows: 1 Black pawn captures, 2 knight, 3 bishop lines, 4 rook lines, 6 king, 7 White pawn
+// captures (row 0 is empty, row 5 is never consulted).
+inline constexpr std::array<std::array<u64, 64>, 8> pieceAttacks = attack_detail::PieceAttacks();
 
 // Rank index of a square's line, a1-h8 direction.
 inline u64 RankAttacks(int s, u64 occ) {

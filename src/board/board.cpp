@@ -46,10 +46,7 @@ void UndoCastling960(CDiagrama& b, int s, int from, int rook, int* score) {
               b.pieceSquare[ROOK][s][rookTo];
 }
 
-void InitBoard(CDiagrama& board) {
-  std::memcpy(board.pieceLetters, " PCATDR", 8);
-  BuildAttackTables();
-}
+void InitBoard(CDiagrama& board) { std::memcpy(board.pieceLetters, " PCATDR", 8); }
 
 int KindOn(const CDiagrama& board, int square) {
   const u64 bit = squareBit[square];
@@ -106,3 +103,24 @@ void CopyPosition(CDiagrama& to, const CDiagrama& from) {
     flags &= ~(CASTLE_BLACK_KING | CASTLE_BLACK_A_ROOK);
   to.castleFlags = flags;
 }
+
+#if QUORVANE_MAGIC_SLIDERS
+// Every subset of each square's mask (carry-rippler walk), its set from the line lookups.
+SliderAttackTable::SliderAttackTable() {
+  for (int i = 0; i < 128; ++i) {
+    const SliderMagic& m = sliderMagic[i];
+    const int s = i & 63;
+    u64 sub = 0;
+    do {
+      const u64 set =
+          i < 64 ? RankAttacks(s, sub) | FileAttacks(s, sub) : DiagonalAttacks(s, sub) | AntiDiagonalAttacks(s, sub);
+      sets[m.offset + ((sub * m.magic) >> m.shift)] = set;
+      sub = (sub - m.mask) & m.mask;
+    } while (sub);
+  }
+}
+
+// Filled before any other object of the engine is made (the lowest priority number runs first),
+// so that no constructor elsewhere can look up a slider's set in an empty table.
+__attribute__((init_priority(101))) const SliderAttackTable sliderAttackTable;
+#endif

@@ -18,12 +18,7 @@ u64 Ray(int s, int df, int dr, u64 occ) {
   return set;
 }
 
-class AttackTables : public ::testing::Test {
- protected:
-  void SetUp() override { BuildAttackTables(); }
-};
-
-TEST_F(AttackTables, LineLookupsMatchARayWalkForRandomOccupancies) {
+TEST(AttackTables, LineLookupsMatchARayWalkForRandomOccupancies) {
   std::mt19937_64 rng(20240611);
   for (int round = 0; round < 3000; ++round) {
     // Sparse, dense and uniform occupancies.
@@ -45,7 +40,7 @@ TEST_F(AttackTables, LineLookupsMatchARayWalkForRandomOccupancies) {
   }
 }
 
-TEST_F(AttackTables, LookupsOnKnownOccupancies) {
+TEST(AttackTables, LookupsOnKnownOccupancies) {
   EXPECT_EQ(firstRankAttacks[0][0], 254);
   EXPECT_EQ(firstRankAttacks[63][7], 64);
   EXPECT_EQ(firstRankAttacks[9][2], 26);
@@ -68,7 +63,7 @@ TEST_F(AttackTables, LookupsOnKnownOccupancies) {
   EXPECT_EQ(CountSquares(pieceAttacks[3][27]), 13);
 }
 
-TEST_F(AttackTables, LeaperAndPawnRows) {
+TEST(AttackTables, LeaperAndPawnRows) {
   for (int s = 0; s < 64; ++s) {
     const u64 king = Ray(s, 1, 0, ~0ull) | Ray(s, -1, 0, ~0ull) | Ray(s, 0, 1, ~0ull) | Ray(s, 0, -1, ~0ull) |
                      Ray(s, 1, 1, ~0ull) | Ray(s, -1, -1, ~0ull) | Ray(s, 1, -1, ~0ull) | Ray(s, -1, 1, ~0ull);
@@ -90,7 +85,7 @@ TEST_F(AttackTables, LeaperAndPawnRows) {
   EXPECT_EQ(CountSquares(pieceAttacks[2][27]), 8);
 }
 
-TEST_F(AttackTables, BitWalking) {
+TEST(AttackTables, BitWalking) {
   for (int k = 0; k < 32; ++k) EXPECT_EQ(bitScanTable[(u32(1) << k) * 0x0E89B2BEu >> 27], k);
   u64 set = 0x8000000000000001ull;
   EXPECT_EQ(PopLowestSquare(set), 0);
@@ -104,7 +99,7 @@ TEST_F(AttackTables, BitWalking) {
   for (int s = 0; s < 64; ++s) EXPECT_EQ(squareBit[s] ^ squareClear[s], ~0ull);
 }
 
-TEST_F(AttackTables, SquareAttackedInTheStartPosition) {
+TEST(AttackTables, SquareAttackedInTheStartPosition) {
   CDiagrama b = test_positions::Board("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
   EXPECT_FALSE(InCheck(b));
   b.side = BLACK;
@@ -117,7 +112,7 @@ TEST_F(AttackTables, SquareAttackedInTheStartPosition) {
 }
 
 // Each attacker kind on its own, with a blocker that cuts the sliders off.
-TEST_F(AttackTables, SquareAttackedByEachKind) {
+TEST(AttackTables, SquareAttackedByEachKind) {
   struct Case {
     const char* fen;
     int square, side;
