@@ -12,6 +12,7 @@ BStarSearch::BStarSearch(EngineSession& session)
     : tree(session.tree),
       slots(session.slots),
       signals(session.signals),
+      tables(session.tables),
       board{},
       bestFoundAt(0),
       expansions(0),

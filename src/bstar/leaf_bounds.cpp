@@ -11,18 +11,20 @@ void CopySlotBoard(WorkerSlot& slot) { CopyPosition(slot.context.board, slot.boa
 // A probe of a batch starts from no killers: what it finds is then the same on every slot.
 void ClearSlotKillers(const WorkerSlot& slot) { slot.context.sorterPool->ClearKillers(slot.number); }
 
-// A leaf the loaded tables hold: its exact value from them for both bounds (White's view), the
-// mate of the table's distance, or the draw.
-bool TableLeaf(const CDiagrama& b, int& value) {
+// A leaf the tables of the slot's probes hold: its exact value from them for both bounds
+// (White's view), the mate of the table's distance, or the draw.
+bool TableLeaf(const WorkerSlot& slot, int& value) {
+  const CDiagrama& b = slot.board;
+  const Tablebases* tables = slot.context.tables;
   TbResult t;
-  if (!TbMayCover(b) || !TbProbe(b, t)) return false;
+  if (!TbMayCover(tables, b) || !tables->Probe(b, t)) return false;
   value = b.side == WHITE ? TbScore(t, 0) : -TbScore(t, 0);
   return true;
 }
 
 // The probe of the slot's position in the slot's row, White's point of view.
 int ProbeSlotBoard(WorkerSlot& slot, int budget) {
-  if (int v; TableLeaf(slot.board, v)) [[unlikely]]
+  if (int v; TableLeaf(slot, v)) [[unlikely]]
     return v;
   CopySlotBoard(slot);
   CPartida& c = slot.context;
@@ -77,7 +79,7 @@ int ProbeFromClearedKillers(WorkerSlot& slot, const BStarNode* node, int budget,
   if (cutoff && cutoff->shortCap.load(std::memory_order_relaxed) != 0) cache = nullptr;
   uint64_t key = cache ? ProbeKey(slot.board, budget, kind, (*slot.context.sorterPool)[slot.number].held) : 0;
   // A probe's value depends on the tablebases loaded when it ran.
-  if (const unsigned tag = tbLoadTag.load(std::memory_order_relaxed); tag && key)
+  if (const unsigned tag = slot.context.tables ? slot.context.tables->LoadTag() : 0; tag && key)
     key = (key ^ (uint64_t(tag) * 0x9E3779B97F4A7C15ull)) | 1;
   int value, nodes;
   if (cache && cache->Find(key, value, nodes)) {
@@ -108,7 +110,7 @@ int OptimisticProbe(WorkerSlot& slot, const BStarNode* node, int budget) {
 }
 
 int OptimisticBound(WorkerSlot& slot) {
-  if (int v; TableLeaf(slot.board, v)) [[unlikely]]
+  if (int v; TableLeaf(slot, v)) [[unlikely]]
     return v;
   CopySlotBoard(slot);
   CPartida& c = slot.context;

@@ -73,6 +73,7 @@ struct BStarSearch {
   SearchTree& tree;
   CSlotManager& slots;
   SearchSignals& signals;
+  const Tablebases& tables;
   CDiagrama board;  // the expansion's working board
   SearchRequest request;
   int32_t bestFoundAt;

@@ -230,7 +230,7 @@ SearchResult SearchRun(BStarSearch& search, SearchRequest request) {
   result.budgetMs = StartRun(search, request);
   search.limits = LimitsOfRun(search.request, result.budgetMs, search.slots.count.load());
   ArmCutoff(search);
-  if (tbPieceLimit.load(std::memory_order_relaxed) != 0 && AnswerFromTables(search, result)) {
+  if (search.tables.PieceLimit() != 0 && AnswerFromTables(search, result)) {
     DisarmCutoff(search);
     return result;
   }

@@ -2,7 +2,11 @@
 
 #include <cstring>
 
-EngineSession::EngineSession() { game.sorterPool = &slots.sorters; }
+EngineSession::EngineSession() {
+  game.sorterPool = &slots.sorters;
+  game.tables = &tables;
+  slots.SetTables(&tables);
+}
 
 void EngineSession::SetFixedDepth(int depth) {
   fixedProbeDepth = true;

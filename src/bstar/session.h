@@ -6,6 +6,7 @@
 #include "bstar/run.h"
 #include "bstar/slots.h"
 #include "search/search.h"
+#include "tb/tb.h"
 
 // The counts of the lower-bound test of "debug eval" and "debug test1": positions counted, those
 // whose bound held, and the sum of their margins.
@@ -52,6 +53,9 @@ class EngineSession {
   SearchResult lastSearch;
   // The lower-bound test's counts, summed over every run of the session.
   BoundCounts boundCounts;
+  // The endgame tables of the GaviotaTbPath and GaviotaTbCache options, which the probes of the
+  // game and of the worker slots consult (it outlives the slots, made after it).
+  Tablebases tables;
   // The node pool with the tree of the last search: every search of "go" and of the tools grows
   // its tree here (one search at a time). Its block is reserved by tree.Init().
   SearchTree tree;
@@ -61,7 +65,8 @@ class EngineSession {
   // WallMs; null (the default) for the real ones. A run on such a clock sets no probe deadline.
   int64_t (*runClock)() = nullptr;
 
-  // The game's probes take their sorters from row 0 of the slots' pool, as the searches do.
+  // The game's probes take their sorters from row 0 of the slots' pool, as the searches do, and
+  // every probe consults the session's tables.
   EngineSession();
 
   // Fixes the probe depth for this and later searches.

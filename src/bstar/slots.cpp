@@ -289,6 +289,10 @@ void CSlotManager::SetCutoff(const ProbeCutoff* cutoff) {
   for (int j = 0; j < WORKER_SLOTS; ++j) workerSlots[j].context.cutoff = cutoff;
 }
 
+void CSlotManager::SetTables(const Tablebases* tables) {
+  for (int j = 0; j < WORKER_SLOTS; ++j) workerSlots[j].context.tables = tables;
+}
+
 int64_t CSlotManager::ProbeNodes() const {
   int64_t total = 0;
   for (int j = 0; j < WORKER_SLOTS; ++j) total += workerSlots[j].probeNodes;

@@ -98,6 +98,8 @@ class CSlotManager {
   int64_t ProbeNodes() const;
   // Points every slot's probe context at the cut-off it obeys (null for none).
   void SetCutoff(const ProbeCutoff* cutoff);
+  // Points every slot's probe context at the tables its probes consult (null for none).
+  void SetTables(const Tablebases* tables);
 
   // Stops the running workers, then sets the count (0 counts as 1, above 255 as 255) and,
   // for more than one slot, starts the N - 1 workers and waits until all are alive. When the

@@ -33,7 +33,7 @@ bool AnswerFromTables(BStarSearch& search, SearchResult& result) {
   CDiagrama& b = search.board;
   ReadFen(b, r.fen, 0);
   TbRootChoice choice;
-  if (!TbRootMove(b, r.rootMoveCount ? AllowedAtRoot : nullptr, &r, choice)) return false;
+  if (!TbRootMove(search.tables, b, r.rootMoveCount ? AllowedAtRoot : nullptr, &r, choice)) return false;
   std::strcpy(result.bestMove, MoveToText(choice.move));
   std::snprintf(result.line, PV_BUFFER, "%s ", result.bestMove);
   result.real = result.opt = result.pess = WhiteValue(b, choice);
@@ -44,7 +44,7 @@ bool AnswerFromTables(BStarSearch& search, SearchResult& result) {
   if (r.ponderMove) {
     MakeMove(b, choice.move);
     TbRootChoice answer;
-    if (TbRootMove(b, nullptr, nullptr, answer)) std::strcpy(reply, MoveToText(answer.move));
+    if (TbRootMove(search.tables, b, nullptr, nullptr, answer)) std::strcpy(reply, MoveToText(answer.move));
   }
   int64_t elapsed = ElapsedMs(search);
   if (elapsed <= 0) elapsed = 1;

@@ -167,18 +167,19 @@ void DebugBoundStats(CUci& uci) {
 // The table result of the game position, for checking by hand: win, draw or loss for the side
 // to move with the distance to mate, and the table's move.
 void DebugTables(CUci& uci) {
-  if (tbPieceLimit.load() == 0) {
+  const Tablebases& tables = uci.session.tables;
+  if (tables.PieceLimit() == 0) {
     Print("info string tb: no tablebases loaded\n");
     return;
   }
   const CDiagrama& b = uci.session.game.board;
   TbResult t;
-  if (!TbProbe(b, t)) {
+  if (!tables.Probe(b, t)) {
     Print("info string tb: not in the tables\n");
     return;
   }
   TbRootChoice choice;
-  const char* move = TbRootMove(b, nullptr, nullptr, choice) ? MoveToText(choice.move) : "(none)";
+  const char* move = TbRootMove(tables, b, nullptr, nullptr, choice) ? MoveToText(choice.move) : "(none)";
   if (t.wdl == 0) Print("info string tb: draw, move %s\n", move);
   else
     Print("info string tb: %s, mate in %d plies (mate %d), move %s\n", t.wdl > 0 ? "win" : "loss", t.plies,

@@ -192,7 +192,7 @@ void SetOptionValue(EngineSession& session, Option option, const char* name, con
       if (SpinValue(name, v, 0, MAX_MOVE_OVERHEAD_MS, n)) session.moveOverheadMs = n;
       break;
     case TB_CACHE:
-      if (SpinValue(name, v, 1, MAX_TB_CACHE_MB, n)) TbSetCache(n);
+      if (SpinValue(name, v, 1, MAX_TB_CACHE_MB, n)) session.tables.SetCache(n);
       break;
     case SCALE_CREDIT: CheckValue(name, v, session.scaleCredit); break;
     case LIMIT_STRENGTH: CheckValue(name, v, session.limitStrength); break;
@@ -232,9 +232,9 @@ void ReadOption(CUci& uci) {
     const char* rest = valueGiven ? uci.tokenCursor : "";
     uci.tokenCursor = rest + std::strlen(rest);
     // Tables loaded or unloaded change the values of the kept tree: the next search starts anew.
-    const unsigned before = tbLoadTag.load();
-    TbSetPath(TrimmedPath(rest));
-    if (tbLoadTag.load() != before) session.tree.Init();
+    const unsigned before = session.tables.LoadTag();
+    session.tables.SetPath(TrimmedPath(rest));
+    if (session.tables.LoadTag() != before) session.tree.Init();
     return;
   }
   // The other options take one value word after "value"; a line without it changes nothing.

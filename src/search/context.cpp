@@ -73,6 +73,8 @@ CPartida::CPartida()
       sorters(nullptr),
       sorterLevel(0),
       cutoff(nullptr),
+      tables(nullptr),
+      tablePieces(0),
       rootMoves{},
       rootNodes{},
       rootCount(0),

@@ -166,6 +166,7 @@ void Probe(CPartida& c) {
   c.startMs = c.timeLimit != 0 ? CpuMs() : 0;  // read only by the time checks (a system call, shared by all threads)
   c.bestText[0] = 0;
   c.rootCount = 0;
+  c.tablePieces = c.tables ? c.tables->PieceLimit() : 0;
   // The evaluation tables of this position; the ply counts start at 0.
   PrepareEval(c.board);
   ResetPly(c);
@@ -298,9 +299,9 @@ int Search(CPartida& c, int depth, int alpha, int beta) {
   if (!SorterAvailable(c)) return StaticScore(b);  // nesting deeper than the sorter row
   // A position of the loaded tables takes its value from them. Below a probe's root, which is
   // no table position, only a capture or a promotion brings the pieces into their range.
-  if (TbMayCover(b)) [[unlikely]] {
+  if (TbMayCover(b, c.tablePieces)) [[unlikely]] {
     TbResult t;
-    if (TbProbe(b, t)) {
+    if (c.tables->Probe(b, t)) {
       CountNode(c, true);
       return TbScore(t, c.ply + 1);  // scored as a mate found at this node would be
     }

@@ -18,6 +18,7 @@ constexpr int MAX_PROBE_DEPTH = MAX_PLY + 1;
 
 struct ProbeCutoff;
 class SorterPool;
+class Tablebases;
 
 // CPartida ("game"): the probe context.
 // The context of one probe search: its own board, limits, counters, root move list and result.
@@ -42,6 +43,8 @@ struct CPartida {
   CSort* sorters;             // that row's sorters (AttachSorterRow)
   int sorterLevel;            // the row's next free sorter while the context searches
   const ProbeCutoff* cutoff;  // the cut-off its probes obey (that of the run they work for); null = none
+  const Tablebases* tables;   // the tables its probes consult (its owner's); null = none
+  int tablePieces;            // their piece limit as the probe started (0 = none); they change between searches only
   CJugada rootMoves[MAX_MOVES];
   intptr_t rootNodes[MAX_MOVES];
   int rootCount;

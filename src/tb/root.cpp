@@ -18,9 +18,9 @@ int Rank(const TbResult& r) { return r.wdl > 0 ? 2 * MATE - r.plies : r.wdl < 0 
 
 }  // namespace
 
-bool TbRootMove(const CDiagrama& position, bool (*allowed)(CJugada, const void*), const void* context,
-                TbRootChoice& choice) {
-  if (!TbMayCover(position)) return false;
+bool TbRootMove(const Tablebases& tables, const CDiagrama& position, bool (*allowed)(CJugada, const void*),
+                const void* context, TbRootChoice& choice) {
+  if (!TbMayCover(position, tables.PieceLimit())) return false;
   CDiagrama b = position;
   PrepareEval(b);
   BuildMoveList(b);
@@ -32,7 +32,7 @@ bool TbRootMove(const CDiagrama& position, bool (*allowed)(CJugada, const void*)
     const int ep = b.epSquare, castle = b.castleFlags, score = b.score;
     MakeMove(b, m);
     TbResult child;
-    const bool known = TbProbe(b, child);
+    const bool known = tables.Probe(b, child);
     const int eval = -StaticScore(b);
     UnmakeRestoring(b, m, score, castle, ep);
     // A move into a position no table holds (a promotion to a piece set that is missing) makes

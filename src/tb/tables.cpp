@@ -13,14 +13,7 @@
 #include <gtb-probe.h>
 #endif
 
-std::atomic<int> tbPieceLimit{0};
-std::atomic<unsigned> tbLoadTag{0};
-
 namespace {
-
-// The options as last set; the tables are loaded from them.
-std::string pathOption;
-int cacheMb = DEFAULT_TB_CACHE_MB;
 
 // The directories of a path option: the parts between the ";", blanks around them cut.
 std::vector<std::string> SplitPaths(const std::string& text) {
@@ -53,8 +46,6 @@ constexpr struct {
 } SCHEMES[] = {
     {tb_CP4, ".gtb.cp4"}, {tb_CP3, ".gtb.cp3"}, {tb_CP2, ".gtb.cp2"}, {tb_CP1, ".gtb.cp1"}, {tb_UNCOMPRESSED, ".gtb"}};
 
-const char** libraryPaths = nullptr;  // the library's path list while it is initialised
-
 bool EndsWith(const char* name, const char* suffix) {
   const size_t n = std::strlen(name), k = std::strlen(suffix);
   return n > k && std::strcmp(name + n - k, suffix) == 0;
@@ -75,9 +66,19 @@ int FindScheme(const std::vector<std::string>& dirs) {
   return -1;
 }
 
-void Unload() {
-  tbPieceLimit.store(0, std::memory_order_relaxed);
-  tbLoadTag.store(0, std::memory_order_relaxed);
+// The most pieces of the tables found: 3, 4 or 5 when at least one table of that size exists.
+int LargestTables(unsigned availability) {
+  if (availability & (1u << 4)) return 5;
+  if (availability & (1u << 2)) return 4;
+  if (availability & 1u) return 3;
+  return 0;
+}
+
+}  // namespace
+
+void Tablebases::Unload() {
+  pieceLimit.store(0, std::memory_order_relaxed);
+  loadTag.store(0, std::memory_order_relaxed);
   if (!libraryPaths) return;
   tbcache_done();
   tb_done();
@@ -85,15 +86,7 @@ void Unload() {
   libraryPaths = nullptr;
 }
 
-// The most pieces of the tables found: 3, 4 or 5 when at least one table of that size exists.
-int PieceLimit(unsigned availability) {
-  if (availability & (1u << 4)) return 5;
-  if (availability & (1u << 2)) return 4;
-  if (availability & 1u) return 3;
-  return 0;
-}
-
-void Load() {
+void Tablebases::Load() {
   Unload();
   const std::vector<std::string> dirs = SplitPaths(pathOption);
   if (dirs.empty()) return;
@@ -104,34 +97,33 @@ void Load() {
     tb_init(0, scheme, libraryPaths);
     tbcache_init(size_t(cacheMb) << 20, WDL_FRACTION);
   }
-  const int limit = scheme >= 0 ? PieceLimit(tb_availability()) : 0;
+  const int limit = scheme >= 0 ? LargestTables(tb_availability()) : 0;
   if (limit == 0) {
     Unload();
     Print("info string no Gaviota tablebases found in %s\n", pathOption.c_str());
     return;
   }
   Print("info string Gaviota tablebases: up to %d pieces, cache %d MB\n", limit, cacheMb);
-  static unsigned loads = 0;
-  tbLoadTag.store(++loads, std::memory_order_relaxed);
-  tbPieceLimit.store(limit, std::memory_order_relaxed);
+  loadTag.store(++loads, std::memory_order_relaxed);
+  pieceLimit.store(limit, std::memory_order_relaxed);
 }
-
-}  // namespace
 
 bool TbBuiltIn() { return true; }
 
-void TbSetPath(const char* paths) {
+Tablebases::~Tablebases() { Unload(); }
+
+void Tablebases::SetPath(const char* paths) {
   pathOption = paths;
   Load();
 }
 
-void TbSetCache(int mb) {
+void Tablebases::SetCache(int mb) {
   cacheMb = mb < 1 ? 1 : mb > MAX_TB_CACHE_MB ? MAX_TB_CACHE_MB : mb;
   if (libraryPaths) tbcache_restart(size_t(cacheMb) << 20, WDL_FRACTION);
 }
 
-bool TbProbe(const CDiagrama& b, TbResult& result) {
-  if (!TbMayCover(b)) return false;
+bool Tablebases::Probe(const CDiagrama& b, TbResult& result) const {
+  if (!TbMayCover(b, PieceLimit())) return false;
   // The pieces of each side, king first, ended by an empty entry.
   unsigned squares[2][17];
   unsigned char kinds[2][17];
@@ -167,14 +159,16 @@ bool TbProbe(const CDiagrama& b, TbResult& result) {
 
 bool TbBuiltIn() { return false; }
 
-void TbSetPath(const char* paths) {
+Tablebases::~Tablebases() = default;
+
+void Tablebases::SetPath(const char* paths) {
   pathOption = paths;
   if (!SplitPaths(pathOption).empty())
     Print("info string this build of the engine reads no Gaviota tablebases (built without the library)\n");
 }
 
-void TbSetCache(int mb) { cacheMb = mb < 1 ? 1 : mb > MAX_TB_CACHE_MB ? MAX_TB_CACHE_MB : mb; }
+void Tablebases::SetCache(int mb) { cacheMb = mb < 1 ? 1 : mb > MAX_TB_CACHE_MB ? MAX_TB_CACHE_MB : mb; }
 
-bool TbProbe(const CDiagrama&, TbResult&) { return false; }
+bool Tablebases::Probe(const CDiagrama&, TbResult&) const { return false; }
 
 #endif

@@ -15,15 +15,6 @@ namespace {
 
 constexpr const char* TABLES = "/usr/share/gaviotatb/gtb4";
 
-class Tables : public ::testing::Test {
- protected:
-  void SetUp() override {
-    TbSetPath(TABLES);
-    ASSERT_EQ(tbPieceLimit.load(), 3) << "Debian's gaviotatb package is missing: " << TABLES;
-  }
-  void TearDown() override { TbSetPath(""); }
-};
-
 CDiagrama Board(const char* fen) {
   CDiagrama b{};
   InitBoard(b);
@@ -32,12 +23,23 @@ CDiagrama Board(const char* fen) {
   return b;
 }
 
-TbResult ProbeFen(const char* fen) {
-  TbResult r;
-  const CDiagrama b = Board(fen);
-  EXPECT_TRUE(TbProbe(b, r)) << fen;
-  return r;
-}
+// The tables are unloaded when the fixture goes.
+class Tables : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tables.SetPath(TABLES);
+    ASSERT_EQ(tables.PieceLimit(), 3) << "Debian's gaviotatb package is missing: " << TABLES;
+  }
+
+  TbResult ProbeFen(const char* fen) const {
+    TbResult r;
+    const CDiagrama b = Board(fen);
+    EXPECT_TRUE(tables.Probe(b, r)) << fen;
+    return r;
+  }
+
+  Tablebases tables;
+};
 
 }  // namespace
 
@@ -79,20 +81,20 @@ TEST_F(Tables, KnownResults) {
 // the path is empty again.
 TEST_F(Tables, Uncovered) {
   TbResult r;
-  EXPECT_FALSE(TbProbe(Board("8/8/8/3k4/8/8/1q6/1R2K3 w - -"), r));
-  EXPECT_FALSE(TbProbe(Board("4k3/8/8/8/8/8/8/4K2R w K -"), r));
-  EXPECT_TRUE(TbProbe(Board("4k3/8/8/8/8/8/8/4K2R w - -"), r));
+  EXPECT_FALSE(tables.Probe(Board("8/8/8/3k4/8/8/1q6/1R2K3 w - -"), r));
+  EXPECT_FALSE(tables.Probe(Board("4k3/8/8/8/8/8/8/4K2R w K -"), r));
+  EXPECT_TRUE(tables.Probe(Board("4k3/8/8/8/8/8/8/4K2R w - -"), r));
   SetChess960Rules(true);  // a Chess960 right with the king on b1 and the rook on g1
-  EXPECT_FALSE(TbProbe(Board("4k3/8/8/8/8/8/8/1K4R1 w G -"), r));
-  EXPECT_TRUE(TbProbe(Board("4k3/8/8/8/8/8/8/1K4R1 w - -"), r));
+  EXPECT_FALSE(tables.Probe(Board("4k3/8/8/8/8/8/8/1K4R1 w G -"), r));
+  EXPECT_TRUE(tables.Probe(Board("4k3/8/8/8/8/8/8/1K4R1 w - -"), r));
   SetChess960Rules(false);
-  TbSetPath("");
-  EXPECT_EQ(tbPieceLimit.load(), 0);
-  EXPECT_FALSE(TbProbe(Board("4k3/8/8/8/8/8/8/4K2R w - -"), r));
-  TbSetPath("/nonexistent;/tmp");
-  EXPECT_EQ(tbPieceLimit.load(), 0);
-  TbSetPath(" /nonexistent ; /usr/share/gaviotatb/gtb2 ");
-  EXPECT_EQ(tbPieceLimit.load(), 3);
+  tables.SetPath("");
+  EXPECT_EQ(tables.PieceLimit(), 0);
+  EXPECT_FALSE(tables.Probe(Board("4k3/8/8/8/8/8/8/4K2R w - -"), r));
+  tables.SetPath("/nonexistent;/tmp");
+  EXPECT_EQ(tables.PieceLimit(), 0);
+  tables.SetPath(" /nonexistent ; /usr/share/gaviotatb/gtb2 ");
+  EXPECT_EQ(tables.PieceLimit(), 3);
 }
 
 // Both sides play the table's moves from won positions: the winner mates in exactly the plies
@@ -107,13 +109,13 @@ TEST_F(Tables, RootMovesPlayOutToTheMate) {
     int plies = start.plies;
     for (int moveNumber = 0; plies > 0; ++moveNumber) {
       TbRootChoice choice;
-      ASSERT_TRUE(TbRootMove(b, nullptr, nullptr, choice)) << fen << " after " << moveNumber;
+      ASSERT_TRUE(TbRootMove(tables, b, nullptr, nullptr, choice)) << fen << " after " << moveNumber;
       const bool winner = (moveNumber % 2 == 0) == winnerToMove;
       EXPECT_EQ(choice.after.wdl, winner ? 1 : -1) << fen;
       EXPECT_EQ(choice.after.plies, plies) << fen << " after " << moveNumber;
       ASSERT_TRUE(MakeMove(b, choice.move));
       TbResult now;
-      ASSERT_TRUE(TbProbe(b, now));
+      ASSERT_TRUE(tables.Probe(b, now));
       EXPECT_EQ(now.wdl, winner ? -1 : 1);
       EXPECT_EQ(now.plies, plies - 1);
       plies = now.plies;
@@ -132,16 +134,16 @@ TEST_F(Tables, RootMovesPlayOutToTheMate) {
 TEST_F(Tables, RootChoiceLimits) {
   TbRootChoice choice;
   // Black's only drawing move takes the queen.
-  ASSERT_TRUE(TbRootMove(Board("8/8/8/8/8/8/1Qk5/7K b - -"), nullptr, nullptr, choice));
+  ASSERT_TRUE(TbRootMove(tables, Board("8/8/8/8/8/8/1Qk5/7K b - -"), nullptr, nullptr, choice));
   EXPECT_STREQ(MoveToText(choice.move), "c2b2");
   EXPECT_EQ(choice.after.wdl, 0);
   // Limited to one king move, Black is lost.
   const auto onlyC2D3 = [](CJugada m, const void*) { return std::string(MoveToText(m)) == "c2d3"; };
-  ASSERT_TRUE(TbRootMove(Board("8/8/8/8/8/8/1Qk5/7K b - -"), onlyC2D3, nullptr, choice));
+  ASSERT_TRUE(TbRootMove(tables, Board("8/8/8/8/8/8/1Qk5/7K b - -"), onlyC2D3, nullptr, choice));
   EXPECT_STREQ(MoveToText(choice.move), "c2d3");
   EXPECT_EQ(choice.after.wdl, -1);
-  EXPECT_FALSE(TbRootMove(Board("8/8/8/3k4/8/8/1q6/1R2K3 w - -"), nullptr, nullptr, choice));
-  EXPECT_FALSE(TbRootMove(Board("4k3/8/8/8/8/8/8/4K2R w K -"), nullptr, nullptr, choice));
+  EXPECT_FALSE(TbRootMove(tables, Board("8/8/8/3k4/8/8/1q6/1R2K3 w - -"), nullptr, nullptr, choice));
+  EXPECT_FALSE(TbRootMove(tables, Board("4k3/8/8/8/8/8/8/4K2R w K -"), nullptr, nullptr, choice));
 }
 
 // The probe search values a capture into a table position as the mate the table gives: Rxb2
@@ -151,6 +153,7 @@ TEST_F(Tables, ProbeSearchTakesTheTableValue) {
   const TbResult after = ProbeFen("8/8/8/3k4/8/8/1R6/4K3 b - -");
   ASSERT_EQ(after.wdl, -1);
   CPartida c;
+  c.tables = &tables;
   ReadFen(c.board, fen, 0);
   PrepareEval(c.board);
   static SorterPool sorters;
@@ -171,9 +174,10 @@ TEST_F(Tables, ProbeSearchTakesTheTableValue) {
 // Without the library a path loads nothing and no position is covered.
 TEST(TablesAbsent, PathLoadsNothing) {
   EXPECT_FALSE(TbBuiltIn());
-  TbSetPath("/usr/share/gaviotatb/gtb4");
-  EXPECT_EQ(tbPieceLimit.load(), 0);
-  TbSetPath("");
+  Tablebases tables;
+  tables.SetPath("/usr/share/gaviotatb/gtb4");
+  EXPECT_EQ(tables.PieceLimit(), 0);
+  tables.SetPath("");
 }
 
 #endif
