@@ -8,15 +8,6 @@
 std::atomic<int> logEnabled{1};
 std::atomic<bool> quitRequested{false};
 
-void (*beforeQuitEnd)() = nullptr;
-
-void EndIfQuitRequested() {
-  if (!quitRequested.load(std::memory_order_acquire)) return;
-  if (beforeQuitEnd) beforeQuitEnd();
-  std::fflush(nullptr);
-  std::_Exit(0);
-}
-
 namespace {
 
 void AppendToLog(const char* format, va_list args) {

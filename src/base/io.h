@@ -10,13 +10,9 @@
 extern std::atomic<int> logEnabled;
 
 // Raised when "quit" arrives while a debug tool runs. The tools' line reading calls
-// EndIfQuitRequested before each line: the process then ends there, with every output stream
-// flushed, so the tool's files hold whole lines only.
+// EndIfQuitRequested (tools/output.h) before each line: the process then ends there, with every
+// output stream flushed, so the tool's files hold whole lines only.
 extern std::atomic<bool> quitRequested;
-void EndIfQuitRequested();
-// Set by the tools: puts their files written under a temporary name in place before such an
-// end (main thread only).
-extern void (*beforeQuitEnd)();
 
 // One formatted write and one flush per call, so lines of two threads never mix.
 void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -12,6 +12,7 @@
 #include "engine/input.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
+#include "tools/output.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "base/io.h"
 #include "engine/engine.h"
 #include "search/search.h"
+#include "tools/output.h"
 
 namespace {
 

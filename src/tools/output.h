@@ -5,6 +5,11 @@
 
 #include <cstdio>
 
+// Once "quit" has come during a tool (quitRequested): every output written whole is put in place
+// as it stands, every stream flushed, and the process ends here. Called between two lines of a
+// tool (main thread only).
+void EndIfQuitRequested();
+
 struct ToolOutput {
   FILE* file = nullptr;
   const char* name = "";  // as opened, for the message
@@ -41,6 +46,7 @@ struct ToolOutput {
   void PutInPlace();
   // At a "quit": every output written whole, closed and put in place.
   static void PutAllInPlace();
+  friend void EndIfQuitRequested();
 
   char temp[256] = "";              // the temporary name while the file is written whole
   ToolOutput* nextWhole = nullptr;  // the other outputs written whole, for a quit

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/io.h"
@@ -77,7 +78,6 @@ bool ToolOutput::OpenWhole(const char* path, bool appending) {
   }
   nextWhole = firstWhole;
   firstWhole = this;
-  beforeQuitEnd = PutAllInPlace;
   // The text so far, when the new one goes after it.
   if (FILE* old = appending ? std::fopen(path, "r") : nullptr) {
     char chunk[1 << 14];
@@ -102,6 +102,13 @@ void ToolOutput::PutInPlace() {
 
 void ToolOutput::PutAllInPlace() {
   while (firstWhole) firstWhole->Close();
+}
+
+void EndIfQuitRequested() {
+  if (!quitRequested.load(std::memory_order_acquire)) return;
+  ToolOutput::PutAllInPlace();
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
 
 bool ToolOutput::OpenOrSkip(const char* path, const char* mode) {

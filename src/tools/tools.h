@@ -9,6 +9,7 @@
 #include "base/io.h"
 #include "board/board.h"
 #include "tools/epd.h"
+#include "tools/output.h"
 #include "tools/pgn.h"
 #include "tools/tree_dump.h"
 
