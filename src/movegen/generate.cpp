@@ -213,6 +213,40 @@ inline void StagedPawnSteps(CSort& s, int& n, u64 pawns, u64 occ) {
   }
 }
 
+// The kind of the enemy's piece on a capture's square that holds one of at least `lowest`.
+inline int CapturedKindFrom(const CSort& s, int sq, int lowest) {
+  const u64* const sets = &s.board->pieces[0][s.side ^ 1];
+  for (int k = lowest; k < KING; ++k)
+    if ((sets[2 * k] >> sq) & 1) return k;
+  return KING;
+}
+
+// Capture mode's captures of a knight, bishop, rook or queen, in the order of the plain
+// generator. A capture of a kind below the mover's has a capture-mode key below
+// KEY_GOOD_CAPTURES, and quiescence searches none of those: it is written as its squares and
+// kind with key 0 and no captured kind, a place holder that selection passes over as it would
+// pass over the capture (every other entry's key is higher) and swaps as it would swap it.
+// `keeps` holds the enemy's pieces of the mover's kind and above.
+template <int kind>
+inline void CaptureModeMoves(CSort& s, int& n, u64 enemy, u64 keeps) {
+  const u64 occ = s.occupied[0] | s.occupied[1];
+  u64 pieces = s.Pieces(kind, s.side);
+  for (int i = 0; pieces && i < MAX_PIECES_OF_KIND; ++i) {
+    const int from = PopLowestSquare(pieces);
+    u64 set = TargetsOf<kind>(from, occ, enemy);
+    const u32 base = CJugada::Encode(from, 0, kind, 0, 0, false, false);
+    while (set) {
+      const int to = PopLowestSquare(set);
+      u32 w = base | u32(to) << 6;
+      if (keeps & squareBit[to]) {
+        const int cap = CapturedKindFrom(s, to, kind);
+        w |= u32(cap) << 16 | u32(KEY_GOOD_CAPTURES + cap - kind) << 23;
+      }
+      if (n < MAX_GENERATED_MOVES - 1) s.moves[n++].word = w;
+    }
+  }
+}
+
 // Moves of the first MAX_PIECES_OF_KIND pieces of one kind, in ascending square order, to the
 // squares of their attack sets inside `targets`.
 template <int kind, bool captures, int mode>
@@ -255,8 +289,18 @@ int Captures(CSort& s) {
   const u64 enemy = s.occupied[e];
   const u64 occ = s.occupied[0] | s.occupied[1];
 
+  // Capture mode: the enemy's pieces of each kind and above (see CaptureModeMoves).
+  [[maybe_unused]] u64 kings = 0, queensUp = 0, rooksUp = 0, bishopsUp = 0, knightsUp = 0;
+  if constexpr (mode == GEN_CAPTURE_KEYS) {
+    kings = s.Pieces(KING, e);
+    queensUp = s.Pieces(QUEEN, e) | kings;
+    rooksUp = s.Pieces(ROOK, e) | queensUp;
+    bishopsUp = s.Pieces(BISHOP, e) | rooksUp;
+    knightsUp = s.Pieces(KNIGHT, e) | bishopsUp;
+  }
   // Knights.
-  PieceMoves<KNIGHT, true, mode>(s, n, enemy);
+  if constexpr (mode == GEN_CAPTURE_KEYS) CaptureModeMoves<KNIGHT>(s, n, enemy, knightsUp);
+  else PieceMoves<KNIGHT, true, mode>(s, n, enemy);
   // The king, not onto squares the enemy's pieces attack.
   if (s.Pieces(KING, c) && (pieceAttacks[6][s.kingSquare[c]] & enemy)) {
     if (!s.enemyAttacksReady) TakeEnemyAttacks(s);
@@ -264,7 +308,14 @@ int Captures(CSort& s) {
     u64 set = pieceAttacks[6][from] & enemy & ~s.enemyAttacks;
     while (set) {
       const int to = PopLowestSquare(set);
-      Push<mode>(s, n, CJugada::Encode(from, to, KING, CapturedKind(s, to), 0, false, false));
+      if constexpr (mode == GEN_CAPTURE_KEYS) {
+        // Only a king capture keeps material; the others are place holders.
+        u32 w = CJugada::Encode(from, to, KING, 0, 0, false, false);
+        if (kings & squareBit[to]) w |= u32(KING) << 16 | u32(KEY_GOOD_CAPTURES) << 23;
+        if (n < MAX_GENERATED_MOVES - 1) s.moves[n++].word = w;
+      } else {
+        Push<mode>(s, n, CJugada::Encode(from, to, KING, CapturedKind(s, to), 0, false, false));
+      }
     }
   }
   // Pawn captures, en passant, promotions.
@@ -312,9 +363,15 @@ int Captures(CSort& s) {
     }
   }
   // Queens, rooks, bishops.
-  PieceMoves<QUEEN, true, mode>(s, n, enemy);
-  PieceMoves<ROOK, true, mode>(s, n, enemy);
-  PieceMoves<BISHOP, true, mode>(s, n, enemy);
+  if constexpr (mode == GEN_CAPTURE_KEYS) {
+    CaptureModeMoves<QUEEN>(s, n, enemy, queensUp);
+    CaptureModeMoves<ROOK>(s, n, enemy, rooksUp);
+    CaptureModeMoves<BISHOP>(s, n, enemy, bishopsUp);
+  } else {
+    PieceMoves<QUEEN, true, mode>(s, n, enemy);
+    PieceMoves<ROOK, true, mode>(s, n, enemy);
+    PieceMoves<BISHOP, true, mode>(s, n, enemy);
+  }
   return n;
 }
 

@@ -144,7 +144,8 @@ TEST(Generate, VariantsWriteThePlainMovesInOrder) {
         EXPECT_EQ(keyed.moves[i].word, want.word) << fen << " " << MoveToText(want) << " killers " << killers.size();
       }
     }
-    // Capture mode: the captures with their capture-mode keys and no check bits.
+    // Capture mode: the captures with their capture-mode keys and no check bits; a capture
+    // that loses material holds its place with its squares and kind only, key 0.
     CSort quiesce;
     quiesce.ClearKillers();
     quiesce.Setup(b, 1);
@@ -152,7 +153,23 @@ TEST(Generate, VariantsWriteThePlainMovesInOrder) {
     for (int i = 0; i < captures; ++i) {
       CJugada want = CJugada::Make(plain.moves[i].Word() & ~CHECK_BIT);
       want.SetKey(CaptureModeKey(want));
+      if (want.Key() < KEY_GOOD_CAPTURES) want = CJugada::Make(want.Low23() & ~(7u << 16));
       EXPECT_EQ(quiesce.moves[i].word, want.word) << fen << " " << MoveToText(want);
+    }
+    // Selection hands out the captures that keep material in the order it gives the list with
+    // every capture fully keyed.
+    CSort full = quiesce;
+    for (int i = 0; i < captures; ++i) {
+      full.moves[i] = CJugada::Make(plain.moves[i].Word() & ~CHECK_BIT);
+      full.moves[i].SetKey(CaptureModeKey(full.moves[i]));
+    }
+    for (CSort* s : {&quiesce, &full}) s->current = 0;
+    while (full.current < full.count) {
+      SelectBest(full);
+      SelectBest(quiesce);
+      const CJugada want = full.moves[full.current++], got = quiesce.moves[quiesce.current++];
+      if (want.Key() < KEY_GOOD_CAPTURES) break;
+      EXPECT_EQ(got.word, want.word) << fen << " " << MoveToText(want);
     }
   }
 }

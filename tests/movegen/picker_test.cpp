@@ -187,8 +187,10 @@ TEST(Picker, CaptureModeSetup) {
   EXPECT_EQ(s.moves[2].word, 0u);
   EXPECT_EQ(std::string(MoveToText(s.moves[0])), "e5d7");
   EXPECT_EQ(s.moves[0].Key(), 323);
+  // The knight taking a pawn loses material: its place holder has no captured kind, key 0.
   EXPECT_EQ(std::string(MoveToText(s.moves[1])), "e5f7");
-  EXPECT_EQ(s.moves[1].Key(), 256 - 1);
+  EXPECT_EQ(s.moves[1].Key(), 0);
+  EXPECT_EQ(s.moves[1].Captured(), NO_KIND);
 }
 
 }  // namespace
