@@ -257,11 +257,14 @@ inline void CSort::Setup(CDiagrama& b, int captureMode) {
   stage = STAGE_GOOD_CAPTURES;
 }
 
-// The last stage's step inline, the others through NextMove.
+// The last stage's step inline, the others through NextMove. Past the killers a plain quiet
+// move at `current` is the one SelectRest takes (the first quiet move of the highest key left),
+// without its tests.
 inline CJugada PLY::NextMove() {
   CSort& s = *sorter;
   if (s.stage == STAGE_REST && s.current < s.count) {
-    SelectRest(s);
+    const int p = s.current;
+    if (!(p >= s.killersEnd && (s.moves[p].word >> 23) == uintptr_t(KEY_QUIET))) SelectRest(s);
     return s.moves[s.current++];
   }
   return ::NextMove(s);
