@@ -162,7 +162,7 @@ inline int SearchMoves(CPartida& c, PLY& ply, int depth, int alpha, int beta) {
 void Probe(CPartida& c) {
   // Clear the counters, the result and the root moves of an earlier probe.
   c.result = c.nodes = c.lastCheckNodes = c.seldepth = 0;
-  c.abortFlag.store(0, std::memory_order_relaxed);
+  c.abortFlag = 0;
   c.startMs = c.timeLimit != 0 ? CpuMs() : 0;  // read only by the time checks (a system call, shared by all threads)
   c.bestText[0] = 0;
   c.rootCount = 0;

@@ -31,8 +31,8 @@ struct CPartida {
   int nodeLimit;  // 0 = none; tested between iterations and at time checks, and
                   // within an iteration against ProbeNodeCap
   int64_t startMs;
-  std::atomic<int> abortFlag;  // raised by the context's own limit and cut-off checks
-  int depthLimit;              // 0 = none
+  int abortFlag;   // raised by the context's own limit and cut-off checks (its own thread only)
+  int depthLimit;  // 0 = none
   int timeLeft;
   int increment;
   int timeLimit;  // ms, 0 = none
@@ -53,8 +53,8 @@ struct CPartida {
 
   CPartida();
 
-  bool Aborted() const { return abortFlag.load(std::memory_order_relaxed) != 0; }
-  void Abort() { abortFlag.store(1, std::memory_order_relaxed); }
+  bool Aborted() const { return abortFlag != 0; }
+  void Abort() { abortFlag = 1; }
 };
 
 // The stop of a search: raised by "stop", and by "quit" during a tool; cleared when a search or

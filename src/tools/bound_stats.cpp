@@ -95,12 +95,12 @@ bool CEpdMudo::TestPosition() {
   PrepareEval(b);
   RecomputeScore(b);
   game.timeLimit = 0;
-  game.abortFlag.store(0, std::memory_order_relaxed);
+  game.abortFlag = 0;
   ResetPly(game);
   game.rootCount = 0;
   SearchRoot(game, 1);
   ResetPly(game);
-  game.abortFlag.store(0, std::memory_order_relaxed);
+  game.abortFlag = 0;
   const int s = SearchRoot(game, 2);
   if (s == MATE || s == -MATE) std::strcpy(game.bestText, "resign");
   // Count the nodes; the move found, without a check mark, against the expected ones.
