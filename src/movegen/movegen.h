@@ -75,6 +75,9 @@ struct PLY {
 
   void Setup(CDiagrama& b, int captureMode) { sorter->Setup(b, captureMode); }
   CJugada NextMove();
+  // NextMove, passing over the plain quiet moves that neither land on a square of `targets`
+  // nor move the king: the moves that a node in check leaves unsearched.
+  CJugada NextMoveTo(u64 targets);
 };
 
 // Tactical moves (captures, en passant, every promotion) written from `current`; returns the
@@ -268,6 +271,21 @@ inline CJugada PLY::NextMove() {
     return s.moves[s.current++];
   }
   return ::NextMove(s);
+}
+
+// The plain quiet moves past the killers are taken in their order without a swap (see
+// PLY::NextMove), so those passed over leave the list as handing them out would.
+inline CJugada PLY::NextMoveTo(u64 targets) {
+  CSort& s = *sorter;
+  if (s.stage == STAGE_REST && s.current >= s.killersEnd) {
+    int p = s.current;
+    for (const int n = s.count; p < n; ++p) {
+      const uintptr_t w = s.moves[p].word;
+      if ((w >> 23) != uintptr_t(KEY_QUIET) || (targets & squareBit[(w >> 6) & 63]) || ((w >> 20) & 7) == KING) break;
+    }
+    s.current = p;
+  }
+  return NextMove();
 }
 
 // Make and unmake of the probe searches, on the board the ply's sorter was set up from;

@@ -119,7 +119,9 @@ inline int SearchMoves(CPartida& c, PLY& ply, int depth, int alpha, int beta) {
   const int mate = MATE - c.ply;
   bool raised = false;
   int legal = 0;
-  for (CJugada m = ply.NextMove(); !m.IsEmpty(); m = ply.NextMove()) {
+  // In check the moves passed over unsearched need not be handed out.
+  const auto next = [&ply, evasions]() { return inCheck ? ply.NextMoveTo(evasions) : ply.NextMove(); };
+  for (CJugada m = next(); !m.IsEmpty(); m = next()) {
     if (c.Aborted()) break;
     if constexpr (inCheck) {
       if (!(evasions & squareBit[m.To()]) && m.Kind() != KING && !m.EnPassant()) continue;

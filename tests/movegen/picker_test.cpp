@@ -235,3 +235,47 @@ TEST(Picker, SelectRestChoosesAsTheFullSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+// NextMoveTo hands out the moves that NextMove hands out and that land on a square of the
+// targets, move the king or are no plain quiet move, in the same order: over the perft suite,
+// with no killers and with two plain quiet moves as killers, for target sets of several sizes.
+TEST(Picker, NextMoveToKeepsTheOrderOfTheMovesItHandsOut) {
+  const u64 targetSets[] = {0, 0x0000001818000000ull, 0x00FF00FF00FF00FFull, 0x8142241818244281ull, ~u64(0)};
+  int passedOver = 0;
+  for (const auto& pc : test_positions::PerftSuite()) {
+    CDiagrama b = Board(pc.fen);
+    // Two plain quiet moves of the position, to be the killers.
+    CSort probe = NewSorter();
+    probe.Setup(b, 0);
+    std::vector<u32> plain;
+    for (CJugada m = NextMove(probe); !m.IsEmpty(); m = NextMove(probe))
+      if (m.IsQuiet() && !m.GivesCheck()) plain.push_back(m.Low23());
+    std::vector<std::vector<u32>> killerSets = {{}};
+    if (plain.size() >= 2) killerSets.push_back({plain[plain.size() / 3], plain[plain.size() - 1]});
+    for (const auto& killers : killerSets) {
+      for (const u64 targets : targetSets) {
+        const auto keeps = [targets](CJugada m) {
+          return (targets & squareBit[m.To()]) || m.Kind() == KING || (m.Key() != KEY_QUIET);
+        };
+        CSort all = NewSorter(), skipping = NewSorter();
+        for (CSort* s : {&all, &skipping}) {
+          for (const u32 k : killers) StoreKiller(*s, CJugada::Make(k));
+          s->Setup(b, 0);
+        }
+        std::vector<uintptr_t> want, got;
+        for (CJugada m = NextMove(all); !m.IsEmpty(); m = NextMove(all))
+          if (keeps(m)) want.push_back(m.word);
+          else ++passedOver;
+        PLY ply{&skipping};
+        for (CJugada m = ply.NextMoveTo(targets); !m.IsEmpty(); m = ply.NextMoveTo(targets))
+          if (keeps(m)) got.push_back(m.word);
+        EXPECT_EQ(got, want) << pc.fen << " targets " << targets << " killers " << killers.size();
+      }
+    }
+  }
+  EXPECT_GT(passedOver, 100);
+}
+
+}  // namespace
