@@ -4,14 +4,17 @@
 # /usr/bin/time (Debian package "time"), less that of the same process counting depth 1, so
 # that start-up (stockfish builds its tables and network at start) counts for neither. Each
 # count runs ROUNDS times (default 5), the two programs alternating, and the medians are
-# compared. The whole-process rates (start-up included) are printed beside them.
-# Usage: scripts/perft_compare.sh QUORVANE [ROUNDS]    (QUORVANE: the quorvane binary)
-# Builds nothing. Stockfish counts its last ply in bulk, while Quorvane makes every move but
-# those of the last ply that cannot uncover its king.
+# compared. The whole-process rates (start-up included) are printed beside them. With REPEAT
+# (default 1) each process counts the position that many times over (the depth-1 process too),
+# for counts that take too little time for the timer's hundredths of a second.
+# Usage: scripts/perft_compare.sh QUORVANE [ROUNDS [REPEAT]]    (QUORVANE: the quorvane binary)
+# Builds nothing. Neither program makes the moves of the last ply: stockfish counts its list of
+# legal moves, Quorvane the legal targets of each piece, a set at a time.
 set -euo pipefail
 
-target=${1:?"usage: $0 PATH_TO_quorvane [ROUNDS]"}
+target=${1:?"usage: $0 PATH_TO_quorvane [ROUNDS [REPEAT]]"}
 rounds=${2:-5}
+repeat=${3:-1}
 stockfish=${STOCKFISH:-/usr/games/stockfish}
 [ -x "$target" ] || { echo "not an executable: $target" >&2; exit 2; }
 target=$(cd "$(dirname "$target")" && pwd)/$(basename "$target")
@@ -30,17 +33,21 @@ cd "$workdir"
 
 # The commands that make program $1 ("q" or "s") count position $2 to depth $3 and end.
 commands() {
-  if [ "$1" = q ]; then printf 'position fen %s\ndebug perft %d\n' "${fens[$2]}" "$3"
-  else printf 'position fen %s\ngo perft %d\nquit\n' "${fens[$2]}" "$3"; fi
+  for ((k = 0; k < repeat; k++)); do
+    if [ "$1" = q ]; then printf 'position fen %s\ndebug perft %d\n' "${fens[$2]}" "$3"
+    else printf 'position fen %s\ngo perft %d\n' "${fens[$2]}" "$3"; fi
+  done
+  [ "$1" = q ] || echo quit
 }
 
-# Runs program $1 on position $2 to depth $3; prints its leaf count and processor seconds.
+# Runs program $1 on position $2 to depth $3; prints its leaf count (all counts of the process)
+# and processor seconds.
 run() {
   local bin=$target
   [ "$1" = s ] && bin=$stockfish
   commands "$@" | /usr/bin/time -f '%U %S' -o "$workdir/time" "$bin" >"$workdir/out"
   local leaves
-  leaves=$(awk '/^Total Jugadas/ { print $3 } /^Nodes searched/ { print $3 }' "$workdir/out")
+  leaves=$(awk '/^Total Jugadas|^Nodes searched/ { n += $3 } END { print n }' "$workdir/out")
   awk -v n="$leaves" '{ printf "%s %.3f\n", n, $1 + $2 }' "$workdir/time"
 }
 
