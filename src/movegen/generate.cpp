@@ -532,6 +532,75 @@ void GenerateKeyedQuiets(CSort& s) {
 }
 int GenerateCaptureModeCaptures(CSort& s) { return Captures<GEN_CAPTURE_KEYS>(s); }
 
+namespace {
+
+// Where the quiet generator writes a move among the others: by kind in the order of Quiets
+// (castling aside), then by square, a pawn's single step before its double step.
+inline int QuietOrder(int kind, int from, int to) {
+  constexpr int kindRank[8] = {0, 4, 0, 1, 2, 3, 5, 0};
+  return kindRank[kind] << 12 | from << 6 | (kind == PAWN ? (to - from == 16 || from - to == 16) : to);
+}
+
+// Whether the quiet generator writes the move of a plain killer (a quiet move without a check
+// bit, not castling) keyed as a killer: the mover is one of the first MAX_PIECES_OF_KIND of its
+// kind and reaches the empty square as the generator moves it, and the move gives no direct
+// check (a checking move's word differs from the killer's in its check bit). The list has room
+// for every move of a side of at most sixteen pieces, as in every position a search runs on
+// (the killers come from the searches only), so no move of it is left out for want of room.
+bool WritesKiller(CSort& s, u32 k) {
+  const int from = int(k & 63), to = int((k >> 6) & 63), kind = int((k >> 20) & 7);
+  const int c = s.side;
+  const u64 occ = s.occupied[0] | s.occupied[1], toBit = squareBit[to], pieces = s.Pieces(kind, c);
+  if (!(pieces & squareBit[from]) || (occ & toBit)) return false;
+  int below = 0;
+  for (u64 rest = pieces & (squareBit[from] - 1); rest; rest &= rest - 1)
+    if (++below >= MAX_PIECES_OF_KIND) return false;
+  switch (kind) {
+    case KNIGHT: return (pieceAttacks[2][from] & toBit) && !(CheckSquares<KNIGHT>(s) & toBit);
+    case BISHOP: return (BishopAttacks(from, occ) & toBit) && !(CheckSquares<BISHOP>(s) & toBit);
+    case ROOK: return (RookAttacks(from, occ) & toBit) && !(CheckSquares<ROOK>(s) & toBit);
+    case QUEEN:
+      return ((RookAttacks(from, occ) | BishopAttacks(from, occ)) & toBit) && !(CheckSquares<QUEEN>(s) & toBit);
+    case PAWN: {
+      const int forward = c == WHITE ? 8 : -8;
+      const u64 steppers = c == WHITE ? 0x0000FFFFFFFFFF00ull : 0x00FFFFFFFFFF0000ull;
+      const u64 home = c == WHITE ? 0xFF00ull : 0x00FF000000000000ull;
+      if (!(steppers & squareBit[from])) return false;
+      if (to != from + forward &&
+          !(to == from + 2 * forward && (home & squareBit[from]) && !(occ & squareBit[from + forward])))
+        return false;
+      u64 kings = s.Pieces(KING, c ^ 1), checks = 0;
+      while (kings) checks |= pieceAttacks[c == WHITE ? 1 : 7][PopLowestSquare(kings)];
+      return !(checks & toBit);
+    }
+    case KING:
+      if (!s.enemyAttacksReady) TakeEnemyAttacks(s);
+      return from == s.kingSquare[c] && (pieceAttacks[6][from] & toBit) && !(s.enemyAttacks & toBit);
+    default: return false;
+  }
+}
+
+}  // namespace
+
+int KillersAhead(CSort& s) {
+  if (!PlainKillers(s) || Chess960()) return -1;
+  int n = 0, order[2];
+  for (const u32 k : s.killers) {
+    if (!k) continue;
+    const int from = int(k & 63), to = int((k >> 6) & 63);
+    if (int((k >> 20) & 7) == KING && (to - from == 2 || from - to == 2)) return -1;  // castling
+    if (!WritesKiller(s, k)) continue;
+    order[n] = QuietOrder(int((k >> 20) & 7), from, to);
+    s.killersAhead[n++] = k;
+  }
+  if (n == 2 && order[1] < order[0]) {
+    const u32 t = s.killersAhead[0];
+    s.killersAhead[0] = s.killersAhead[1];
+    s.killersAhead[1] = t;
+  }
+  return n;
+}
+
 int GenerateBareCaptures(CSort& s) { return Captures<GEN_BARE>(s); }
 void GenerateBareQuiets(CSort& s) { Quiets<GEN_BARE>(s); }
 int CountingCaptures(CSort& s) { return Captures<GEN_COUNTING>(s); }

@@ -13,6 +13,7 @@ enum SortStage : int {
   STAGE_GOOD_CAPTURES = 2,  // handing out the captures and promotions with a key above 256
   STAGE_REST = 3,           // handing out everything else
   STAGE_CAPTURE_MODE = 4,   // capture generation during a capture-mode setup
+  STAGE_KILLERS = 5,        // the losing captures, then the killers, before the quiet moves exist
 };
 
 // A legal position has at most ten pieces of a kind per colour (two plus eight promoted pawns;
@@ -44,11 +45,14 @@ struct CSort {
   u64 rookRaysToKing;      // a rook or queen landing here gives check
   u64 bishopRaysToKing;    // a bishop or queen landing here gives check
   u64 occupied[2];
-  u64 countFree;        // the counting generators count the moves from these squares
-  int counted;          // and how many they counted
-  int quietFrom;        // in STAGE_REST: the index of the first quiet move (SelectRest)
-  int killersEnd;       // and that index plus the number of quiet moves keyed as killers
-  BoardPosition saved;  // the board's position at setup, written back by PlyUnmake
+  u64 countFree;          // the counting generators count the moves from these squares
+  int counted;            // and how many they counted
+  int quietFrom;          // in STAGE_REST: the index of the first quiet move (SelectRest)
+  int killersEnd;         // and that index plus the number of quiet moves keyed as killers
+  u32 killersAhead[2];    // in STAGE_KILLERS: the killers that the quiet moves will hold, in their order,
+  int killersAheadCount;  // how many
+  int killersOut;         // and how many of them have been handed out
+  BoardPosition saved;    // the board's position at setup, written back by PlyUnmake
   CJugada moves[MAX_GENERATED_MOVES];
 
   // A new sorter (not one of the pool) starts with no killers.
@@ -96,6 +100,10 @@ enum GenMode : int {
 };
 int GenerateKeyedCaptures(CSort& s);
 void GenerateKeyedQuiets(CSort& s);
+// The plain killers that GenerateKeyedQuiets will write keyed as killers, in the order it will
+// write them, into s.killersAhead; -1 when that is not known without generating (killers that
+// are not plain, a castling killer, Chess960 rules).
+int KillersAhead(CSort& s);
 int GenerateCaptureModeCaptures(CSort& s);
 // False when the capture-mode generator surely writes no capture or promotion with a key from
 // KEY_GOOD_CAPTURES up (quiescence would search none of its moves); true when it may.

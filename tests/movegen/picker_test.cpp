@@ -279,3 +279,66 @@ TEST(Picker, NextMoveToKeepsTheOrderOfTheMovesItHandsOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// The picker as it was before the killers could go out ahead of the quiet moves: the good
+// captures, then every quiet move generated at once and the rest by SelectRest.
+std::vector<uintptr_t> EagerOrder(CSort& s, CDiagrama& b) {
+  std::vector<uintptr_t> out;
+  s.Setup(b, 0);
+  s.moves[0].word = 0;
+  s.count = GenerateKeyedCaptures(s);
+  s.moves[s.count].word = 0;
+  for (;;) {
+    SelectBest(s);
+    if (!(s.current < s.count && s.moves[s.current].Key() > KEY_CAPTURES)) break;
+    out.push_back(s.moves[s.current++].word);
+  }
+  GenerateKeyedQuiets(s);
+  s.moves[s.count].word = 0;
+  while (s.current < s.count) {
+    SelectRest(s);
+    out.push_back(s.moves[s.current++].word);
+  }
+  return out;
+}
+
+// With killers the quiet moves will hold, the picker hands them out before it generates the
+// quiet moves and then puts them where the full selection would have: the same moves in the
+// same order as generating everything at once, for killers that the position holds, that it does
+// not (another position's moves), that give check there, king steps and pawn steps.
+TEST(Picker, KillersAheadOfTheQuietMovesKeepTheOrder) {
+  const auto& suite = test_positions::PerftSuite();
+  int ahead = 0;
+  for (std::size_t n = 0; n < suite.size(); ++n) {
+    CDiagrama b = Board(suite[n].fen);
+    CDiagrama next = Board(suite[(n + 1) % suite.size()].fen);
+    // Candidates: the quiet moves of this position and of the next one, their check bits off.
+    std::vector<u32> candidates;
+    for (CDiagrama* from : {&b, &next}) {
+      CSort all = NewSorter();
+      all.Setup(*from, 0);
+      for (CJugada m = NextMove(all); !m.IsEmpty(); m = NextMove(all))
+        if (m.IsQuiet() && !m.EnPassant()) candidates.push_back(m.Low23() & ~(1u << 19));
+    }
+    for (std::size_t i = 0; i + 1 < candidates.size(); i += 3) {
+      const u32 pair[2] = {candidates[i], candidates[(i * 7 + 5) % candidates.size()]};
+      CSort eager = NewSorter(), picker = NewSorter();
+      for (CSort* s : {&eager, &picker})
+        for (const u32 k : pair) StoreKiller(*s, CJugada::Make(k));
+      const std::vector<uintptr_t> want = EagerOrder(eager, b);
+      picker.Setup(b, 0);
+      std::vector<uintptr_t> got;
+      for (CJugada m = NextMove(picker); !m.IsEmpty(); m = NextMove(picker)) {
+        got.push_back(m.word);
+        if (picker.stage == STAGE_KILLERS && m.Key() == KEY_KILLER) ++ahead;
+      }
+      EXPECT_EQ(got, want) << suite[n].fen << " killers " << MoveToText(CJugada::Make(pair[0])) << " "
+                           << MoveToText(CJugada::Make(pair[1]));
+    }
+  }
+  EXPECT_GT(ahead, 50);
+}
+
+}  // namespace
