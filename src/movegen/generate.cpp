@@ -552,16 +552,9 @@ bool WritesKiller(CSort& s, u32 k) {
   const int c = s.side;
   const u64 occ = s.occupied[0] | s.occupied[1], toBit = squareBit[to], pieces = s.Pieces(kind, c);
   if (!(pieces & squareBit[from]) || (occ & toBit)) return false;
-  int below = 0;
-  for (u64 rest = pieces & (squareBit[from] - 1); rest; rest &= rest - 1)
-    if (++below >= MAX_PIECES_OF_KIND) return false;
   switch (kind) {
-    case KNIGHT: return (pieceAttacks[2][from] & toBit) && !(CheckSquares<KNIGHT>(s) & toBit);
-    case BISHOP: return (BishopAttacks(from, occ) & toBit) && !(CheckSquares<BISHOP>(s) & toBit);
-    case ROOK: return (RookAttacks(from, occ) & toBit) && !(CheckSquares<ROOK>(s) & toBit);
-    case QUEEN:
-      return ((RookAttacks(from, occ) | BishopAttacks(from, occ)) & toBit) && !(CheckSquares<QUEEN>(s) & toBit);
     case PAWN: {
+      // Every pawn steps; a pawn of colour c on `to` attacks the king from where the king attacks it.
       const int forward = c == WHITE ? 8 : -8;
       const u64 steppers = c == WHITE ? 0x0000FFFFFFFFFF00ull : 0x00FFFFFFFFFF0000ull;
       const u64 home = c == WHITE ? 0xFF00ull : 0x00FF000000000000ull;
@@ -569,13 +562,23 @@ bool WritesKiller(CSort& s, u32 k) {
       if (to != from + forward &&
           !(to == from + 2 * forward && (home & squareBit[from]) && !(occ & squareBit[from + forward])))
         return false;
-      u64 kings = s.Pieces(KING, c ^ 1), checks = 0;
-      while (kings) checks |= pieceAttacks[c == WHITE ? 1 : 7][PopLowestSquare(kings)];
-      return !(checks & toBit);
+      return !(pieceAttacks[c == WHITE ? 7 : 1][to] & s.Pieces(KING, c ^ 1));
     }
     case KING:
+      if (from != s.kingSquare[c] || !(pieceAttacks[6][from] & toBit)) return false;
       if (!s.enemyAttacksReady) TakeEnemyAttacks(s);
-      return from == s.kingSquare[c] && (pieceAttacks[6][from] & toBit) && !(s.enemyAttacks & toBit);
+      return !(s.enemyAttacks & toBit);
+    default: break;
+  }
+  int below = 0;
+  for (u64 rest = pieces & (squareBit[from] - 1); rest; rest &= rest - 1)
+    if (++below >= MAX_PIECES_OF_KIND) return false;
+  switch (kind) {
+    case KNIGHT: return (pieceAttacks[2][from] & toBit) && !(pieceAttacks[2][to] & s.Pieces(KING, c ^ 1));
+    case BISHOP: return (BishopAttacks(from, occ) & toBit) && !(CheckSquares<BISHOP>(s) & toBit);
+    case ROOK: return (RookAttacks(from, occ) & toBit) && !(CheckSquares<ROOK>(s) & toBit);
+    case QUEEN:
+      return ((RookAttacks(from, occ) | BishopAttacks(from, occ)) & toBit) && !(CheckSquares<QUEEN>(s) & toBit);
     default: return false;
   }
 }
