@@ -302,10 +302,31 @@ inline CJugada PLY::NextMoveTo(u64 targets) {
 inline void PlyMake(PLY& ply, CJugada move) { MakeMove(*ply.sorter->board, move); }
 inline void PlyUnmake(PLY& ply, CJugada) { RestorePosition(*ply.sorter->board, ply.sorter->saved); }
 
+// The pieces that stand alone between square k and a slider of `colour` that moves along their
+// line (either colour's pieces), and the sliders that reach k already: only a move from one of
+// these squares can open such a line to k, or leave it open (a slider moving away along it). The
+// squares strictly between two squares of one line are where the attack sets from each, with
+// only the other square occupied, meet.
+inline u64 SoleBlockers(const CDiagrama& b, int k, int colour) {
+  const u64 occ = b.occupied[0] | b.occupied[1], kBit = squareBit[k];
+  u64 out = 0;
+  for (u64 rq = (b.pieces[ROOK][colour] | b.pieces[QUEEN][colour]) & pieceAttacks[4][k]; rq;) {
+    const int sq = PopLowestSquare(rq);
+    const u64 between = RookAttacks(k, squareBit[sq]) & RookAttacks(sq, kBit) & occ;
+    if (!(between & (between - 1))) out |= between ? between : squareBit[sq];
+  }
+  for (u64 bq = (b.pieces[BISHOP][colour] | b.pieces[QUEEN][colour]) & pieceAttacks[3][k]; bq;) {
+    const int sq = PopLowestSquare(bq);
+    const u64 between = BishopAttacks(k, squareBit[sq]) & BishopAttacks(sq, kBit) & occ;
+    if (!(between & (between - 1))) out |= between ? between : squareBit[sq];
+  }
+  return out;
+}
+
 // Which moves of a position whose side to move is not in check may leave its king attacked:
-// those from the squares of `suspects`, the lines through the king that hold an enemy slider of
-// that line (a move from there may uncover the king), the king's own square and the pawns that
-// may take en passant. A move from elsewhere cannot, and needs no attack test. A king capture
+// those from the squares of `suspects`, the pieces that stand alone between the king and an
+// enemy slider of their line (a move from there may uncover the king), the king's own square
+// and the pawns that may take en passant. A move from elsewhere cannot, and needs no attack test. A king capture
 // (not made) leaves the position as it stands, out of check. With more than one king of the
 // mover every move is suspect.
 struct UncoverGuard {
@@ -315,7 +336,7 @@ struct UncoverGuard {
   explicit UncoverGuard(const CDiagrama& b) : mover(b.side) {
     const int k = b.kingSquare[mover], ep = b.epSquare;
     const u64 takers = ep >= 0 && ep < 64 ? pieceAttacks[mover == WHITE ? 1 : 7][ep] : ~u64(0);
-    suspects = SliderLinesThrough(b, k, mover ^ 1) | squareBit[k] | (b.pieces[PAWN][mover] & takers);
+    suspects = SoleBlockers(b, k, mover ^ 1) | squareBit[k] | (b.pieces[PAWN][mover] & takers);
     if (b.pieces[KING][mover] != squareBit[k]) suspects = ~u64(0);
   }
 
@@ -331,8 +352,8 @@ struct UncoverGuard {
 // with the pieces as they stood before the move, and the move only empties its square (a piece
 // moving away from the king along its line was checking it already, and stands on a line
 // below). A king capture is not made and gives no check, as its bit says. The moves from the
-// squares of `suspects` take the attack test instead: the squares of a line through the enemy
-// king that holds one of the mover's sliders of that line (a move from there may uncover the
+// squares of `suspects` take the attack test instead: the pieces that stand alone between the
+// enemy king and one of the mover's sliders of their line (a move from there may uncover the
 // king), the pawns that may promote or take en passant, and the kings' home squares (castling
 // moves a rook; under Chess960 rules every square of the back ranks). Without exactly one enemy king, on its square,
 // every move takes the test. The position must not have the opponent in check already, as no search node below a
@@ -344,9 +365,8 @@ struct CheckOfMove {
     const int side = b.side, e = side ^ 1, k = b.kingSquare[e], ep = b.epSquare;
     const u64 pawns = b.pieces[PAWN][side];
     const u64 takers = ep >= 0 && ep < 64 ? pieceAttacks[side == WHITE ? 1 : 7][ep] : ~u64(0);
-    suspects = SliderLinesThrough(b, k, side) |
-               (pawns & (side == WHITE ? 0x00FF000000000000ull : 0x000000000000FF00ull)) | (pawns & takers) |
-               castlingKingSquares.load(std::memory_order_relaxed);
+    suspects = SoleBlockers(b, k, side) | (pawns & (side == WHITE ? 0x00FF000000000000ull : 0x000000000000FF00ull)) |
+               (pawns & takers) | castlingKingSquares.load(std::memory_order_relaxed);
     if (b.pieces[KING][e] != squareBit[k]) suspects = ~u64(0);
   }
 
