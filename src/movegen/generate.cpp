@@ -530,7 +530,111 @@ void GenerateKeyedQuiets(CSort& s) {
   Quiets<GEN_PLAIN>(s);
   KeyMoves(s, first, s.count - first);
 }
-int GenerateCaptureModeCaptures(CSort& s) { return Captures<GEN_CAPTURE_KEYS>(s); }
+
+namespace {
+
+// The captures that keep material of capture mode, gathered with their keys while no two keys
+// are equal (`seen` holds each key's bit above KEY_GOOD_CAPTURES).
+struct GoodCaptures {
+  u32 words[16];
+  int n = 0;
+  u32 seen = 0;
+
+  // False for a key already seen.
+  bool Add(u32 w, int v) {
+    if ((seen >> v) & 1) return false;
+    seen |= 1u << v;
+    words[n++] = w | u32(KEY_GOOD_CAPTURES + v) << 23;
+    return true;
+  }
+};
+
+// The captures of a knight, bishop, rook or queen that keep material: those of the enemy's
+// pieces of its kind and above (`keeps`).
+template <int kind>
+inline bool AddPieceCaptures(CSort& s, GoodCaptures& g, u64 occ, u64 keeps) {
+  u64 pieces = s.Pieces(kind, s.side);
+  for (int i = 0; pieces && i < MAX_PIECES_OF_KIND; ++i) {
+    const int from = PopLowestSquare(pieces);
+    for (u64 set = TargetsOf<kind>(from, occ, keeps); set;) {
+      const int to = PopLowestSquare(set), cap = CapturedKindFrom(s, to, kind);
+      if (!g.Add(CJugada::Encode(from, to, kind, cap, 0, false, false), cap - kind)) return false;
+    }
+  }
+  return true;
+}
+
+// Capture mode's list when the captures that keep material have keys that all differ: then
+// selection hands them out by their keys alone, best first, whatever else the list holds and
+// wherever each stands in it, and the list is only those, written best first. Returns their
+// number, or -1 (nothing written) when two keys are equal or the king stands next to the
+// enemy's (its capture of a king would keep material), which the full list decides.
+int GoodCapturesBestFirst(CSort& s) {
+  const int c = s.side, e = c ^ 1;
+  const u64 enemy = s.occupied[e], occ = s.occupied[0] | s.occupied[1];
+  const u64 kings = s.Pieces(KING, e), queensUp = s.Pieces(QUEEN, e) | kings;
+  const u64 rooksUp = s.Pieces(ROOK, e) | queensUp, bishopsUp = s.Pieces(BISHOP, e) | rooksUp;
+  const u64 knightsUp = s.Pieces(KNIGHT, e) | bishopsUp;
+  if (s.Pieces(KING, c) && (pieceAttacks[6][s.kingSquare[c]] & kings)) return -1;
+  GoodCaptures g;
+  if (!AddPieceCaptures<KNIGHT>(s, g, occ, knightsUp)) return -1;
+  // Every pawn capture, en passant and promotion keeps material.
+  const u64 pawns = s.Pieces(PAWN, c);
+  const int captureRow = c == WHITE ? 7 : 1, lastRank = c == WHITE ? 7 : 0;
+  const u64 leftTargets = enemy & NOT_FILE_H, rightTargets = enemy & NOT_FILE_A;
+  for (u64 set =
+           pawns & (c == WHITE ? (leftTargets >> 7) | (rightTargets >> 9) : (leftTargets << 9) | (rightTargets << 7));
+       set;) {
+    const int from = PopLowestSquare(set);
+    for (u64 targets = pieceAttacks[captureRow][from] & enemy; targets;) {
+      const int to = PopLowestSquare(targets), cap = CapturedKind(s, to);
+      if (RankOf(to) == lastRank) {
+        for (int promo = QUEEN; promo >= KNIGHT; --promo)
+          if (!g.Add(CJugada::Encode(from, to, PAWN, cap, promo, false, false), cap - PAWN + promo)) return -1;
+      } else if (!g.Add(CJugada::Encode(from, to, PAWN, cap, 0, false, false), cap - PAWN)) {
+        return -1;
+      }
+    }
+  }
+  const int ep = s.epSquare;
+  const int forward = c == WHITE ? 8 : -8;
+  if (c == WHITE ? ep >= 40 && ep <= 47 : ep >= 16 && ep <= 23) {
+    if ((s.Pieces(PAWN, e) & squareBit[ep - forward]) && !(occ & squareBit[ep])) {
+      const int left = ep - forward - 1, right = ep - forward + 1;  // the takers' squares, in order
+      if (FileOf(ep) != 0 && (pawns & squareBit[left]) &&
+          !g.Add(CJugada::Encode(left, ep, PAWN, PAWN, 0, true, false), 0))
+        return -1;
+      if (FileOf(ep) != 7 && (pawns & squareBit[right]) &&
+          !g.Add(CJugada::Encode(right, ep, PAWN, PAWN, 0, true, false), 0))
+        return -1;
+    }
+  }
+  for (u64 set = pawns & (c == WHITE ? 0x00FF000000000000ull : 0x000000000000FF00ull); set;) {
+    const int from = PopLowestSquare(set);
+    if (occ & squareBit[from + forward]) continue;
+    for (int promo = QUEEN; promo >= KNIGHT; --promo)
+      if (!g.Add(CJugada::Encode(from, from + forward, PAWN, 0, promo, false, false), promo - PAWN)) return -1;
+  }
+  if (!AddPieceCaptures<QUEEN>(s, g, occ, queensUp) || !AddPieceCaptures<ROOK>(s, g, occ, rooksUp) ||
+      !AddPieceCaptures<BISHOP>(s, g, occ, bishopsUp))
+    return -1;
+  // Best first: the keys all differ.
+  const int first = s.current;
+  for (int i = 0; i < g.n; ++i) {
+    int j = first + i;
+    const uintptr_t w = g.words[i];
+    for (; j > first && s.moves[j - 1].word < w; --j) s.moves[j] = s.moves[j - 1];
+    s.moves[j].word = w;
+  }
+  return first + g.n;
+}
+
+}  // namespace
+
+int GenerateCaptureModeCaptures(CSort& s) {
+  const int n = GoodCapturesBestFirst(s);
+  return n >= 0 ? n : Captures<GEN_CAPTURE_KEYS>(s);
+}
 
 namespace {
 

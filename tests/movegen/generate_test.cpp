@@ -100,8 +100,13 @@ TEST(Generate, KindOrderOfBothStages) {
 TEST(Generate, VariantsWriteThePlainMovesInOrder) {
   constexpr u32 CHECK_BIT = 1u << 19;
   // The suite, and pawn steps that give check (single and double, each side), which it lacks.
-  std::vector<std::string> fens = {"8/8/8/4k3/8/3P4/8/4K3 w - -", "8/8/8/4k3/8/8/3P4/4K3 w - -",
-                                   "4k3/8/3p4/8/4K3/8/8/8 b - -", "4k3/3p4/8/8/4K3/8/8/8 b - -"};
+  // En passant from either side of each colour and promotions, with and without a capture, whose
+  // keys all differ (capture mode writes those alone).
+  std::vector<std::string> fens = {"8/8/8/4k3/8/3P4/8/4K3 w - -",   "8/8/8/4k3/8/8/3P4/4K3 w - -",
+                                   "4k3/8/3p4/8/4K3/8/8/8 b - -",   "4k3/3p4/8/8/4K3/8/8/8 b - -",
+                                   "4k3/8/8/3pP3/8/8/8/4K3 w - d6", "4k3/8/8/2Pp4/8/8/8/4K3 w - d6",
+                                   "4k3/8/8/8/3pP3/8/8/4K3 b - e3", "4k3/8/8/8/4Pp2/8/8/4K3 b - e3",
+                                   "r3k3/1P6/8/8/8/8/8/4K3 w - -",  "4k3/8/8/8/8/8/1p6/R3K3 b - -"};
   for (const auto& pc : test_positions::PerftSuite()) fens.push_back(pc.fen);
   for (const std::string& fen : fens) {
     CDiagrama b = test_positions::Board(fen);
@@ -144,32 +149,49 @@ TEST(Generate, VariantsWriteThePlainMovesInOrder) {
         EXPECT_EQ(keyed.moves[i].word, want.word) << fen << " " << MoveToText(want) << " killers " << killers.size();
       }
     }
-    // Capture mode: the captures with their capture-mode keys and no check bits; a capture
-    // that loses material holds its place with its squares and kind only, key 0.
+    // Capture mode: either only the captures that keep material, best first, when their keys all
+    // differ, or every capture with its capture-mode key and no check bit, a capture that loses
+    // material holding its place with its squares and kind only, key 0. Either way selection
+    // hands out the captures that keep material in the order it gives the list with every capture
+    // fully keyed.
     CSort quiesce;
     quiesce.ClearKillers();
     quiesce.Setup(b, 1);
-    ASSERT_EQ(quiesce.count, captures) << fen;
-    for (int i = 0; i < captures; ++i) {
-      CJugada want = CJugada::Make(plain.moves[i].Word() & ~CHECK_BIT);
-      want.SetKey(CaptureModeKey(want));
-      if (want.Key() < KEY_GOOD_CAPTURES) want = CJugada::Make(want.Low23() & ~(7u << 16));
-      EXPECT_EQ(quiesce.moves[i].word, want.word) << fen << " " << MoveToText(want);
-    }
-    // Selection hands out the captures that keep material in the order it gives the list with
-    // every capture fully keyed.
     CSort full = quiesce;
+    int good = 0;
     for (int i = 0; i < captures; ++i) {
       full.moves[i] = CJugada::Make(plain.moves[i].Word() & ~CHECK_BIT);
       full.moves[i].SetKey(CaptureModeKey(full.moves[i]));
+      good += full.moves[i].Key() >= KEY_GOOD_CAPTURES;
     }
-    for (CSort* s : {&quiesce, &full}) s->current = 0;
+    full.count = captures;
+    full.moves[captures].word = 0;
+    if (quiesce.count == captures) {
+      for (int i = 0; i < captures; ++i) {
+        CJugada want = full.moves[i];
+        if (want.Key() < KEY_GOOD_CAPTURES) want = CJugada::Make(want.Low23() & ~(7u << 16));
+        EXPECT_EQ(quiesce.moves[i].word, want.word) << fen << " " << MoveToText(want);
+      }
+    } else {
+      ASSERT_EQ(quiesce.count, good) << fen;
+      for (int i = 1; i < good; ++i) EXPECT_GT(quiesce.moves[i - 1].Key(), quiesce.moves[i].Key()) << fen;
+    }
+    EXPECT_EQ(quiesce.moves[quiesce.count].word, 0u) << fen;
+    int handed = 0;
     while (full.current < full.count) {
       SelectBest(full);
-      SelectBest(quiesce);
-      const CJugada want = full.moves[full.current++], got = quiesce.moves[quiesce.current++];
+      const CJugada want = full.moves[full.current++];
       if (want.Key() < KEY_GOOD_CAPTURES) break;
+      ASSERT_LT(quiesce.current, quiesce.count) << fen;
+      SelectBest(quiesce);
+      const CJugada got = quiesce.moves[quiesce.current++];
       EXPECT_EQ(got.word, want.word) << fen << " " << MoveToText(want);
+      ++handed;
+    }
+    EXPECT_EQ(handed, good) << fen;
+    if (quiesce.current < quiesce.count) {
+      SelectBest(quiesce);
+      EXPECT_LT(quiesce.moves[quiesce.current].Key(), KEY_GOOD_CAPTURES) << fen;
     }
   }
 }

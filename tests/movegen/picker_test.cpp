@@ -179,18 +179,28 @@ TEST(Picker, OneGoodCaptureThenTheQuietMoves) {
 }
 
 TEST(Picker, CaptureModeSetup) {
+  // One capture keeps material: the list is that capture alone.
   CDiagrama b = Board("4k3/3q1p2/8/4N3/8/8/8/R3K3 w - -");
   CSort s = NewSorter();
   s.Setup(b, 1);
   EXPECT_EQ(s.stage, STAGE_GOOD_CAPTURES);
-  ASSERT_EQ(s.count, 2);
-  EXPECT_EQ(s.moves[2].word, 0u);
+  ASSERT_EQ(s.count, 1);
+  EXPECT_EQ(s.moves[1].word, 0u);
   EXPECT_EQ(std::string(MoveToText(s.moves[0])), "e5d7");
   EXPECT_EQ(s.moves[0].Key(), 323);
-  // The knight taking a pawn loses material: its place holder has no captured kind, key 0.
-  EXPECT_EQ(std::string(MoveToText(s.moves[1])), "e5f7");
-  EXPECT_EQ(s.moves[1].Key(), 0);
-  EXPECT_EQ(s.moves[1].Captured(), NO_KIND);
+  // Two captures of equal keys: every capture, in the generator's order, the knight taking a
+  // pawn (it loses material) as a place holder without its captured kind, key 0.
+  b = Board("4k3/3n1n2/2p5/4N3/8/8/8/4K3 w - -");
+  s.Setup(b, 1);
+  ASSERT_EQ(s.count, 3);
+  EXPECT_EQ(s.moves[3].word, 0u);
+  EXPECT_EQ(std::string(MoveToText(s.moves[0])), "e5c6");
+  EXPECT_EQ(s.moves[0].Key(), 0);
+  EXPECT_EQ(s.moves[0].Captured(), NO_KIND);
+  EXPECT_EQ(std::string(MoveToText(s.moves[1])), "e5d7");
+  EXPECT_EQ(s.moves[1].Key(), 320);
+  EXPECT_EQ(std::string(MoveToText(s.moves[2])), "e5f7");
+  EXPECT_EQ(s.moves[2].Key(), 320);
 }
 
 }  // namespace
