@@ -626,6 +626,7 @@ int GoodCapturesBestFirst(CSort& s) {
     for (; j > first && s.moves[j - 1].word < w; --j) s.moves[j] = s.moves[j - 1];
     s.moves[j].word = w;
   }
+  s.bestFirst = true;
   return first + g.n;
 }
 

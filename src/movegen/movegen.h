@@ -52,6 +52,7 @@ struct CSort {
   u32 killersAhead[2];    // in STAGE_KILLERS: the killers that the quiet moves will hold, in their order,
   int killersAheadCount;  // how many
   int killersOut;         // and how many of them have been handed out
+  bool bestFirst;         // capture mode: the list holds only captures that keep material, best first
   BoardPosition saved;    // the board's position at setup, written back by PlyUnmake
   CJugada moves[MAX_GENERATED_MOVES];
 
@@ -262,6 +263,7 @@ inline void CSort::Setup(CDiagrama& b, int captureMode) {
   }
   // Capture mode: the captures at once, with their keys.
   stage = STAGE_CAPTURE_MODE;
+  bestFirst = false;
   moves[current].word = 0;
   count = GenerateCaptureModeCaptures(*this);
   moves[count].word = 0;

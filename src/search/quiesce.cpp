@@ -29,7 +29,7 @@ int QuiesceMoves(CPartida& c, int alpha, int beta, int eval, int inCheck) {
   int best = eval;
   int legal = 0;
   while (s.current < s.count) {
-    SelectBest(s);
+    if (!s.bestFirst) SelectBest(s);
     const CJugada m = s.moves[s.current++];
     if (m.Key() < KEY_GOOD_CAPTURES) break;  // selection is best first: every later key is below too
     if (!checkKnown && !guard.NeedsTest(m)) {
