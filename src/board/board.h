@@ -40,12 +40,12 @@ constexpr int CASTLE_LONG = 0, CASTLE_SHORT = 1;
 // each worker slot's board, the boards of the tools. A board holds a position only after
 // ReadFen; pieceSquare is filled by the evaluation setup (PrepareEval).
 struct CDiagrama {
-  u64 pieces[7][2];  // [kind 1..6][colour]; kind 0's sets stay empty
-  u64 occupied[2];   // squares of each colour
-  int side;          // 0 White, 1 Black to move
-  int kingSquare[2];
-  int castleFlags;                     // has-moved bits, see above
-  int epSquare;                        // square passed over by the last double step; 0 = none
+  u64 pieces[7][2];                    // [kind 1..6][colour]; kind 0's sets stay empty
+  u64 occupied[2];                     // squares of each colour
+  int side;                            // 0 White, 1 Black to move
+  int16_t kingSquare[2];               // (short fields, so that the position takes 128 bytes)
+  int16_t castleFlags;                 // has-moved bits, see above
+  int16_t epSquare;                    // square passed over by the last double step; 0 = none
   int score;                           // running sum of pieceSquare over all pieces (White's view)
   int pieceSquare[7][2][64];           // material + square bonus, positive for White
   CJugada lastMove;                    // always empty
