@@ -90,6 +90,23 @@ inline bool StandsPatUnmade(CPartida& c, CJugada m, u64 suspects, int alpha, int
   return true;
 }
 
+// StandsPatUnmade for a plain quiet move (key KEY_QUIET: no capture, promotion or check bit),
+// the child's beta within the mate distance: the tests those leave.
+inline bool QuietStandsPatUnmade(CPartida& c, CJugada m, u64 suspects, int alpha, int& score) {
+  const CDiagrama& b = c.board;
+  const int from = m.From(), to = m.To(), kind = m.Kind();
+  if (suspects & squareBit[from]) return false;
+  const int s = b.side;
+  const int after = b.score - b.pieceSquare[kind][s][from] + b.pieceSquare[kind][s][to];
+  const int eval = s == BLACK ? after : -after;
+  if (eval < -alpha) return false;
+  CountNode(c, true);
+  if (c.Aborted()) --c.nodes;
+  else PassPly(c);
+  score = -eval;
+  return true;
+}
+
 // Whether a horizon child of the node may be judged unmade: below the ply limit, with a sorter
 // for its quiescence. Neither the ply nor the sorter level changes from one move of a node to
 // the next while the node is not stopped (and a stopped node searches no further move).
@@ -127,7 +144,9 @@ inline int SearchMoves(CPartida& c, PLY& ply, int depth, int alpha, int beta) {
       if (!(evasions & squareBit[m.To()]) && m.Kind() != KING && !m.EnPassant()) continue;
     }
     int score;
-    if (unmade && StandsPatUnmade(c, m, unmadeSuspects, alpha, mate, score)) {
+    if (unmade && ((m.word >> 23) == uintptr_t(KEY_QUIET) && -alpha <= mate
+                       ? QuietStandsPatUnmade(c, m, unmadeSuspects, alpha, score)
+                       : StandsPatUnmade(c, m, unmadeSuspects, alpha, mate, score))) {
       ++legal;
     } else {
       PlyMake(ply, m);
