@@ -549,37 +549,44 @@ struct GoodCaptures {
   }
 };
 
+// The kind of the enemy's piece (of at least `lowest`) on a capture's square.
+inline int VictimFrom(const CDiagrama& b, int sq, int lowest) {
+  const u64* const sets = &b.pieces[0][b.side ^ 1];
+  for (int k = lowest; k < KING; ++k)
+    if ((sets[2 * k] >> sq) & 1) return k;
+  return KING;
+}
+
 // The captures of a knight, bishop, rook or queen that keep material: those of the enemy's
 // pieces of its kind and above (`keeps`).
 template <int kind>
-inline bool AddPieceCaptures(CSort& s, GoodCaptures& g, u64 occ, u64 keeps) {
-  u64 pieces = s.Pieces(kind, s.side);
+inline bool AddPieceCaptures(const CDiagrama& b, GoodCaptures& g, u64 occ, u64 keeps) {
+  u64 pieces = b.pieces[kind][b.side];
   for (int i = 0; pieces && i < MAX_PIECES_OF_KIND; ++i) {
     const int from = PopLowestSquare(pieces);
     for (u64 set = TargetsOf<kind>(from, occ, keeps); set;) {
-      const int to = PopLowestSquare(set), cap = CapturedKindFrom(s, to, kind);
+      const int to = PopLowestSquare(set), cap = VictimFrom(b, to, kind);
       if (!g.Add(CJugada::Encode(from, to, kind, cap, 0, false, false), cap - kind)) return false;
     }
   }
   return true;
 }
 
-// Capture mode's list when the captures that keep material have keys that all differ: then
-// selection hands them out by their keys alone, best first, whatever else the list holds and
-// wherever each stands in it, and the list is only those, written best first. Returns their
-// number, or -1 (nothing written) when two keys are equal or the king stands next to the
-// enemy's (its capture of a king would keep material), which the full list decides.
-int GoodCapturesBestFirst(CSort& s) {
-  const int c = s.side, e = c ^ 1;
-  const u64 enemy = s.occupied[e], occ = s.occupied[0] | s.occupied[1];
-  const u64 kings = s.Pieces(KING, e), queensUp = s.Pieces(QUEEN, e) | kings;
-  const u64 rooksUp = s.Pieces(ROOK, e) | queensUp, bishopsUp = s.Pieces(BISHOP, e) | rooksUp;
-  const u64 knightsUp = s.Pieces(KNIGHT, e) | bishopsUp;
-  if (s.Pieces(KING, c) && (pieceAttacks[6][s.kingSquare[c]] & kings)) return -1;
+}  // namespace
+
+int GoodCapturesBestFirst(const CDiagrama& b, CJugada* out) {
+  const int c = b.side, e = c ^ 1;
+  const u64 enemy = b.occupied[e], occ = b.occupied[0] | b.occupied[1];
+  const u64 kings = b.pieces[KING][e], queensUp = b.pieces[QUEEN][e] | kings;
+  const u64 rooksUp = b.pieces[ROOK][e] | queensUp, bishopsUp = b.pieces[BISHOP][e] | rooksUp;
+  const u64 knightsUp = b.pieces[KNIGHT][e] | bishopsUp;
+  // The king stands on the highest square of its set, as the sorter takes it.
+  const u64 ownKings = b.pieces[KING][c];
+  if (ownKings && (pieceAttacks[6][63 - __builtin_clzll(ownKings)] & kings)) return -1;
   GoodCaptures g;
-  if (!AddPieceCaptures<KNIGHT>(s, g, occ, knightsUp)) return -1;
+  if (!AddPieceCaptures<KNIGHT>(b, g, occ, knightsUp)) return -1;
   // Every pawn capture, en passant and promotion keeps material.
-  const u64 pawns = s.Pieces(PAWN, c);
+  const u64 pawns = b.pieces[PAWN][c];
   const int captureRow = c == WHITE ? 7 : 1, lastRank = c == WHITE ? 7 : 0;
   const u64 leftTargets = enemy & NOT_FILE_H, rightTargets = enemy & NOT_FILE_A;
   for (u64 set =
@@ -587,7 +594,7 @@ int GoodCapturesBestFirst(CSort& s) {
        set;) {
     const int from = PopLowestSquare(set);
     for (u64 targets = pieceAttacks[captureRow][from] & enemy; targets;) {
-      const int to = PopLowestSquare(targets), cap = CapturedKind(s, to);
+      const int to = PopLowestSquare(targets), cap = VictimFrom(b, to, PAWN);
       if (RankOf(to) == lastRank) {
         for (int promo = QUEEN; promo >= KNIGHT; --promo)
           if (!g.Add(CJugada::Encode(from, to, PAWN, cap, promo, false, false), cap - PAWN + promo)) return -1;
@@ -596,10 +603,10 @@ int GoodCapturesBestFirst(CSort& s) {
       }
     }
   }
-  const int ep = s.epSquare;
+  const int ep = b.epSquare;
   const int forward = c == WHITE ? 8 : -8;
   if (c == WHITE ? ep >= 40 && ep <= 47 : ep >= 16 && ep <= 23) {
-    if ((s.Pieces(PAWN, e) & squareBit[ep - forward]) && !(occ & squareBit[ep])) {
+    if ((b.pieces[PAWN][e] & squareBit[ep - forward]) && !(occ & squareBit[ep])) {
       const int left = ep - forward - 1, right = ep - forward + 1;  // the takers' squares, in order
       if (FileOf(ep) != 0 && (pawns & squareBit[left]) &&
           !g.Add(CJugada::Encode(left, ep, PAWN, PAWN, 0, true, false), 0))
@@ -615,27 +622,20 @@ int GoodCapturesBestFirst(CSort& s) {
     for (int promo = QUEEN; promo >= KNIGHT; --promo)
       if (!g.Add(CJugada::Encode(from, from + forward, PAWN, 0, promo, false, false), promo - PAWN)) return -1;
   }
-  if (!AddPieceCaptures<QUEEN>(s, g, occ, queensUp) || !AddPieceCaptures<ROOK>(s, g, occ, rooksUp) ||
-      !AddPieceCaptures<BISHOP>(s, g, occ, bishopsUp))
+  if (!AddPieceCaptures<QUEEN>(b, g, occ, queensUp) || !AddPieceCaptures<ROOK>(b, g, occ, rooksUp) ||
+      !AddPieceCaptures<BISHOP>(b, g, occ, bishopsUp))
     return -1;
   // Best first: the keys all differ.
-  const int first = s.current;
   for (int i = 0; i < g.n; ++i) {
-    int j = first + i;
+    int j = i;
     const uintptr_t w = g.words[i];
-    for (; j > first && s.moves[j - 1].word < w; --j) s.moves[j] = s.moves[j - 1];
-    s.moves[j].word = w;
+    for (; j > 0 && out[j - 1].word < w; --j) out[j] = out[j - 1];
+    out[j].word = w;
   }
-  s.bestFirst = true;
-  return first + g.n;
+  return g.n;
 }
 
-}  // namespace
-
-int GenerateCaptureModeCaptures(CSort& s) {
-  const int n = GoodCapturesBestFirst(s);
-  return n >= 0 ? n : Captures<GEN_CAPTURE_KEYS>(s);
-}
+int GenerateCaptureModeCaptures(CSort& s) { return Captures<GEN_CAPTURE_KEYS>(s); }
 
 namespace {
 

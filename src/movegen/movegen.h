@@ -53,6 +53,7 @@ struct CSort {
   int killersAheadCount;  // how many
   int killersOut;         // and how many of them have been handed out
   bool bestFirst;         // capture mode: the list holds only captures that keep material, best first
+                          // (then the setup took nothing else: the list is handed out by selection)
   BoardPosition saved;    // the board's position at setup, written back by PlyUnmake
   CJugada moves[MAX_GENERATED_MOVES];
 
@@ -105,7 +106,15 @@ void GenerateKeyedQuiets(CSort& s);
 // write them, into s.killersAhead; -1 when that is not known without generating (killers that
 // are not plain, a castling killer, Chess960 rules).
 int KillersAhead(CSort& s);
+// The whole capture-mode list: every capture, those that lose material as place holders (see
+// Setup).
 int GenerateCaptureModeCaptures(CSort& s);
+// Capture mode's list when the captures that keep material have keys that all differ: then
+// selection hands them out by their keys alone, best first, whatever else the list holds and
+// wherever each stands in it, and the list is only those, written best first to `out`. Returns
+// their number, or -1 (the whole list decides) when two keys are equal or the side's king
+// stands next to the enemy's (its capture of a king would keep material).
+int GoodCapturesBestFirst(const CDiagrama& b, CJugada* out);
 // False when the capture-mode generator surely writes no capture or promotion with a key from
 // KEY_GOOD_CAPTURES up (quiescence would search none of its moves); true when it may.
 inline bool MayCaptureWell(const CDiagrama& b) {
@@ -238,9 +247,22 @@ inline void SelectRest(CSort& s) {
 }
 
 inline void CSort::Setup(CDiagrama& b, int captureMode) {
-  // Copy the position.
   board = &b;
   SavePosition(b, saved);
+  // Capture mode with a best-first list: its selection needs nothing else of the sorter (the
+  // list is handed out by selection alone, no generation follows).
+  if (captureMode) {
+    current = 0;
+    const int n = GoodCapturesBestFirst(b, moves);
+    if (n >= 0) {
+      count = n;
+      bestFirst = true;
+      moves[count].word = 0;
+      stage = STAGE_GOOD_CAPTURES;
+      return;
+    }
+  }
+  // Copy the position.
   occupied[0] = b.occupied[0];
   occupied[1] = b.occupied[1];
   side = b.side;
