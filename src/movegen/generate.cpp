@@ -169,9 +169,13 @@ inline void StagedQuietMoves(CSort& s, int& n, u64 targets, u64 pieces) {
     }
     const uintptr_t base = CJugada::Encode(from, 0, kind, 0, 0, false, false) | quiet;
     CJugada* out = s.moves + n;
-    while (set) {
-      const int to = PopLowestSquare(set);
-      (out++)->word = (base | uintptr_t(to) << 6) ^ ((uintptr_t(0) - ((checks >> to) & 1)) & toCheck);
+    if (set & checks) {
+      while (set) {
+        const int to = PopLowestSquare(set);
+        (out++)->word = (base | uintptr_t(to) << 6) ^ ((uintptr_t(0) - ((checks >> to) & 1)) & toCheck);
+      }
+    } else {
+      while (set) (out++)->word = base | uintptr_t(PopLowestSquare(set)) << 6;
     }
     n = int(out - s.moves);
   }
@@ -193,23 +197,30 @@ inline void StagedPawnSteps(CSort& s, int& n, u64 pawns, u64 occ) {
   constexpr uintptr_t quiet = uintptr_t(KEY_QUIET) << 23;
   constexpr uintptr_t toCheck = quiet ^ (uintptr_t(KEY_QUIET_CHECK) << 23 | uintptr_t(1) << 19);
   const uintptr_t pawn = CJugada::Encode(0, 0, PAWN, 0, 0, false, false) | quiet;
+  // The pawns whose step or double step may land on a checking square.
+  const u64 checkFrom = colour == WHITE ? (checks >> 8) | (checks >> 16) : (checks << 8) | (checks << 16);
   u64 set = pawns & steppers;
   while (set) {
     const int from = PopLowestSquare(set), to = from + forward;
     if (occ & squareBit[to]) continue;
     const bool twice = (home & squareBit[from]) && !(occ & squareBit[to + forward]);
-    if (killerSquares & squareBit[from]) {
-      Push<GEN_STAGED>(s, n, CJugada::Encode(from, to, PAWN, 0, 0, false, (checks & squareBit[to]) != 0));
+    if ((killerSquares | checkFrom) & squareBit[from]) {
+      if (killerSquares & squareBit[from]) {
+        Push<GEN_STAGED>(s, n, CJugada::Encode(from, to, PAWN, 0, 0, false, (checks & squareBit[to]) != 0));
+        if (twice)
+          Push<GEN_STAGED>(
+              s, n, CJugada::Encode(from, to + forward, PAWN, 0, 0, false, (checks & squareBit[to + forward]) != 0));
+        continue;
+      }
+      s.moves[n++].word =
+          (pawn | uintptr_t(from) | uintptr_t(to) << 6) ^ ((uintptr_t(0) - ((checks >> to) & 1)) & toCheck);
       if (twice)
-        Push<GEN_STAGED>(
-            s, n, CJugada::Encode(from, to + forward, PAWN, 0, 0, false, (checks & squareBit[to + forward]) != 0));
+        s.moves[n++].word = (pawn | uintptr_t(from) | uintptr_t(to + forward) << 6) ^
+                            ((uintptr_t(0) - ((checks >> (to + forward)) & 1)) & toCheck);
       continue;
     }
-    s.moves[n++].word =
-        (pawn | uintptr_t(from) | uintptr_t(to) << 6) ^ ((uintptr_t(0) - ((checks >> to) & 1)) & toCheck);
-    if (twice)
-      s.moves[n++].word = (pawn | uintptr_t(from) | uintptr_t(to + forward) << 6) ^
-                          ((uintptr_t(0) - ((checks >> (to + forward)) & 1)) & toCheck);
+    s.moves[n++].word = pawn | uintptr_t(from) | uintptr_t(to) << 6;
+    if (twice) s.moves[n++].word = pawn | uintptr_t(from) | uintptr_t(to + forward) << 6;
   }
 }
 
