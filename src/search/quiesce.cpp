@@ -32,12 +32,13 @@ int QuiesceMoves(CPartida& c, int alpha, int beta, int eval, int inCheck) {
     if (!s.bestFirst) SelectBest(s);
     const CJugada m = s.moves[s.current++];
     if (m.Key() < KEY_GOOD_CAPTURES) break;  // selection is best first: every later key is below too
-    if (!checkKnown && !guard.NeedsTest(m)) {
-      guard.inCheck = SquareAttacked(b, b.kingSquare[b.side], b.side);
+    bool tested = guard.NeedsTest(m);
+    if (!checkKnown && !tested) {
+      guard.inCheck = tested = SquareAttacked(b, b.kingSquare[b.side], b.side);
       checkKnown = true;
     }
     PlyMake(ply, m);
-    if (guard.Illegal(b, m)) {
+    if (tested && SquareAttacked(b, b.kingSquare[guard.mover], guard.mover)) {
       PlyUnmake(ply, m);
       continue;
     }
