@@ -544,20 +544,24 @@ void GenerateKeyedQuiets(CSort& s) {
 
 namespace {
 
-// The captures that keep material of capture mode, gathered with their keys while no two keys
-// are equal (`seen` holds each key's bit above KEY_GOOD_CAPTURES).
+// The captures that keep material of capture mode, gathered with their keys in the generator's
+// order (`seen` holds each key's bit above KEY_GOOD_CAPTURES, `tied` those of keys seen twice).
 struct GoodCaptures {
-  u32 words[16];
+  static constexpr int CAPACITY = 16;
+  u32 words[CAPACITY];
   int n = 0;
-  u32 seen = 0;
+  u32 seen = 0, tied = 0;
 
-  // False for a key already seen.
+  // False when the list is full.
   bool Add(u32 w, int v) {
-    if ((seen >> v) & 1) return false;
+    if (n == CAPACITY) return false;
+    tied |= seen & (1u << v);
     seen |= 1u << v;
     words[n++] = w | u32(KEY_GOOD_CAPTURES + v) << 23;
     return true;
   }
+  // Whether every key but the highest is a key of one capture.
+  bool TiedAtTheTopOnly() const { return (tied & ~(0x80000000u >> __builtin_clz(seen | 1))) == 0; }
 };
 
 // The kind of the enemy's piece (of at least `lowest`) on a capture's square.
@@ -634,13 +638,14 @@ int GoodCapturesBestFirst(const CDiagrama& b, CJugada* out) {
       if (!g.Add(CJugada::Encode(from, from + forward, PAWN, 0, promo, false, false), promo - PAWN)) return -1;
   }
   if (!AddPieceCaptures<QUEEN>(b, g, occ, queensUp) || !AddPieceCaptures<ROOK>(b, g, occ, rooksUp) ||
-      !AddPieceCaptures<BISHOP>(b, g, occ, bishopsUp))
+      !AddPieceCaptures<BISHOP>(b, g, occ, bishopsUp) || !g.TiedAtTheTopOnly())
     return -1;
-  // Best first: the keys all differ.
+  // Best first, the captures of the highest key in the generator's order (the order of their
+  // places in the whole list, which none of them leaves before selection takes it).
   for (int i = 0; i < g.n; ++i) {
     int j = i;
     const uintptr_t w = g.words[i];
-    for (; j > 0 && out[j - 1].word < w; --j) out[j] = out[j - 1];
+    for (; j > 0 && (out[j - 1].word >> 23) < (w >> 23); --j) out[j] = out[j - 1];
     out[j].word = w;
   }
   return g.n;

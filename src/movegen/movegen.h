@@ -109,11 +109,13 @@ int KillersAhead(CSort& s);
 // The whole capture-mode list: every capture, those that lose material as place holders (see
 // Setup).
 int GenerateCaptureModeCaptures(CSort& s);
-// Capture mode's list when the captures that keep material have keys that all differ: then
-// selection hands them out by their keys alone, best first, whatever else the list holds and
-// wherever each stands in it, and the list is only those, written best first to `out`. Returns
-// their number, or -1 (the whole list decides) when two keys are equal or the side's king
-// stands next to the enemy's (its capture of a king would keep material).
+// Capture mode's list when no two captures that keep material have the same key, but for the
+// highest: then selection hands them out by their keys alone, best first, whatever else the
+// list holds and wherever each stands in it (those of the highest key in their order in it, as
+// no other entry is swapped past them), and the list is only those, written best first to
+// `out`. Returns their number, or -1 (the whole list decides) when two keys below the highest
+// are equal, there are more than 16 of them, or the side's king stands next to the enemy's (its
+// capture of a king would keep material).
 int GoodCapturesBestFirst(const CDiagrama& b, CJugada* out);
 // False when the capture-mode generator surely writes no capture or promotion with a key from
 // KEY_GOOD_CAPTURES up (quiescence would search none of its moves); true when it may.

@@ -149,8 +149,8 @@ TEST(Generate, VariantsWriteThePlainMovesInOrder) {
         EXPECT_EQ(keyed.moves[i].word, want.word) << fen << " " << MoveToText(want) << " killers " << killers.size();
       }
     }
-    // Capture mode: either only the captures that keep material, best first, when their keys all
-    // differ, or every capture with its capture-mode key and no check bit, a capture that loses
+    // Capture mode: either only the captures that keep material, best first, when no two keys
+    // but the highest are equal, or every capture with its capture-mode key and no check bit, a capture that loses
     // material holding its place with its squares and kind only, key 0. Either way selection
     // hands out the captures that keep material in the order it gives the list with every capture
     // fully keyed.
@@ -174,7 +174,7 @@ TEST(Generate, VariantsWriteThePlainMovesInOrder) {
       }
     } else {
       ASSERT_EQ(quiesce.count, good) << fen;
-      for (int i = 1; i < good; ++i) EXPECT_GT(quiesce.moves[i - 1].Key(), quiesce.moves[i].Key()) << fen;
+      for (int i = 1; i < good; ++i) EXPECT_GE(quiesce.moves[i - 1].Key(), quiesce.moves[i].Key()) << fen;
     }
     EXPECT_EQ(quiesce.moves[quiesce.count].word, 0u) << fen;
     int handed = 0;

@@ -188,12 +188,19 @@ TEST(Picker, CaptureModeSetup) {
   EXPECT_EQ(s.moves[1].word, 0u);
   EXPECT_EQ(std::string(MoveToText(s.moves[0])), "e5d7");
   EXPECT_EQ(s.moves[0].Key(), 323);
-  // Two captures of equal keys: every capture, in the generator's order, the knight taking a
-  // pawn (it loses material) as a place holder without its captured kind, key 0.
-  b = Board("4k3/3n1n2/2p5/4N3/8/8/8/4K3 w - -");
+  // Two captures of the highest key: both, in the generator's order.
+  b = Board("4k3/3n1n2/8/4N3/8/8/8/4K3 w - -");
   s.Setup(b, 1);
-  ASSERT_EQ(s.count, 3);
-  EXPECT_EQ(s.moves[3].word, 0u);
+  ASSERT_EQ(s.count, 2);
+  EXPECT_EQ(std::string(MoveToText(s.moves[0])), "e5d7");
+  EXPECT_EQ(std::string(MoveToText(s.moves[1])), "e5f7");
+  EXPECT_EQ(s.moves[1].Key(), 320);
+  // Two captures of equal keys below the highest: every capture, in the generator's order, the
+  // knight taking a pawn (it loses material) as a place holder without its captured kind, key 0.
+  b = Board("4k3/3n1n2/2p5/4N3/8/r7/1P6/4K3 w - -");
+  s.Setup(b, 1);
+  ASSERT_EQ(s.count, 4);
+  EXPECT_EQ(s.moves[4].word, 0u);
   EXPECT_EQ(std::string(MoveToText(s.moves[0])), "e5c6");
   EXPECT_EQ(s.moves[0].Key(), 0);
   EXPECT_EQ(s.moves[0].Captured(), NO_KIND);
@@ -201,6 +208,8 @@ TEST(Picker, CaptureModeSetup) {
   EXPECT_EQ(s.moves[1].Key(), 320);
   EXPECT_EQ(std::string(MoveToText(s.moves[2])), "e5f7");
   EXPECT_EQ(s.moves[2].Key(), 320);
+  EXPECT_EQ(std::string(MoveToText(s.moves[3])), "b2a3");
+  EXPECT_EQ(s.moves[3].Key(), 323);
 }
 
 }  // namespace
