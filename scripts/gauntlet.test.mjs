@@ -137,19 +137,22 @@ test('Opening files: EPD with operations, FEN with counters, moves and comments'
   }
 });
 
-test('The shipped book is legal and balanced', () => {
-  const path = new URL('./openings.epd', import.meta.url).pathname;
-  const list = readOpenings(path);
-  assert.ok(list.length >= 10);
-  assert.equal(new Set(list.map((o) => o.fen)).size, list.length);
-  for (const o of list) {
-    const chess = new Chess(o.fen);
-    assert.ok(chess.moves().length > 0 && !chess.isGameOver(), o.name);
+test('The shipped books are legal and balanced', () => {
+  // The gauntlet's book, and the calibration's wider one (over a hundred different games).
+  for (const [file, least] of [['openings.epd', 10], ['openings_wide.epd', 50]]) {
+    const path = new URL(`./${file}`, import.meta.url).pathname;
+    const list = readOpenings(path);
+    assert.ok(list.length >= least, file);
+    assert.equal(new Set(list.map((o) => o.fen)).size, list.length);
+    for (const o of list) {
+      const chess = new Chess(o.fen);
+      assert.ok(chess.moves().length > 0 && !chess.isGameOver(), o.name);
+    }
+    const values = readFileSync(path, 'utf8').split('\n').filter((l) => l.includes('/') && !l.startsWith('#'))
+      .map((l) => Number(/\bce (-?\d+);/.exec(l)?.[1]));
+    assert.equal(values.length, list.length);
+    for (const ce of values) assert.ok(Math.abs(ce) <= 60, `value ${ce}`);
   }
-  const values = readFileSync(path, 'utf8').split('\n').filter((l) => l.includes('/') && !l.startsWith('#'))
-    .map((l) => Number(/\bce (-?\d+);/.exec(l)?.[1]));
-  assert.equal(values.length, list.length);
-  for (const ce of values) assert.ok(Math.abs(ce) <= 60, `value ${ce}`);
 });
 
 test('Chess960 games: castling as king takes rook, O-O in the PGN, repetition, the start positions', () => {
