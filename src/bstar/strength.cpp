@@ -5,7 +5,8 @@
 namespace {
 
 // What a rating plays with: the share of the probe credit, the expansion cap, and how far below
-// the best root move's value a move may be and still be played. Between two rows every number
+// the best root move's value a move may be and still be played. Each row carries the rating its
+// numbers measured against stockfish's UCI_Elo at 10 s + 0.1 s; between two rows every number
 // goes linearly with the rating; the last row is the full strength.
 struct StrengthLevel {
   int elo;
@@ -15,9 +16,9 @@ struct StrengthLevel {
 };
 constexpr StrengthLevel LEVELS[] = {
     // clang-format off
-    {STRENGTH_MIN_ELO,  18,             30, 130},
-    {1120,              30,             60,  80},
-    {1330,              55,            150,  40},
+    {STRENGTH_MIN_ELO,  15,             25, 150},
+    {1170,              30,             60,  80},
+    {1355,              55,            150,  40},
     {1500,              80,            300,  15},
     {STRENGTH_FULL_ELO, 100, MAX_EXPANSIONS,   0},
     // clang-format on
