@@ -5,9 +5,10 @@
 namespace {
 
 // What a rating plays with: the share of the probe credit, the expansion cap, and how far below
-// the best root move's value a move may be and still be played. Each row carries the rating its
-// numbers measured against stockfish's UCI_Elo at 10 s + 0.1 s; between two rows every number
-// goes linearly with the rating; the last row is the full strength.
+// the best root move's value a move may be and still be played. The rows are fitted to measured
+// ratings at 10 s + 0.1 s: from 1350 up against stockfish's UCI_Elo, below it by a ladder of these
+// levels against each other; between two rows every number goes linearly with the rating; the
+// last row is the full strength.
 struct StrengthLevel {
   int elo;
   int creditPercent;
@@ -16,10 +17,11 @@ struct StrengthLevel {
 };
 constexpr StrengthLevel LEVELS[] = {
     // clang-format off
-    {STRENGTH_MIN_ELO,  15,             25, 150},
-    {1170,              30,             60,  80},
-    {1355,              55,            150,  40},
-    {1500,              80,            300,  15},
+    {STRENGTH_MIN_ELO,  24,             46, 107},
+    {1150,              32,             66,  77},
+    {1350,              45,            113,  56},
+    {1500,              69,            235,  26},
+    {1563,              80,            300,  15},
     {STRENGTH_FULL_ELO, 100, MAX_EXPANSIONS,   0},
     // clang-format on
 };
