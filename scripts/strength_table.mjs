@@ -4,12 +4,13 @@
 // level, each with the gauntlet's record.json and the load.log of the series) and prints a
 // Markdown row per run: the level, the opponent, the time control, the games, the score, the Elo
 // difference and the measured rating with their 95% intervals, how far the measurement lies from
-// the level, the faults of either engine and the machine's load during the series. With --plot
+// the level, the faults of either engine, the least time either had left after a move (from the
+// PGN's move times) and the machine's load during the series. With --plot
 // FILE it draws the measured rating against the level with gnuplot (--title TEXT its title).
 //
 // A run against stockfish measures its opponent's rating plus the Elo difference. A rung of the
-// ladder measures the rating of the level it played (all runs of that level against stockfish
-// at the same time control pooled into one performance rating, or its own rung) plus the Elo
+// ladder measures the rating of the level it played (that level's own rung, or else all its runs
+// against stockfish at the same time control pooled into one performance rating) plus the Elo
 // difference; the two errors add as independent ones, so each rung's interval is wider than the
 // one above it.
 //
@@ -42,6 +43,27 @@ function loadRange(dir, record) {
   return { lo: Math.min(...loads), hi: Math.max(...loads) };
 }
 
+// The least time in ms that each engine had left after a move in a series' games (before the
+// increment), from the PGN's move times: { [name]: ms }.
+function lowestClocks(dir, tc) {
+  const path = `${dir}/games.pgn`;
+  const lowest = {};
+  if (!existsSync(path)) return lowest;
+  for (const game of readFileSync(path, 'utf8').split(/\n(?=\[Event )/)) {
+    const tag = (t) => new RegExp(`\\[${t} "([^"]*)"\\]`).exec(game)?.[1];
+    const names = { w: tag('White'), b: tag('Black') };
+    let side = (tag('FEN') ?? 'x w').split(' ')[1] === 'b' ? 'b' : 'w';
+    const clock = { w: tc.base, b: tc.base };
+    for (const m of game.matchAll(/\[%emt ([\d.]+)\]/g)) {
+      clock[side] -= 1000 * Number(m[1]);
+      lowest[names[side]] = Math.min(lowest[names[side]] ?? Infinity, clock[side]);
+      clock[side] += tc.inc;
+      side = side === 'w' ? 'b' : 'w';
+    }
+  }
+  return lowest;
+}
+
 const runs = dirs.map((dir) => {
   const m = /^level-(\d+)-vs-(q?)(\d+)$/.exec(basename(dir));
   if (!m) throw new Error(`${dir} is not named level-LEVEL-vs-ELO or level-LEVEL-vs-qLEVEL`);
@@ -56,30 +78,32 @@ const runs = dirs.map((dir) => {
     else wdl.l++;
   }
   const tc = `${record.tc.base / 1000}+${record.tc.inc / 1000}`;
+  const clocks = lowestClocks(dir, record.tc);
+  const opponentName = record.opponents[0].name;
   return { dir, level: Number(m[1]), ladder: m[2] === 'q', opponent: Number(m[3]), wdl, est: eloEstimate(wdl),
-    faults, tc, load: loadRange(dir, record), date: record.date };
+    faults, tc, load: loadRange(dir, record), date: record.date,
+    lowest: [clocks[hero], clocks[opponentName]] };
 }).sort((a, b) => a.tc.localeCompare(b.tc) || a.level - b.level || a.ladder - b.ladder || a.opponent - b.opponent);
 
-// The measured rating of a level at a time control, { rating, lo, hi }: its runs against
-// stockfish pooled, else its rung of the ladder.
+// The measured rating of a level at a time control, { rating, lo, hi }: its own rung of the
+// ladder, so that the ladder stays one chain down from its top, else its runs against
+// stockfish pooled.
 function levelRating(level, tc, seen = new Set()) {
-  const direct = runs.filter((r) => !r.ladder && r.level === level && r.tc === tc);
-  if (direct.length) {
-    const p = performanceEstimate(direct.map((r) => ({ rating: r.opponent, ...r.wdl })));
-    return { rating: p.rating, lo: p.lo, hi: p.hi };
-  }
   const rung = runs.find((r) => r.ladder && r.level === level && r.tc === tc);
-  if (!rung || seen.has(level)) return null;
-  return measured(rung, new Set([...seen, level]));
+  if (rung && !seen.has(level)) return measured(rung, new Set([...seen, level]));
+  const direct = runs.filter((r) => !r.ladder && r.level === level && r.tc === tc);
+  if (!direct.length) return null;
+  const p = performanceEstimate(direct.map((r) => ({ rating: r.opponent, ...r.wdl })));
+  return { rating: p.rating, lo: p.lo, hi: p.hi };
 }
 
 // The rating a run measures for its level, { rating, lo, hi }, or null when a rung's anchor
-// has no run.
+// has no run or no finite rating.
 function measured(run, seen = new Set([run.level])) {
   const { diff, lo, hi } = run.est;
   if (!run.ladder) return { rating: run.opponent + diff, lo: run.opponent + lo, hi: run.opponent + hi };
   const anchor = levelRating(run.opponent, run.tc, seen);
-  if (!anchor) return null;
+  if (!anchor || !Number.isFinite(anchor.rating)) return null;
   const rating = anchor.rating + diff;
   const spread = (a, b) => Math.hypot(a, b);
   return { rating, lo: rating - spread(anchor.rating - anchor.lo, diff - lo),
@@ -87,21 +111,21 @@ function measured(run, seen = new Set([run.level])) {
 }
 
 console.log('| UCI_Elo | opponent | time | games | + | = | − | score | Elo difference (95%) | measured (95%) | off by '
-  + '| illegal / crash / time | load |');
-console.log('|---:|---|---|---:|---:|---:|---:|---:|---|---|---:|---|---|');
+  + '| illegal / crash / time | lowest clock, level / opponent | load |');
+console.log('|---:|---|---|---:|---:|---:|---:|---:|---|---|---:|---|---|---|');
 const points = [];
 for (const r of runs) {
   const { w, d, l } = r.wdl;
   const m = measured(r);
   const finite = m && Number.isFinite(m.rating);
-  const text = !m ? 'no anchor'
+  const text = !m ? 'no finite anchor'
     : estimateText({ diff: m.rating, lo: m.lo, hi: m.hi }, { plus: false });
   const off = finite ? eloFigure(m.rating - r.level) : '—';
   const opponent = r.ladder ? `its own ${r.opponent}` : `stockfish ${r.opponent}`;
   const load = r.load.lo === r.load.hi ? r.load.lo.toFixed(1) : `${r.load.lo.toFixed(1)}–${r.load.hi.toFixed(1)}`;
   console.log(`| ${r.level} | ${opponent} | ${r.tc} | ${w + d + l} | ${w} | ${d} | ${l} | ${(100 * r.est.p).toFixed(1)}% `
     + `| ${estimateText(r.est)} | ${text} | ${off} | ${r.faults.illegal} / ${r.faults.crash} / ${r.faults.time} `
-    + `| ${load} |`);
+    + `| ${r.lowest.map((ms) => (ms === undefined ? '?' : `${(ms / 1000).toFixed(2)} s`)).join(' / ')} | ${load} |`);
   if (finite) points.push({ ...r, m });
 }
 
@@ -122,6 +146,8 @@ if (plot) {
   }).join('\n'));
   const xs = runs.map((r) => r.level);
   const lo = Math.min(...xs) - 100, hi = Math.max(...xs) + 100;
+  const ylo = Math.min(lo - 200, ...points.map((p) => p.m.lo - 30).filter(Number.isFinite));
+  const yhi = Math.max(hi + 200, ...points.map((p) => p.m.hi + 30).filter(Number.isFinite));
   const series = drawn.map((k) => `'-' using 1:2:3:4 with yerrorbars pointtype ${k.type} pointsize 1.5 `
     + `linecolor rgb '${k.colour}' title "${k.title}"`);
   const script = `set terminal pngcairo size 800,600 font 'sans,11'
@@ -133,7 +159,7 @@ set ylabel "measured rating (stockfish's UCI_Elo scale)"
 set grid
 set key top left opaque box
 set xrange [${lo}:${hi}]
-set yrange [${lo - 200}:${hi + 200}]
+set yrange [${Math.floor(ylo / 100) * 100}:${Math.ceil(yhi / 100) * 100}]
 plot x + 100 with lines dashtype 3 linecolor rgb '#a0a0a0' title "level ± 100", \\
      x - 100 with lines dashtype 3 linecolor rgb '#a0a0a0' notitle, \\
      x with lines dashtype 2 linecolor rgb '#808080' title "measured = level", \\

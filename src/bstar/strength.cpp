@@ -17,7 +17,7 @@ struct StrengthLevel {
 };
 constexpr StrengthLevel LEVELS[] = {
     // clang-format off
-    {STRENGTH_MIN_ELO,  24,             46, 107},
+    {STRENGTH_MIN_ELO,  19,             34, 125},
     {1150,              32,             66,  77},
     {1350,              45,            113,  56},
     {1500,              69,            235,  26},
