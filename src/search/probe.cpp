@@ -65,17 +65,6 @@ inline int SearchChild(CPartida& c, int depth, int alpha, int beta, bool childIn
   return depth <= 1 ? HorizonSearch(c, alpha, beta, childInCheck) : Search(c, depth - 1, alpha, beta);
 }
 
-// The end of a child judged unmade: with its static score `eval` (the child's view) at or
-// above the child's beta -alpha it stands pat, counted as the made move's child would be.
-inline bool StandsPatAt(CPartida& c, int eval, int alpha, int& score) {
-  if (eval < -alpha) return false;
-  CountNode(c, true);
-  if (c.Aborted()) --c.nodes;
-  else PassPly(c);
-  score = -eval;
-  return true;
-}
-
 // A horizon child out of check that would stand pat at once, judged without making its move:
 // the move is legal and gives no check for all that its square tells (suspects: those of the
 // node's UncoverGuard and CheckOfMove), it is no promotion, en passant, castling or king
@@ -92,7 +81,13 @@ inline bool StandsPatUnmade(CPartida& c, CJugada m, u64 suspects, int alpha, int
   const int s = b.side, o = s ^ 1;
   int after = b.score - b.pieceSquare[kind][s][from] + b.pieceSquare[kind][s][to];
   if (cap) after -= b.pieceSquare[cap][o][to];
-  return StandsPatAt(c, o == WHITE ? after : -after, alpha, score);
+  const int eval = o == WHITE ? after : -after;
+  if (eval < -alpha) return false;
+  CountNode(c, true);
+  if (c.Aborted()) --c.nodes;
+  else PassPly(c);
+  score = -eval;
+  return true;
 }
 
 // StandsPatUnmade for a plain quiet move (key KEY_QUIET: no capture, promotion or check bit),
@@ -103,7 +98,13 @@ inline bool QuietStandsPatUnmade(CPartida& c, CJugada m, u64 suspects, int alpha
   if (suspects & squareBit[from]) return false;
   const int s = b.side;
   const int after = b.score - b.pieceSquare[kind][s][from] + b.pieceSquare[kind][s][to];
-  return StandsPatAt(c, s == BLACK ? after : -after, alpha, score);
+  const int eval = s == BLACK ? after : -after;
+  if (eval < -alpha) return false;
+  CountNode(c, true);
+  if (c.Aborted()) --c.nodes;
+  else PassPly(c);
+  score = -eval;
+  return true;
 }
 
 // Whether a horizon child of the node may be judged unmade: below the ply limit, with a sorter
