@@ -23,15 +23,17 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])
 
 
-def idle(pid, timeout=300):
-    """Returns once the process has used no CPU time for three seconds: its search has ended."""
+def idle(pid, timeout=120):
+    """Returns once the process has used under a tenth of a core for three seconds running: its
+    search has ended. (A working search takes a whole core; the waits for "stop" that poll each
+    millisecond take a few ticks a second, more on a busy machine.)"""
     deadline = time.time() + timeout
     last = cpu_ticks(pid)
     quiet = 0
     while time.time() < deadline:
         time.sleep(1)
         now = cpu_ticks(pid)
-        quiet = quiet + 1 if now - last <= 2 else 0
+        quiet = quiet + 1 if now - last <= 10 else 0
         if quiet == 3:
             return
         last = now
