@@ -248,7 +248,7 @@ inline void SelectRest(CSort& s) {
   }
 }
 
-inline void CSort::Setup(CDiagrama& b, int captureMode) {
+[[gnu::always_inline]] inline void CSort::Setup(CDiagrama& b, int captureMode) {
   board = &b;
   SavePosition(b, saved);
   // Capture mode with a best-first list: its selection needs nothing else of the sorter (the
