@@ -269,7 +269,7 @@ inline int CountSquares(u64 set) { return __builtin_popcountll(set); }
 
 // True when a piece of colour side ^ 1 attacks the square; side owns (or would own) it.
 // Sliders first (with the line rows as a cheap filter), then pawns, knights and the king.
-inline bool SquareAttacked(const CDiagrama& b, int s, int side) {
+[[gnu::always_inline]] inline bool SquareAttacked(const CDiagrama& b, int s, int side) {
   const int a = side ^ 1;
   const u64 occ = b.occupied[0] | b.occupied[1];
   const u64 rq = b.pieces[ROOK][a] | b.pieces[QUEEN][a];

@@ -164,7 +164,7 @@ inline int CastlingRookTo960(int from, int rook) { return (from & 56) + (rook > 
 // move's squares (in its own sets the mover stands on `from` and not on `to`, the victim on its
 // square), so that unmake flips the same bits back; an en-passant capture lands on the third or sixth
 // rank and its victim stands one rank nearer the middle, on `to` ^ 8.
-inline int MakeMove(CDiagrama& b, const CJugada& move) {
+[[gnu::always_inline]] inline int MakeMove(CDiagrama& b, const CJugada& move) {
   const int cap = move.Captured();
   if (cap == KING) return 0;
   const int s = b.side, o = s ^ 1, from = move.From(), to = move.To();
