@@ -107,6 +107,49 @@ inline bool QuietStandsPatUnmade(CPartida& c, CJugada m, u64 suspects, int alpha
   return true;
 }
 
+// The plain quiet moves that the picker hands out next in their order, past the killers (see
+// PLY::NextMove), as long as each one's child stands pat unmade (QuietStandsPatUnmade, the
+// child's beta -alpha within the mate distance), for a node whose last move's child did so:
+// taken in one pass, each counted as its child would be (the ply's selective depth is set
+// already). None of them changes the node's alpha (the child's value is at most alpha), so the
+// pass ends where a move must be made or handed out otherwise; returns how many it took. A
+// probe stopped by a count ends the pass after the move whose count stopped it, as the move loop
+// would.
+inline int PassQuietStandPats(CPartida& c, CSort& s, u64 suspects, int alpha) {
+  if (s.stage != STAGE_REST || s.current < s.killersEnd) return 0;
+  const CDiagrama& b = c.board;
+  const int side = b.side;
+  const int* const squares = &b.pieceSquare[0][side][0];  // kind k's values from squares[128 * k]
+  // The child's static score (the enemy's view) is at least -alpha when the move's change of the
+  // score, from the mover's view, is at most `most`.
+  const int most = side == WHITE ? alpha - b.score : alpha + b.score;
+  const bool timed = c.timeLimit != 0;
+  const CJugada* const moves = s.moves;
+  int p = s.current;
+  const int first = p;
+  for (const int n = s.count; p < n; ++p) {
+    const uintptr_t w = moves[p].word;
+    if ((w >> 23) != uintptr_t(KEY_QUIET)) break;
+    const int from = int(w & 63), to = int((w >> 6) & 63), row = int((w >> 20) & 7) * 128;
+    if (suspects & squareBit[from]) break;
+    const int change = squares[row + to] - squares[row + from];
+    if ((side == WHITE ? change : -change) > most) break;
+    // CountNode's count and looks.
+    const int nodes = ++c.nodes;
+    if ((nodes & (PROBE_POLL_NODES - 1)) == 0 || (timed && nodes - c.lastCheckNodes > 5000)) {
+      if ((nodes & (PROBE_POLL_NODES - 1)) == 0) PollProbeCutoff(c);
+      if (timed && c.nodes - c.lastCheckNodes > 5000) CheckProbeTime(c, true);
+      if (c.Aborted()) {
+        --c.nodes;
+        ++p;
+        break;
+      }
+    }
+  }
+  s.current = p;
+  return p - first;
+}
+
 // Whether a horizon child of the node may be judged unmade: below the ply limit, with a sorter
 // for its quiescence. Neither the ply nor the sorter level changes from one move of a node to
 // the next while the node is not stopped (and a stopped node searches no further move).
@@ -144,10 +187,16 @@ inline int SearchMoves(CPartida& c, PLY& ply, int depth, int alpha, int beta) {
       if (!(evasions & squareBit[m.To()]) && m.Kind() != KING && !m.EnPassant()) continue;
     }
     int score;
-    if (unmade && ((m.word >> 23) == uintptr_t(KEY_QUIET) && -alpha <= mate
-                       ? QuietStandsPatUnmade(c, m, unmadeSuspects, alpha, score)
-                       : StandsPatUnmade(c, m, unmadeSuspects, alpha, mate, score))) {
+    const bool quietUnmade = unmade && (m.word >> 23) == uintptr_t(KEY_QUIET) && -alpha <= mate;
+    if (quietUnmade ? QuietStandsPatUnmade(c, m, unmadeSuspects, alpha, score)
+                    : unmade && StandsPatUnmade(c, m, unmadeSuspects, alpha, mate, score)) {
       ++legal;
+      // The plain quiet moves after it whose children stand pat as well, in one pass: with the
+      // child's value below beta none of them cuts off or raises alpha.
+      if (quietUnmade && score < beta && !c.Aborted()) {
+        legal += PassQuietStandPats(c, *ply.sorter, unmadeSuspects, alpha);
+        continue;
+      }
     } else {
       PlyMake(ply, m);
       if ((inCheck || (suspects & squareBit[m.From()])) && SquareAttacked(b, b.kingSquare[mover], mover)) {
