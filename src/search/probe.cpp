@@ -390,11 +390,12 @@ int Search(CPartida& c, int depth, int alpha, int beta) {
     ReleaseSorter(c);
     return r;
   }
-  // Null move, whenever not in check.
+  // Null move, whenever not in check. The side that moves after it is the side that did not
+  // move here, which is never in check below a probe's root (the root's moves and every move
+  // below them are legal), so its horizon child is not in check either.
   if (!inCheck) {
     FlipSide(b);
-    const int score = depth <= 2 ? -HorizonSearch(c, -beta, -beta + 1, KingAttacked(b, b.side))
-                                 : -Search(c, depth - 2, -beta, -beta + 1);
+    const int score = depth <= 2 ? -HorizonSearch(c, -beta, -beta + 1, false) : -Search(c, depth - 2, -beta, -beta + 1);
     FlipSide(b);
     if (score < MATE_BOUND && score >= beta) {
       ReleaseSorter(c);
