@@ -9,6 +9,9 @@ namespace {
 
 inline bool KingAttacked(const CDiagrama& b, int colour) { return SquareAttacked(b, b.kingSquare[colour], colour); }
 
+// Search with the check of the side to move known (0 or 1), or -1 when it is not known.
+int SearchNode(CPartida& c, int depth, int alpha, int beta, int knownCheck);
+
 inline bool IsMateScore(int r) { return (r > -MATE && r < -MATE_BOUND) || (r > MATE_BOUND && r < MATE); }
 
 // Root move generation: every legal move in the staged order, with a node count of 0.
@@ -37,7 +40,7 @@ void GenerateRootMoves(CPartida& c) {
 // back: the polls and the time look at that count have been made and have not stopped the probe.
 inline int HorizonSearch(CPartida& c, int alpha, int beta, bool inCheck) {
   CDiagrama& b = c.board;
-  if (inCheck) return Search(c, 0, alpha, beta);
+  if (inCheck) return SearchNode(c, 0, alpha, beta, 1);
   if (c.ply - MATE > alpha) alpha = c.ply - MATE;
   if (MATE - c.ply < beta) beta = MATE - c.ply;
   if (c.Aborted()) return alpha;
@@ -60,9 +63,9 @@ inline int HorizonSearch(CPartida& c, int alpha, int beta, bool inCheck) {
   return r;
 }
 
-// A child of a node `depth` plies from the horizon; childInCheck is read at the horizon only.
+// A child of a node `depth` plies from the horizon, whose side to move is in check or not.
 inline int SearchChild(CPartida& c, int depth, int alpha, int beta, bool childInCheck) {
-  return depth <= 1 ? HorizonSearch(c, alpha, beta, childInCheck) : Search(c, depth - 1, alpha, beta);
+  return depth <= 1 ? HorizonSearch(c, alpha, beta, childInCheck) : SearchNode(c, depth - 1, alpha, beta, childInCheck);
 }
 
 // A horizon child out of check that would stand pat at once, judged without making its move:
@@ -172,7 +175,7 @@ inline int SearchMoves(CPartida& c, PLY& ply, int depth, int alpha, int beta) {
   } else {
     suspects = UncoverGuard(b).suspects;
   }
-  // At the horizon the children's check comes from the moves' check bits where they tell it.
+  // The children's check comes from the moves' check bits where they tell it.
   const CheckOfMove checks(b);
   const bool unmade = !inCheck && depth <= 1 && HorizonPassable(c);
   const u64 unmadeSuspects = suspects | checks.suspects;
@@ -204,7 +207,7 @@ inline int SearchMoves(CPartida& c, PLY& ply, int depth, int alpha, int beta) {
         continue;
       }
       ++legal;
-      const bool childInCheck = depth <= 1 && checks.InCheck(b, m);
+      const bool childInCheck = checks.InCheck(b, m);
       if (!raised) {
         score = -SearchChild(c, depth, -beta, -alpha, childInCheck);
       } else {
@@ -358,7 +361,11 @@ void OrderRootMoves(CPartida& c) {
   }
 }
 
-int Search(CPartida& c, int depth, int alpha, int beta) {
+int Search(CPartida& c, int depth, int alpha, int beta) { return SearchNode(c, depth, alpha, beta, -1); }
+
+namespace {
+
+int SearchNode(CPartida& c, int depth, int alpha, int beta, int knownCheck) {
   QUORVANE_ASSERT(ProperEntry(c, alpha, beta));
   CDiagrama& b = c.board;
   // Mate-distance bounds.
@@ -381,7 +388,7 @@ int Search(CPartida& c, int depth, int alpha, int beta) {
   TakeSorter(c, ply);
   CountNode(c, true);
   // Check extension.
-  const bool inCheck = KingAttacked(b, b.side);
+  const bool inCheck = knownCheck >= 0 ? knownCheck != 0 : KingAttacked(b, b.side);
   if (inCheck) ++depth;
   // The horizon.
   if (depth <= 0 || c.ply > MAX_PROBE_DEPTH) {
@@ -395,7 +402,8 @@ int Search(CPartida& c, int depth, int alpha, int beta) {
   // below them are legal), so its horizon child is not in check either.
   if (!inCheck) {
     FlipSide(b);
-    const int score = depth <= 2 ? -HorizonSearch(c, -beta, -beta + 1, false) : -Search(c, depth - 2, -beta, -beta + 1);
+    const int score =
+        depth <= 2 ? -HorizonSearch(c, -beta, -beta + 1, false) : -SearchNode(c, depth - 2, -beta, -beta + 1, 0);
     FlipSide(b);
     if (score < MATE_BOUND && score >= beta) {
       ReleaseSorter(c);
@@ -412,3 +420,5 @@ int Search(CPartida& c, int depth, int alpha, int beta) {
   ReleaseSorter(c);
   return r;
 }
+
+}  // namespace
