@@ -28,10 +28,13 @@ int QuiesceMoves(CPartida& c, int alpha, int beta, int eval, int inCheck) {
   KingGuard guard(b, inCheck > 0);
   int best = eval;
   int legal = 0;
+  // A best-first list holds only such captures, in their order; nothing else changes it.
+  const bool bestFirst = s.bestFirst;
   while (s.current < s.count) {
-    if (!s.bestFirst) SelectBest(s);
+    if (!bestFirst) SelectBest(s);
     const CJugada m = s.moves[s.current++];
-    if (m.Key() < KEY_GOOD_CAPTURES) break;  // selection is best first: every later key is below too
+    // Selection is best first: every later key is below too.
+    if (!bestFirst && m.Key() < KEY_GOOD_CAPTURES) break;
     bool tested = guard.NeedsTest(m);
     if (!checkKnown && !tested) {
       guard.inCheck = tested = SquareAttacked(b, b.kingSquare[b.side], b.side);
