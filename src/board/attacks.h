@@ -46,6 +46,21 @@ constexpr std::array<u64, 64> Diagonals(bool anti) {
   return t;
 }
 
+// kBetween's rows.
+constexpr std::array<std::array<u64, 64>, 64> BetweenTable() {
+  std::array<std::array<u64, 64>, 64> t{};
+  constexpr int steps[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+  for (int a = 0; a < 64; ++a)
+    for (const auto& d : steps) {
+      u64 passed = 0;
+      for (int f = FileOf(a) + d[0], r = RankOf(a) + d[1]; f >= 0 && f < 8 && r >= 0 && r < 8; f += d[0], r += d[1]) {
+        t[size_t(a)][size_t(MakeSquare(f, r))] = passed;
+        passed |= u64(1) << MakeSquare(f, r);
+      }
+    }
+  return t;
+}
+
 }  // namespace attack_detail
 
 #if UINTPTR_MAX > 0xFFFFFFFFu
@@ -218,6 +233,10 @@ constexpr std::array<std::array<u64, 64>, 8> PieceAttacks() {
 // captures (row 0 is empty, row 5 is never consulted).
 inline constexpr std::array<std::array<u64, 64>, 8> pieceAttacks = attack_detail::PieceAttacks();
 
+// The squares strictly between two squares of one rank, file or diagonal; none for two squares
+// on no common line or side by side.
+inline constexpr std::array<std::array<u64, 64>, 64> kBetween = attack_detail::BetweenTable();
+
 // Rank index of a square's line, a1-h8 direction.
 inline u64 RankAttacks(int s, u64 occ) {
   const int r = s >> 3, f = s & 7, t = 8 * (r & 3);
@@ -307,9 +326,7 @@ inline u64 EvasionSquares(const CDiagrama& b) {
   const u64 checkers = straight | diagonal | (pieceAttacks[2][k] & b.pieces[KNIGHT][e]) |
                        (pieceAttacks[side == WHITE ? 7 : 1][k] & b.pieces[PAWN][e]);
   if (checkers & (checkers - 1)) return 0;
-  const u64 kingBit = squareBit[k];
-  if (straight) return checkers | (RookAttacks(k, checkers) & RookAttacks(__builtin_ctzll(checkers), kingBit));
-  if (diagonal) return checkers | (BishopAttacks(k, checkers) & BishopAttacks(__builtin_ctzll(checkers), kingBit));
+  if (straight | diagonal) return checkers | kBetween[size_t(k)][size_t(__builtin_ctzll(checkers))];
   return checkers;
 }
 

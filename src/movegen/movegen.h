@@ -330,20 +330,16 @@ inline void PlyUnmake(PLY& ply, CJugada) { RestorePosition(*ply.sorter->board, p
 
 // The pieces that stand alone between square k and a slider of `colour` that moves along their
 // line (either colour's pieces), and the sliders that reach k already: only a move from one of
-// these squares can open such a line to k, or leave it open (a slider moving away along it). The
-// squares strictly between two squares of one line are where the attack sets from each, with
-// only the other square occupied, meet.
+// these squares can open such a line to k, or leave it open (a slider moving away along it).
 inline u64 SoleBlockers(const CDiagrama& b, int k, int colour) {
-  const u64 occ = b.occupied[0] | b.occupied[1], kBit = squareBit[k];
+  const u64 occ = b.occupied[0] | b.occupied[1];
+  const u64 queens = b.pieces[QUEEN][colour];
   u64 out = 0;
-  for (u64 rq = (b.pieces[ROOK][colour] | b.pieces[QUEEN][colour]) & pieceAttacks[4][k]; rq;) {
-    const int sq = PopLowestSquare(rq);
-    const u64 between = RookAttacks(k, squareBit[sq]) & RookAttacks(sq, kBit) & occ;
-    if (!(between & (between - 1))) out |= between ? between : squareBit[sq];
-  }
-  for (u64 bq = (b.pieces[BISHOP][colour] | b.pieces[QUEEN][colour]) & pieceAttacks[3][k]; bq;) {
-    const int sq = PopLowestSquare(bq);
-    const u64 between = BishopAttacks(k, squareBit[sq]) & BishopAttacks(sq, kBit) & occ;
+  for (u64 sliders = ((b.pieces[ROOK][colour] | queens) & pieceAttacks[4][k]) |
+                     ((b.pieces[BISHOP][colour] | queens) & pieceAttacks[3][k]);
+       sliders;) {
+    const int sq = PopLowestSquare(sliders);
+    const u64 between = kBetween[size_t(k)][size_t(sq)] & occ;
     if (!(between & (between - 1))) out |= between ? between : squareBit[sq];
   }
   return out;

@@ -123,23 +123,6 @@ int64_t GuardedPerft(CDiagrama& board, int depth) {
 // squares nobody attacks. Below a legal move the position is again one of these, so the count
 // stays here to its last ply, where the moves are counted a target set at a time and not made.
 
-// The squares strictly between two squares of one rank, file or diagonal; none for two squares
-// on no common line or side by side.
-constexpr std::array<std::array<u64, 64>, 64> BetweenTable() {
-  std::array<std::array<u64, 64>, 64> t{};
-  constexpr int steps[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-  for (int a = 0; a < 64; ++a)
-    for (const auto& d : steps) {
-      u64 passed = 0;
-      for (int f = FileOf(a) + d[0], r = RankOf(a) + d[1]; f >= 0 && f < 8 && r >= 0 && r < 8; f += d[0], r += d[1]) {
-        t[size_t(a)][size_t(MakeSquare(f, r))] = passed;
-        passed |= u64(1) << MakeSquare(f, r);
-      }
-    }
-  return t;
-}
-constexpr std::array<std::array<u64, 64>, 64> kBetween = BetweenTable();
-
 // The number of squares of a set: the processor's instruction where the build may use it, else
 // the bit-parallel sum (the library's builtin is a call).
 inline int SquareCount(u64 x) {
