@@ -286,11 +286,11 @@ inline int PopLowestSquare(u64& set) {
 
 inline int CountSquares(u64 set) { return __builtin_popcountll(set); }
 
-// True when a piece of colour side ^ 1 attacks the square; side owns (or would own) it.
+// True when a piece of colour side ^ 1 attacks the square, the sliders' lines blocked by the
+// squares of `occ` (the board's occupancy in SquareAttacked); side owns (or would own) it.
 // Sliders first (with the line rows as a cheap filter), then pawns, knights and the king.
-[[gnu::always_inline]] inline bool SquareAttacked(const CDiagrama& b, int s, int side) {
+[[gnu::always_inline]] inline bool SquareAttackedAcross(const CDiagrama& b, int s, int side, u64 occ) {
   const int a = side ^ 1;
-  const u64 occ = b.occupied[0] | b.occupied[1];
   const u64 rq = b.pieces[ROOK][a] | b.pieces[QUEEN][a];
   const u64 bq = b.pieces[BISHOP][a] | b.pieces[QUEEN][a];
 #if QUORVANE_MAGIC_SLIDERS
@@ -310,6 +310,9 @@ inline int CountSquares(u64 set) { return __builtin_popcountll(set); }
     return true;
   if (pieceAttacks[2][s] & b.pieces[KNIGHT][a]) return true;
   return (pieceAttacks[6][s] & b.pieces[KING][a]) != 0;
+}
+[[gnu::always_inline]] inline bool SquareAttacked(const CDiagrama& b, int s, int side) {
+  return SquareAttackedAcross(b, s, side, b.occupied[0] | b.occupied[1]);
 }
 
 // With the side to move in check: the squares on which a move of a piece other than the king,

@@ -93,21 +93,33 @@ inline bool StandsPatUnmade(CPartida& c, CJugada m, u64 suspects, int alpha, int
   return true;
 }
 
+// Whether a step of the king from a square of `kingSteps` leaves it attacked on `to`: where an
+// enemy piece attacks the square with the king lifted off its own (a quiet move changes no other
+// square). The squares of kingSteps hold the king of the side to move, and a move from there is
+// suspect of nothing else (see SearchMoves).
+inline bool KingStepAttacked(const CDiagrama& b, u64 kingSteps, int from, int to) {
+  return (kingSteps & squareBit[from]) &&
+         SquareAttackedAcross(b, to, b.side, (b.occupied[0] | b.occupied[1]) ^ squareBit[from]);
+}
+
 // StandsPatUnmade for a plain quiet move (key KEY_QUIET: no capture, promotion or check bit),
-// the child's beta within the mate distance: the tests those leave.
-inline bool QuietStandsPatUnmade(CPartida& c, CJugada m, u64 suspects, int alpha, int& score) {
+// the child's beta within the mate distance: the tests those leave, with a king step from a square
+// of `kingSteps` tested for its legality unmade. Returns 1 for a move judged so, 0 for one to make,
+// -1 for an illegal king step (made, it would be taken back uncounted).
+inline int QuietStandsPatUnmade(CPartida& c, CJugada m, u64 suspects, u64 kingSteps, int alpha, int& score) {
   const CDiagrama& b = c.board;
   const int from = m.From(), to = m.To(), kind = m.Kind();
-  if (suspects & squareBit[from]) return false;
+  if (suspects & squareBit[from]) return 0;
   const int s = b.side;
   const int after = b.score - b.pieceSquare[kind][s][from] + b.pieceSquare[kind][s][to];
   const int eval = s == BLACK ? after : -after;
-  if (eval < -alpha) return false;
+  if (eval < -alpha) return 0;
+  if (KingStepAttacked(b, kingSteps, from, to)) return -1;
   CountNode(c, true);
   if (c.Aborted()) --c.nodes;
   else PassPly(c);
   score = -eval;
-  return true;
+  return 1;
 }
 
 // The plain quiet moves that the picker hands out next in their order, past the killers (see
@@ -115,10 +127,10 @@ inline bool QuietStandsPatUnmade(CPartida& c, CJugada m, u64 suspects, int alpha
 // child's beta -alpha within the mate distance), for a node whose last move's child did so:
 // taken in one pass, each counted as its child would be (the ply's selective depth is set
 // already). None of them changes the node's alpha (the child's value is at most alpha), so the
-// pass ends where a move must be made or handed out otherwise; returns how many it took. A
-// probe stopped by a count ends the pass after the move whose count stopped it, as the move loop
-// would.
-inline int PassQuietStandPats(CPartida& c, CSort& s, u64 suspects, int alpha) {
+// pass ends where a move must be made or handed out otherwise; an illegal king step is passed over
+// uncounted. Returns how many moves it counted. A probe stopped by a count ends the pass after the
+// move whose count stopped it, as the move loop would.
+inline int PassQuietStandPats(CPartida& c, CSort& s, u64 suspects, u64 kingSteps, int alpha) {
   if (s.stage != STAGE_REST || s.current < s.killersEnd) return 0;
   const CDiagrama& b = c.board;
   const int side = b.side;
@@ -128,8 +140,7 @@ inline int PassQuietStandPats(CPartida& c, CSort& s, u64 suspects, int alpha) {
   const int most = side == WHITE ? alpha - b.score : alpha + b.score;
   const bool timed = c.timeLimit != 0;
   const CJugada* const moves = s.moves;
-  int p = s.current;
-  const int first = p;
+  int p = s.current, counted = 0;
   for (const int n = s.count; p < n; ++p) {
     const uintptr_t w = moves[p].word;
     if ((w >> 23) != uintptr_t(KEY_QUIET)) break;
@@ -137,6 +148,8 @@ inline int PassQuietStandPats(CPartida& c, CSort& s, u64 suspects, int alpha) {
     if (suspects & squareBit[from]) break;
     const int change = squares[row + to] - squares[row + from];
     if ((side == WHITE ? change : -change) > most) break;
+    if (KingStepAttacked(b, kingSteps, from, to)) continue;
+    ++counted;
     // CountNode's count and looks.
     const int nodes = ++c.nodes;
     if ((nodes & (PROBE_POLL_NODES - 1)) == 0 || (timed && nodes - c.lastCheckNodes > 5000)) {
@@ -150,7 +163,7 @@ inline int PassQuietStandPats(CPartida& c, CSort& s, u64 suspects, int alpha) {
     }
   }
   s.current = p;
-  return p - first;
+  return counted;
 }
 
 // Whether a horizon child of the node may be judged unmade: below the ply limit, with a sorter
@@ -178,7 +191,11 @@ inline int SearchMoves(CPartida& c, PLY& ply, int depth, int alpha, int beta) {
   // The children's check comes from the moves' check bits where they tell it.
   const CheckOfMove checks(b);
   const bool unmade = !inCheck && depth <= 1 && HorizonPassable(c);
+  // A plain quiet king step from a square suspect of no check is judged unmade with a test of its
+  // square instead of the attack test after the move (not with more than one king: all suspect).
+  const u64 kingSteps = suspects == ~u64(0) ? 0 : squareBit[b.kingSquare[mover]] & ~checks.suspects;
   const u64 unmadeSuspects = suspects | checks.suspects;
+  const u64 quietSuspects = unmadeSuspects & ~kingSteps;
   const int mate = MATE - c.ply;
   bool raised = false;
   int legal = 0;
@@ -191,13 +208,15 @@ inline int SearchMoves(CPartida& c, PLY& ply, int depth, int alpha, int beta) {
     }
     int score;
     const bool quietUnmade = unmade && (m.word >> 23) == uintptr_t(KEY_QUIET) && -alpha <= mate;
-    if (quietUnmade ? QuietStandsPatUnmade(c, m, unmadeSuspects, alpha, score)
-                    : unmade && StandsPatUnmade(c, m, unmadeSuspects, alpha, mate, score)) {
+    const int judged = quietUnmade ? QuietStandsPatUnmade(c, m, quietSuspects, kingSteps, alpha, score)
+                                   : unmade && StandsPatUnmade(c, m, unmadeSuspects, alpha, mate, score);
+    if (judged < 0) continue;
+    if (judged) {
       ++legal;
       // The plain quiet moves after it whose children stand pat as well, in one pass: with the
       // child's value below beta none of them cuts off or raises alpha.
       if (quietUnmade && score < beta && !c.Aborted()) {
-        legal += PassQuietStandPats(c, *ply.sorter, unmadeSuspects, alpha);
+        legal += PassQuietStandPats(c, *ply.sorter, quietSuspects, kingSteps, alpha);
         continue;
       }
     } else {
