@@ -123,7 +123,8 @@ inline int QuietStandsPatUnmade(CPartida& c, CJugada m, u64 suspects, u64 kingSt
 }
 
 // The plain quiet moves that the picker hands out next in their order, past the killers (see
-// PLY::NextMove), as long as each one's child stands pat unmade (QuietStandsPatUnmade, the
+// PLY::NextMove; a quiet check in their way changes places with the next one, as SelectRest
+// changes them), as long as each one's child stands pat unmade (QuietStandsPatUnmade, the
 // child's beta -alpha within the mate distance), for a node whose last move's child did so:
 // taken in one pass, each counted as its child would be (the ply's selective depth is set
 // already). None of them changes the node's alpha (the child's value is at most alpha), so the
@@ -139,11 +140,20 @@ inline int PassQuietStandPats(CPartida& c, CSort& s, u64 suspects, u64 kingSteps
   // score, from the mover's view, is at most `most`.
   const int most = side == WHITE ? alpha - b.score : alpha + b.score;
   const bool timed = c.timeLimit != 0;
-  const CJugada* const moves = s.moves;
+  CJugada* const moves = s.moves;
   int p = s.current, counted = 0;
   for (const int n = s.count; p < n; ++p) {
-    const uintptr_t w = moves[p].word;
-    if ((w >> 23) != uintptr_t(KEY_QUIET)) break;
+    uintptr_t w = moves[p].word;
+    if ((w >> 23) != uintptr_t(KEY_QUIET)) {
+      // A quiet check: the picker takes the first plain quiet move after it in its place
+      // (SelectRest), or the check when none is left.
+      int i = p + 1;
+      while (i < n && (moves[i].word >> 23) != uintptr_t(KEY_QUIET)) ++i;
+      if (i == n) break;
+      moves[p].word = moves[i].word;
+      moves[i].word = w;
+      w = moves[p].word;
+    }
     const int from = int(w & 63), to = int((w >> 6) & 63), row = int((w >> 20) & 7) * 128;
     if (suspects & squareBit[from]) break;
     const int change = squares[row + to] - squares[row + from];
