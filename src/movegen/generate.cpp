@@ -258,15 +258,36 @@ inline void CaptureModeMoves(CSort& s, int& n, u64 enemy, u64 keeps) {
   }
 }
 
+// The picker's captures of a knight, bishop, rook or queen, with their check bits and keys: a
+// capture is never a killer (see PlainKillerKey), so its key is the captured kind's staged value
+// against the mover's, and its check bit whether the checking squares of the kind hold its square.
+template <int kind>
+inline void StagedCaptureMoves(CSort& s, int& n, u64 targets, u64 pieces) {
+  const u64 occ = s.occupied[0] | s.occupied[1];
+  const u64 checks = CheckSquares<kind>(s);
+  for (int i = 0; pieces && i < MAX_PIECES_OF_KIND; ++i) {
+    const int from = PopLowestSquare(pieces);
+    const u32 base = CJugada::Encode(from, 0, kind, 0, 0, false, false);
+    for (u64 set = TargetsOf<kind>(from, occ, targets); set;) {
+      const int to = PopLowestSquare(set), cap = CapturedKind(s, to);
+      const int v = kStagedValue[cap] - kStagedValue[kind];
+      const u32 w = base | u32(to) << 6 | u32(cap) << 16 | u32((checks >> to) & 1) << 19 |
+                    u32(v >= 0 ? KEY_GOOD_CAPTURES + v : KEY_CAPTURES + v) << 23;
+      if (n < MAX_GENERATED_MOVES - 1) s.moves[n++].word = w;
+    }
+  }
+}
+
 // Moves of the first MAX_PIECES_OF_KIND pieces of one kind, in ascending square order, to the
 // squares of their attack sets inside `targets`.
 template <int kind, bool captures, int mode>
 inline void PieceMoves(CSort& s, int& n, u64 targets) {
   const u64 occ = s.occupied[0] | s.occupied[1];
   u64 pieces = s.Pieces(kind, s.side);
-  if constexpr (mode == GEN_STAGED && !captures) {
-    if (pieces) return StagedQuietMoves<kind>(s, n, targets, pieces);
-    return;
+  if constexpr (mode == GEN_STAGED) {
+    if (!pieces) return;
+    if constexpr (captures) return StagedCaptureMoves<kind>(s, n, targets, pieces);
+    else return StagedQuietMoves<kind>(s, n, targets, pieces);
   }
   for (int i = 0; pieces && i < MAX_PIECES_OF_KIND; ++i) {
     const int from = PopLowestSquare(pieces);
