@@ -139,7 +139,6 @@ inline int PassQuietStandPats(CPartida& c, CSort& s, u64 suspects, u64 kingSteps
   // The child's static score (the enemy's view) is at least -alpha when the move's change of the
   // score, from the mover's view, is at most `most`.
   const int most = side == WHITE ? alpha - b.score : alpha + b.score;
-  const bool timed = c.timeLimit != 0;
   CJugada* const moves = s.moves;
   int p = s.current, counted = 0;
   for (const int n = s.count; p < n; ++p) {
@@ -160,16 +159,11 @@ inline int PassQuietStandPats(CPartida& c, CSort& s, u64 suspects, u64 kingSteps
     if ((side == WHITE ? change : -change) > most) break;
     if (KingStepAttacked(b, kingSteps, from, to)) continue;
     ++counted;
-    // CountNode's count and looks.
-    const int nodes = ++c.nodes;
-    if ((nodes & (PROBE_POLL_NODES - 1)) == 0 || (timed && nodes - c.lastCheckNodes > 5000)) {
-      if ((nodes & (PROBE_POLL_NODES - 1)) == 0) PollProbeCutoff(c);
-      if (timed && c.nodes - c.lastCheckNodes > 5000) CheckProbeTime(c, true);
-      if (c.Aborted()) {
-        --c.nodes;
-        ++p;
-        break;
-      }
+    CountNode(c, true);
+    if (c.Aborted()) {
+      --c.nodes;
+      ++p;
+      break;
     }
   }
   s.current = p;
